@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fendrel {
+
+// The one buffer through which bytes move. 1 MiB, aligned to a page: measured against
+// 61440 bytes, it made a split or join of a 1 GiB file 1.4 to 1.7 times as fast, because
+// it takes 1/17 of the system calls; memory use still does not grow with the file.
+class CopyBuffer {
+public:
+    static constexpr std::size_t kSize = 1 << 20;
+    CopyBuffer();
+    std::byte* data() { return block_->bytes; }
+
+private:
+    struct alignas(4096) Block {
+        std::byte bytes[kSize];
+    };
+    std::unique_ptr<Block> block_;
+};
+
+// Which file a path leads to, however it is spelled (links included).
+struct FileIdentity {
+    std::uint64_t device;
+    std::uint64_t inode;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// An open file, closed when the object goes. Writers are kept away from a file opened for
+// reading, and everybody from a file created for writing; on POSIX this is done with
+// open-file-description locks, which conflict even between two opens in one process.
+class FileStream {
+public:
+    // Creates the file, or empties an existing one, for writing with no sharing.
+    // Throws Error("Cannot create file \"<absolute path>\". <reason>").
+    static FileStream Create(const std::string& path);
+
+    // Opens an existing file for reading; others may read it but not write it.
+    // Throws Error("Cannot open file \"<absolute path>\". <reason>").
+    static FileStream OpenRead(const std::string& path);
+
+    FileStream(FileStream&& other) noexcept;
+    FileStream& operator=(FileStream&&) = delete;
+    ~FileStream();
+
+    std::int64_t Size() const;
+
+    // Copies exactly `count` bytes from this stream's position to the end of `target`.
+    // Throws Error("Stream read error") when the source gives fewer bytes, and
+    // Error("Stream write error") when the target takes fewer.
+    void CopyTo(FileStream& target, std::int64_t count, CopyBuffer& buffer);
+
+    // Closes a written file; a failure to flush it throws Error("Stream write error").
+    void Close();
+
+private:
+    explicit FileStream(std::intptr_t handle) : handle_(handle) {}
+    std::size_t ReadSome(std::byte* into, std::size_t count);
+    void WriteAll(const std::byte* from, std::size_t count);
+
+    std::intptr_t handle_; // a file descriptor here, a HANDLE on Windows
+};
+
+// True when a file (anything but a folder) exists at the path.
+bool FileExists(const std::string& path);
+
+// The identity of the file at the path, or nothing when there is none.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+
+// The names in a folder, without "." and ".."; empty when it cannot be read.
+std::vector<std::string> FolderEntries(const std::string& folder);
+
+// Asks the system to start reading the file into its cache, for a read that comes soon.
+void ReadAheadSoon(const std::string& path);
+
+// The path made absolute, as error messages show it.
+std::string AbsolutePath(const std::string& path);
+
+} // namespace fendrel

@@ -1,0 +1,93 @@
+#include "PieceNames.h"
+
+#include <charconv>
+
+namespace fendrel {
+namespace {
+
+// Fewer digits than this are padded with zeros, so that pieces 001 to 999 sort by name.
+constexpr std::size_t kMinimumDigits = 3;
+
+// Where the last extension starts, or npos when the name has none. In UTF-8 no byte of a
+// multi-byte character equals an ASCII delimiter, so a plain byte scan is safe.
+std::size_t LastExtensionStart(std::string_view name, const PathSyntax& syntax) {
+    const std::size_t stop = name.find_last_of(std::string(syntax.folderDelimiters) + '.');
+    if (stop == std::string_view::npos || name[stop] != '.') {
+        return std::string_view::npos;
+    }
+    return stop;
+}
+
+std::size_t LastFolderDelimiter(std::string_view path, const PathSyntax& syntax) {
+    return path.find_last_of(syntax.folderDelimiters);
+}
+
+} // namespace
+
+std::string NumberText(std::uint32_t number) {
+    std::string digits = std::to_string(number);
+    if (digits.size() < kMinimumDigits) {
+        digits.insert(0, kMinimumDigits - digits.size(), '0');
+    }
+    return digits;
+}
+
+std::string LastExtension(std::string_view name) { return LastExtension(name, NativePaths); }
+
+std::string LastExtension(std::string_view name, const PathSyntax& syntax) {
+    const std::size_t start = LastExtensionStart(name, syntax);
+    return start == std::string_view::npos ? std::string() : std::string(name.substr(start));
+}
+
+std::string ReplaceLastExtension(std::string_view name, std::string_view newExtension) {
+    return ReplaceLastExtension(name, newExtension, NativePaths);
+}
+
+std::string ReplaceLastExtension(std::string_view name, std::string_view newExtension, const PathSyntax& syntax) {
+    std::string result(name.substr(0, LastExtensionStart(name, syntax)));
+    result += newExtension;
+    return result;
+}
+
+std::string PieceFileName(std::string_view name, std::uint32_t number) {
+    return PieceFileName(name, number, NativePaths);
+}
+
+std::string PieceFileName(std::string_view name, std::uint32_t number, const PathSyntax& syntax) {
+    std::string pieceExtension(1, '.');
+    pieceExtension += NumberText(number);
+    return ReplaceLastExtension(name, pieceExtension, syntax);
+}
+
+std::optional<std::uint32_t> PieceNumberOf(std::string_view extension) {
+    if (extension.size() < 2 || extension[0] != '.') {
+        return std::nullopt;
+    }
+    const std::string_view digits = extension.substr(1);
+    std::uint32_t number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (error != std::errc() || end != digits.data() + digits.size() || number == 0 ||
+        NumberText(number) != digits) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+std::string FileNameOf(std::string_view path, const PathSyntax& syntax) {
+    const std::size_t delimiter = LastFolderDelimiter(path, syntax);
+    return std::string(delimiter == std::string_view::npos ? path : path.substr(delimiter + 1));
+}
+
+std::string FolderOf(std::string_view path, const PathSyntax& syntax) {
+    const std::size_t delimiter = LastFolderDelimiter(path, syntax);
+    return std::string(delimiter == std::string_view::npos ? std::string_view() : path.substr(0, delimiter + 1));
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name, const PathSyntax& syntax) {
+    std::string path(folder);
+    path += syntax.separator;
+    path += name;
+    return path;
+}
+
+} // namespace fendrel

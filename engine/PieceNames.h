@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fendrel {
+
+// How one family of systems spells paths: the characters that end a folder name
+// (and so stop the scan for an extension), and the one used to join folder and name.
+struct PathSyntax {
+    std::string_view folderDelimiters;
+    char separator;
+};
+
+inline constexpr PathSyntax WindowsPaths{"\\:", '\\'};
+inline constexpr PathSyntax PosixPaths{"/", '/'};
+#ifdef _WIN32
+inline constexpr PathSyntax NativePaths = WindowsPaths;
+#else
+inline constexpr PathSyntax NativePaths = PosixPaths;
+#endif
+
+// The piece number in decimal, zero-padded to at least three digits ("007", "1000").
+std::string NumberText(std::uint32_t number);
+
+// From the last dot to the end, dot included, unless a folder delimiter follows that dot;
+// empty when the name has no extension. The one-argument forms use the platform's paths.
+std::string LastExtension(std::string_view name);
+std::string LastExtension(std::string_view name, const PathSyntax& syntax);
+
+// The name without its last extension, followed by newExtension.
+std::string ReplaceLastExtension(std::string_view name, std::string_view newExtension);
+std::string ReplaceLastExtension(std::string_view name, std::string_view newExtension, const PathSyntax& syntax);
+
+// The name of piece `number`: the last extension of `name` gives way to "." + NumberText(number).
+std::string PieceFileName(std::string_view name, std::uint32_t number);
+std::string PieceFileName(std::string_view name, std::uint32_t number, const PathSyntax& syntax);
+
+// The piece number that `extension` spells exactly as PieceFileName writes it (".007" is 7);
+// nothing for any other text (".7", ".0007", ".000", ".txt").
+std::optional<std::uint32_t> PieceNumberOf(std::string_view extension);
+
+// The part of a path after its last folder delimiter; the whole path when it has none.
+std::string FileNameOf(std::string_view path, const PathSyntax& syntax = NativePaths);
+
+// The part of a path up to and including its last folder delimiter; empty when it has none.
+std::string FolderOf(std::string_view path, const PathSyntax& syntax = NativePaths);
+
+// folder, the separator, then name; the separator goes in whatever the folder ends with.
+std::string JoinPath(std::string_view folder, std::string_view name, const PathSyntax& syntax = NativePaths);
+
+} // namespace fendrel

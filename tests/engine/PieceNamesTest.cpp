@@ -1,0 +1,124 @@
+#include "PieceNames.h"
+
+#include <gtest/gtest.h>
+
+namespace fendrel {
+namespace {
+
+struct PieceNameCase {
+    const PathSyntax* syntax;
+    const char* name;
+    std::uint32_t number;
+    const char* expected;
+};
+
+const PieceNameCase kPieceNameCases[] = {
+    // The template's last extension gives way to the number, padded to three digits.
+    {&WindowsPaths, "report.txt.txt", 1, "report.txt.001"},
+    {&WindowsPaths, "report.txt.txt", 42, "report.txt.042"},
+    {&WindowsPaths, "report.txt.txt", 999, "report.txt.999"},
+    {&WindowsPaths, "report.txt.txt", 1000, "report.txt.1000"},
+    {&WindowsPaths, "report.txt.txt", 65535, "report.txt.65535"},
+    {&WindowsPaths, "report.txt.txt", 65536, "report.txt.65536"},
+    {&WindowsPaths, "notes", 1, "notes.001"},
+    {&WindowsPaths, "my.notes", 1, "my.001"},
+    {&WindowsPaths, "report.", 3, "report.003"},
+    {&WindowsPaths, ".txt", 1, ".001"},
+    {&WindowsPaths, "", 1, ".001"},
+    {&WindowsPaths, "a.b/c", 1, "a.001"},
+    {&WindowsPaths, "D:\\my.files\\notes", 2, "D:\\my.files\\notes.002"},
+    {&WindowsPaths, "C:notes", 2, "C:notes.002"},
+    {&WindowsPaths, "D:\\pieces\\report.txt.001", 2, "D:\\pieces\\report.txt.002"},
+    {&WindowsPaths, "D:\\pieces\\report.txt.999", 1000, "D:\\pieces\\report.txt.1000"},
+    {&WindowsPaths, "D:\\pieces\\report.txt.1000", 1001, "D:\\pieces\\report.txt.1001"},
+    {&WindowsPaths, "D:\\pieces\\report.txt.005", 2, "D:\\pieces\\report.txt.002"},
+    // The same rules where the slash is the folder delimiter.
+    {&PosixPaths, "report.txt.txt", 1, "report.txt.001"},
+    {&PosixPaths, "report.txt.txt", 65535, "report.txt.65535"},
+    {&PosixPaths, "notes", 1, "notes.001"},
+    {&PosixPaths, "my.notes", 1, "my.001"},
+    {&PosixPaths, "report.", 3, "report.003"},
+    {&PosixPaths, "", 1, ".001"},
+    {&PosixPaths, "a.b/c", 1, "a.b/c.001"},
+    {&PosixPaths, "a\\b.c", 1, "a\\b.001"},
+    {&PosixPaths, "/my.files/notes", 2, "/my.files/notes.002"},
+    {&PosixPaths, "/pieces/report.txt.001", 2, "/pieces/report.txt.002"},
+    {&PosixPaths, "/pieces/report.txt.999", 1000, "/pieces/report.txt.1000"},
+    {&PosixPaths, "/pieces/report.txt.005", 2, "/pieces/report.txt.002"},
+    {&PosixPaths, "/pieces/h\xC3\xA9t\xC3\xA9.avi.avi", 7, "/pieces/h\xC3\xA9t\xC3\xA9.avi.007"},
+};
+
+TEST(PieceNames, PieceFileNameReplacesTheLastExtension) {
+    for (const PieceNameCase& row : kPieceNameCases) {
+        EXPECT_EQ(PieceFileName(row.name, row.number, *row.syntax), row.expected)
+            << row.name << " number " << row.number;
+    }
+}
+
+TEST(PieceNames, NamingAPieceAgainGivesTheSameNameAsTheTemplate) {
+    for (const char* name : {"report.txt.txt", "notes", "/a.b/c", "x."}) {
+        for (std::uint32_t earlier : {1u, 5u, 1000u}) {
+            EXPECT_EQ(PieceFileName(PieceFileName(name, earlier), 7), PieceFileName(name, 7)) << name;
+        }
+    }
+}
+
+TEST(PieceNames, PlatformFormsUseTheNativeSyntax) {
+    EXPECT_EQ(PieceFileName("a.b/c", 1), PieceFileName("a.b/c", 1, NativePaths));
+    EXPECT_EQ(LastExtension("a.b/c"), LastExtension("a.b/c", NativePaths));
+    EXPECT_EQ(ReplaceLastExtension("a.b/c", ".9"), ReplaceLastExtension("a.b/c", ".9", NativePaths));
+}
+
+TEST(PieceNames, LastExtension) {
+    const struct {
+        const PathSyntax* syntax;
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {&WindowsPaths, "report.txt", ".txt"},   {&WindowsPaths, "archive.tar.gz", ".gz"},
+        {&WindowsPaths, "notes", ""},            {&WindowsPaths, "D:\\my.files\\notes", ""},
+        {&WindowsPaths, "report.", "."},         {&WindowsPaths, "x.y:z", ""},
+        {&WindowsPaths, "a.b/c", ".b/c"},        {&PosixPaths, "report.txt", ".txt"},
+        {&PosixPaths, "archive.tar.gz", ".gz"},  {&PosixPaths, "/my.files/notes", ""},
+        {&PosixPaths, "report.", "."},           {&PosixPaths, "D:\\my.files\\notes", ".files\\notes"},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(LastExtension(row.name, *row.syntax), row.expected) << row.name;
+    }
+}
+
+TEST(PieceNames, NumberText) {
+    EXPECT_EQ(NumberText(0), "000");
+    EXPECT_EQ(NumberText(7), "007");
+    EXPECT_EQ(NumberText(99), "099");
+    EXPECT_EQ(NumberText(100), "100");
+    EXPECT_EQ(NumberText(65535), "65535");
+    EXPECT_EQ(NumberText(4294967295u), "4294967295");
+}
+
+TEST(PieceNames, PieceNumberOfAcceptsOnlyWhatPieceFileNameWrites) {
+    EXPECT_EQ(PieceNumberOf(".001"), 1u);
+    EXPECT_EQ(PieceNumberOf(".042"), 42u);
+    EXPECT_EQ(PieceNumberOf(".1000"), 1000u);
+    EXPECT_EQ(PieceNumberOf(".2147483647"), 2147483647u);
+    for (const char* other : {"", ".", ".1", ".01", ".0001", ".000", ".txt", ".00a", "001", ".99999999999", ".-01"}) {
+        EXPECT_FALSE(PieceNumberOf(other).has_value()) << other;
+    }
+}
+
+TEST(PieceNames, FolderAndNameOfAPath) {
+    EXPECT_EQ(FileNameOf("/video/holiday.avi", PosixPaths), "holiday.avi");
+    EXPECT_EQ(FolderOf("/video/holiday.avi", PosixPaths), "/video/");
+    EXPECT_EQ(FileNameOf("holiday.avi", PosixPaths), "holiday.avi");
+    EXPECT_EQ(FolderOf("holiday.avi", PosixPaths), "");
+    EXPECT_EQ(FileNameOf("D:\\video\\holiday.avi", WindowsPaths), "holiday.avi");
+    EXPECT_EQ(FileNameOf("D:holiday.avi", WindowsPaths), "holiday.avi");
+    EXPECT_EQ(FolderOf("D:\\video\\holiday.avi", WindowsPaths), "D:\\video\\");
+    EXPECT_EQ(JoinPath("/tmp", "a.001", PosixPaths), "/tmp/a.001");
+    EXPECT_EQ(JoinPath("/tmp/", "a.001", PosixPaths), "/tmp//a.001");
+    EXPECT_EQ(JoinPath("", "a.001", PosixPaths), "/a.001");
+    EXPECT_EQ(JoinPath("D:\\x", "a.001", WindowsPaths), "D:\\x\\a.001");
+}
+
+} // namespace
+} // namespace fendrel

@@ -1,0 +1,283 @@
+#include "Error.h"
+#include "FileStream.h"
+#include "Joiner.h"
+#include "PieceNames.h"
+#include "Splitter.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace fendrel {
+namespace {
+
+using test::RandomBytes;
+using test::ReadFile;
+using test::RecordingBar;
+using test::RunProbe;
+using test::TestFolder;
+using test::ThrownMessage;
+using test::WriteFile;
+
+class Splitter : public ::testing::Test {
+protected:
+    std::string Piece(int number) const { return folder.Path(PieceFileName("data.bin.bin", number)); }
+    std::vector<std::string> PieceFilesOnDisk() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path("out"))) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TestFolder folder;
+    RecordingBar bar;
+};
+
+struct SplitCase {
+    std::int64_t sourceSize;
+    std::int32_t pieceSize;
+    std::vector<std::int64_t> pieceSizes;
+    std::vector<int> positions;
+};
+
+TEST_F(Splitter, CutsIntoPiecesAndMovesTheBarOncePerPiece) {
+    const SplitCase cases[] = {
+        {1000, 300, {300, 300, 300, 100}, {0, 30, 60, 90, 100}},
+        {900, 300, {300, 300, 300, 0}, {0, 33, 67, 100, 100}},
+        {8, 1, {1, 1, 1, 1, 1, 1, 1, 1, 0}, {0, 12, 25, 38, 50, 62, 75, 88, 100, 100}},
+        {100, 300, {100}, {0, 100}},
+        {300, 300, {300, 0}, {0, 100, 100}},
+        {1457665, 1457664, {1457664, 1}, {0, 100, 100}},
+        {0, 10, {0}, {0, 100}},
+        {3 * 1048576 + 5, 1048577, {1048577, 1048577, 1048577, 2}, {0, 33, 67, 100, 100}},
+    };
+    for (const SplitCase& row : cases) {
+        SCOPED_TRACE(std::to_string(row.sourceSize) + " in pieces of " + std::to_string(row.pieceSize));
+        TestFolder out;
+        const std::string source = RandomBytes(row.sourceSize);
+        WriteFile(out.Path("data.bin"), source);
+        RecordingBar positions;
+
+        EXPECT_FALSE(SplitFile(out.Path("data.bin"), row.pieceSize, "data.bin.bin", out.Path(), positions));
+
+        std::string joined;
+        for (std::size_t index = 0; index < row.pieceSizes.size(); ++index) {
+            const std::string piece = ReadFile(out.Path(PieceFileName("data.bin.bin", index + 1)));
+            EXPECT_EQ(static_cast<std::int64_t>(piece.size()), row.pieceSizes[index]) << "piece " << index + 1;
+            joined += piece;
+        }
+        EXPECT_EQ(joined, source);
+        EXPECT_FALSE(FileExists(out.Path(PieceFileName("data.bin.bin", row.pieceSizes.size() + 1))));
+        EXPECT_EQ(positions.positions, row.positions);
+    }
+}
+
+TEST_F(Splitter, NumbersPastNineHundredNinetyNineWithAllTheirDigitsAndJoinsBack) {
+    const std::string source = RandomBytes(1500);
+    WriteFile(folder.Path("data.bin"), source);
+    std::filesystem::create_directory(folder.Path("out"));
+
+    SplitFile(folder.Path("data.bin"), 1, "data.bin.bin", folder.Path("out"), bar);
+
+    const std::vector<std::string> names = PieceFilesOnDisk();
+    ASSERT_EQ(names.size(), 1501u);
+    EXPECT_EQ(names.front(), "data.bin.001");
+    EXPECT_TRUE(std::binary_search(names.begin(), names.end(), "data.bin.999"));
+    EXPECT_TRUE(std::binary_search(names.begin(), names.end(), "data.bin.1000"));
+    EXPECT_EQ(ReadFile(folder.Path("out/data.bin.1501")), "");
+    EXPECT_FALSE(CombineFiles(folder.Path("out/data.bin.001"), folder.Path("joined"), bar));
+    EXPECT_EQ(ReadFile(folder.Path("joined")), source);
+}
+
+TEST_F(Splitter, CountsOnPastSixtyFiveThousandFiveHundredThirtyFivePieces) {
+    WriteFile(folder.Path("data.bin"), RandomBytes(65537));
+    std::filesystem::create_directory(folder.Path("out"));
+
+    SplitFile(folder.Path("data.bin"), 1, "data.bin.bin", folder.Path("out"), bar);
+
+    EXPECT_EQ(PieceFilesOnDisk().size(), 65538u);
+    EXPECT_EQ(ReadFile(folder.Path("out/data.bin.65536")).size(), 1u);
+    EXPECT_EQ(ReadFile(folder.Path("out/data.bin.65538")), "");
+    EXPECT_EQ(bar.positions.back(), 100);
+}
+
+TEST_F(Splitter, SplitsAFiveGibibyteSourceInLargestPieces) {
+    const std::int64_t fiveGiB = 5368709120;
+    { std::ofstream(folder.Path("big")); }
+    std::filesystem::resize_file(folder.Path("big"), fiveGiB);
+
+    SplitFile(folder.Path("big"), 2147483647, "big.x", folder.Path(), bar);
+
+    EXPECT_EQ(std::filesystem::file_size(folder.Path("big.001")), 2147483647u);
+    EXPECT_EQ(std::filesystem::file_size(folder.Path("big.002")), 2147483647u);
+    EXPECT_EQ(std::filesystem::file_size(folder.Path("big.003")), 1073741826u);
+    EXPECT_FALSE(FileExists(folder.Path("big.004")));
+    EXPECT_EQ(bar.positions, (std::vector<int>{0, 40, 80, 100}));
+}
+
+TEST_F(Splitter, ReplacesAnExistingPieceWithoutAsking) {
+    WriteFile(folder.Path("data.bin"), "abcdef");
+    WriteFile(Piece(1), RandomBytes(5000));
+    WriteFile(Piece(2), RandomBytes(5000));
+    WriteFile(Piece(3), "old");
+
+    SplitFile(folder.Path("data.bin"), 6, "data.bin.bin", folder.Path(), bar);
+
+    EXPECT_EQ(ReadFile(Piece(1)), "abcdef");
+    EXPECT_EQ(ReadFile(Piece(2)), "");
+    EXPECT_EQ(ReadFile(Piece(3)), "old");
+}
+
+TEST_F(Splitter, RefusesPieceSizesBelowOneBeforeTouchingAnyFile) {
+    WriteFile(folder.Path("data.bin"), "abc");
+    for (std::int32_t size : {0, -1, -2147483647 - 1}) {
+        EXPECT_EQ(ThrownMessage([&] { SplitFile(folder.Path("data.bin"), size, "data.bin.bin", folder.Path(), bar); }),
+                  "A piece size of " + std::to_string(size) +
+                      " bytes is not possible: a piece holds from 1 to 2147483647 bytes");
+        EXPECT_FALSE(FileExists(Piece(1)));
+    }
+    // Checked before the source is opened: a missing source gives the same error.
+    EXPECT_NE(ThrownMessage([&] { SplitFile(folder.Path("gone"), 0, "x", folder.Path(), bar); }).find("piece size"),
+              std::string::npos);
+}
+
+TEST_F(Splitter, RefusesASplitTheJoinerCouldNotCountBeforeMakingAnyPiece) {
+    { std::ofstream(folder.Path("big")); }
+    std::filesystem::resize_file(folder.Path("big"), 2147483647);
+
+    EXPECT_EQ(ThrownMessage([&] { SplitFile(folder.Path("big"), 1, "big.x", folder.Path(), bar); }),
+              "This piece size would cut the file into 2147483648 pieces, more than the 2147483647 a set can "
+              "hold; choose a larger piece size");
+    EXPECT_FALSE(FileExists(folder.Path("big.001")));
+}
+
+TEST_F(Splitter, ReportsFilesThatCannotBeOpenedOrCreated) {
+    WriteFile(folder.Path("data.bin"), "abc");
+    const std::string longName(300, 'n');
+    const struct {
+        std::string source;
+        std::string nameTemplate;
+        std::string targetFolder;
+        std::string expected;
+    } cases[] = {
+        {folder.Path("missing"), "x.x", folder.Path(),
+         "Cannot open file \"" + folder.Path("missing") + "\". No such file or directory"},
+        {folder.Path(), "x.x", folder.Path(), "Cannot open file \"" + folder.Path() + "\". Is a directory"},
+        {folder.Path("data.bin"), "x.x", folder.Path("nowhere"),
+         "Cannot create file \"" + folder.Path("nowhere/x.001") + "\". No such file or directory"},
+        {folder.Path("data.bin"), longName, folder.Path(),
+         "Cannot create file \"" + folder.Path(longName + ".001") + "\". File name too long"},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(ThrownMessage([&] { SplitFile(row.source, 10, row.nameTemplate, row.targetFolder, bar); }),
+                  row.expected);
+    }
+}
+
+TEST_F(Splitter, ShowsRelativePathsMadeAbsoluteInErrors) {
+    const std::string here = std::filesystem::current_path().string();
+    EXPECT_EQ(ThrownMessage([&] { SplitFile("no/such/../file", 10, "x", ".", bar); }),
+              "Cannot open file \"" + here + "/no/file\". No such file or directory");
+}
+
+TEST_F(Splitter, StopsAtAPieceThatIsAFolderKeepingEarlierPieces) {
+    WriteFile(folder.Path("data.bin"), "abcdefgh");
+    std::filesystem::create_directory(Piece(2));
+
+    EXPECT_EQ(ThrownMessage([&] { SplitFile(folder.Path("data.bin"), 3, "data.bin.bin", folder.Path(), bar); }),
+              "Cannot create file \"" + Piece(2) + "\". Is a directory");
+    EXPECT_EQ(ReadFile(Piece(1)), "abc");
+    EXPECT_EQ(bar.positions, (std::vector<int>{0, 38}));
+}
+
+TEST_F(Splitter, NeverTruncatesTheSourceThroughAPiecePath) {
+    const std::string source = RandomBytes(100);
+    WriteFile(folder.Path("data.001"), source);
+    std::filesystem::create_hard_link(folder.Path("data.001"), folder.Path("link.001"));
+    const std::string sharing = "The process cannot access the file because it is being used by another process";
+
+    for (const char* nameTemplate : {"data.x", "link.x"}) {
+        EXPECT_EQ(ThrownMessage([&] { SplitFile(folder.Path("data.001"), 10, nameTemplate, folder.Path(), bar); }),
+                  "Cannot create file \"" + folder.Path(PieceFileName(nameTemplate, 1)) + "\". " + sharing);
+        EXPECT_EQ(ReadFile(folder.Path("data.001")), source);
+    }
+}
+
+TEST_F(Splitter, HonoursFilesHeldByOthers) {
+    WriteFile(folder.Path("data.bin"), "abcdef");
+    const std::string sharing = "The process cannot access the file because it is being used by another process";
+    {
+        FileStream writer = FileStream::Create(folder.Path("data.bin.keep"));
+        WriteFile(folder.Path("data.bin.keep"), "abcdef");
+        EXPECT_EQ(ThrownMessage([&] { SplitFile(folder.Path("data.bin.keep"), 2, "x", folder.Path(), bar); }),
+                  "Cannot open file \"" + folder.Path("data.bin.keep") + "\". " + sharing);
+    }
+    WriteFile(Piece(2), "held");
+    FileStream pieceReader = FileStream::OpenRead(Piece(2));
+    EXPECT_EQ(ThrownMessage([&] { SplitFile(folder.Path("data.bin"), 2, "data.bin.bin", folder.Path(), bar); }),
+              "Cannot create file \"" + Piece(2) + "\". " + sharing);
+    EXPECT_EQ(ReadFile(Piece(1)), "ab");
+    EXPECT_EQ(ReadFile(Piece(2)), "held");
+}
+
+TEST_F(Splitter, ReportsAFullDiskAsAWriteError) {
+    WriteFile(folder.Path("data.bin"), "abcdef");
+    std::filesystem::create_symlink("/dev/full", Piece(1));
+
+    EXPECT_EQ(ThrownMessage([&] { SplitFile(folder.Path("data.bin"), 4, "data.bin.bin", folder.Path(), bar); }),
+              "Stream write error");
+    EXPECT_EQ(bar.positions, (std::vector<int>{0}));
+}
+
+TEST_F(Splitter, ReportsAWriteCutShortByTheFileSizeLimit) {
+    const std::string source = RandomBytes(3000);
+    WriteFile(folder.Path("data.bin"), source);
+
+    const auto result = RunProbe("", {"--fsize-limit", "1000", "split", folder.Path("data.bin"), "2500",
+                                      "data.bin.bin", folder.Path()});
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, "Stream write error");
+    EXPECT_EQ(ReadFile(Piece(1)), source.substr(0, 1000));
+}
+
+// strace fails a system call on one file only, the way a failing disk would.
+class SplitterFaults : public Splitter {
+protected:
+    void SetUp() override {
+        if (test::RunCommand("strace -V >/dev/null 2>&1").exitCode != 0) {
+            GTEST_SKIP() << "strace is not installed";
+        }
+    }
+};
+
+TEST_F(SplitterFaults, ReportsFailuresInTheMiddleOfASplit) {
+    const std::string source = RandomBytes(3 * CopyBuffer::kSize);
+    WriteFile(folder.Path("data.bin"), source);
+    const std::int32_t pieceSize = 2 * CopyBuffer::kSize;
+    const struct {
+        std::string fault;
+        std::string expected;
+    } cases[] = {
+        {"-P " + folder.Path("data.bin") + " -e trace=read -e inject=read:error=EIO:when=2", "Stream read error"},
+        // The source ends early, as when another program shrinks it during the split.
+        {"-P " + folder.Path("data.bin") + " -e trace=read -e inject=read:retval=0:when=2", "Stream read error"},
+        {"-P " + Piece(1) + " -e trace=write -e inject=write:error=ENOSPC:when=2", "Stream write error"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.fault);
+        const auto result = RunProbe("strace -qq -o /dev/null " + row.fault,
+                                     {"split", folder.Path("data.bin"), std::to_string(pieceSize), "data.bin.bin",
+                                      folder.Path()});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.output, row.expected);
+        EXPECT_EQ(ReadFile(Piece(1)), source.substr(0, CopyBuffer::kSize));
+        EXPECT_FALSE(FileExists(Piece(2)));
+        std::filesystem::remove(Piece(1));
+    }
+}
+
+} // namespace
+} // namespace fendrel
