@@ -67,6 +67,11 @@ private:
     std::intptr_t handle_; // a file descriptor here, a HANDLE on Windows
 };
 
+// Opens an existing file for reading only to learn its size, sharing it with everybody.
+// Throws Error with a short reason: "File not found", "Invalid filename", "Too many open
+// files", "File access denied" (also for a folder) or "I/O error <number>".
+std::int64_t SizeOfFile(const std::string& path);
+
 // True when a file (anything but a folder) exists at the path.
 bool FileExists(const std::string& path);
 

@@ -14,7 +14,8 @@ namespace fendrel {
 namespace {
 
 // The text users know from the other systems this program runs on, for a lock conflict.
-constexpr const char* kSharingViolation = "The process cannot access the file because it is being used by another process";
+constexpr const char* kSharingViolation =
+    "The process cannot access the file because it is being used by another process";
 
 std::string Describe(int errorNumber) {
     std::string text = std::strerror(errorNumber);
@@ -47,6 +48,12 @@ bool LockWholeFile(int handle, short type) {
     } while (result < 0 && errno == EINTR);
     return result == 0;
 }
+
+// Closes a descriptor that no stream owns.
+struct Descriptor {
+    int handle;
+    ~Descriptor() { ::close(handle); }
+};
 
 std::string LockFailure() {
     return errno == EAGAIN || errno == EACCES ? kSharingViolation : Describe(errno);
@@ -92,7 +99,9 @@ FileStream FileStream::OpenRead(const std::string& path) {
     return stream;
 }
 
-FileStream::FileStream(FileStream&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+FileStream::FileStream(FileStream&& other) noexcept : handle_(other.handle_) {
+    other.handle_ = -1;
+}
 
 FileStream::~FileStream() {
     if (handle_ >= 0) {
@@ -154,6 +163,33 @@ void FileStream::Close() {
     }
 }
 
+std::int64_t SizeOfFile(const std::string& path) {
+    const int handle = OpenRetrying(path, O_RDONLY);
+    if (handle < 0) {
+        switch (errno) {
+        case ENOENT:
+            throw Error("File not found");
+        case ENOTDIR:
+        case ENAMETOOLONG:
+            throw Error("Invalid filename");
+        case EMFILE:
+        case ENFILE:
+            throw Error("Too many open files");
+        case EACCES:
+        case EPERM:
+            throw Error("File access denied");
+        default:
+            throw Error("I/O error " + std::to_string(errno));
+        }
+    }
+    const Descriptor owner{handle};
+    struct stat status {};
+    if (::fstat(handle, &status) != 0 || S_ISDIR(status.st_mode)) {
+        throw Error("File access denied");
+    }
+    return status.st_size;
+}
+
 bool FileExists(const std::string& path) {
     struct stat status {};
     return !path.empty() && ::stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
@@ -186,8 +222,8 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
 void ReadAheadSoon(const std::string& path) {
     const int handle = OpenRetrying(path, O_RDONLY);
     if (handle >= 0) {
+        const Descriptor owner{handle};
         ::posix_fadvise(handle, 0, 0, POSIX_FADV_WILLNEED);
-        ::close(handle);
     }
 }
 

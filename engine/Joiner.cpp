@@ -15,7 +15,9 @@ namespace {
 // Piece numbers are counted in a signed 32-bit number.
 constexpr std::uint32_t kLastPieceNumber = std::numeric_limits<std::int32_t>::max();
 
-std::string Quoted(const std::string& path) { return "\"" + AbsolutePath(path) + "\""; }
+std::string Quoted(const std::string& path) {
+    return "\"" + AbsolutePath(path) + "\"";
+}
 
 void RequireFirstPiece(const std::string& firstPiecePath) {
     const auto number = PieceNumberOf(LastExtension(firstPiecePath));

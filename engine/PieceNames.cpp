@@ -32,7 +32,9 @@ std::string NumberText(std::uint32_t number) {
     return digits;
 }
 
-std::string LastExtension(std::string_view name) { return LastExtension(name, NativePaths); }
+std::string LastExtension(std::string_view name) {
+    return LastExtension(name, NativePaths);
+}
 
 std::string LastExtension(std::string_view name, const PathSyntax& syntax) {
     const std::size_t start = LastExtensionStart(name, syntax);

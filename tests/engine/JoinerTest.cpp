@@ -1,6 +1,6 @@
+#include "Joiner.h"
 #include "Error.h"
 #include "FileStream.h"
-#include "Joiner.h"
 #include "PieceNames.h"
 #include "Splitter.h"
 #include "TestFiles.h"
@@ -69,12 +69,14 @@ TEST_F(Joiner, AFolderBearingTheNextNameEndsTheSet) {
 TEST_F(Joiner, RefusesASetWithAGapBeforeCreatingTheOutput) {
     std::filesystem::remove(Piece(4));
     EXPECT_EQ(ThrownMessage([&] { Join(Piece(1), folder.Path("out")); }),
-              "Piece \"" + Piece(4) + "\" is missing, but later pieces of the set exist; put it back before joining");
+              "Piece \"" + Piece(4) +
+                  "\" is missing, but later pieces of the set exist; put it back before joining");
     EXPECT_FALSE(std::filesystem::exists(folder.Path("out")));
 
     std::filesystem::remove(Piece(1));
     EXPECT_EQ(ThrownMessage([&] { Join(Piece(1), folder.Path("out")); }),
-              "Piece \"" + Piece(1) + "\" is missing, but later pieces of the set exist; put it back before joining");
+              "Piece \"" + Piece(1) +
+                  "\" is missing, but later pieces of the set exist; put it back before joining");
     EXPECT_TRUE(bar.positions.empty());
 }
 
@@ -185,7 +187,8 @@ TEST_F(Joiner, ReportsFailuresInTheMiddleOfAJoin) {
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.fault);
-        const auto result = RunProbe("strace -qq -o /dev/null " + row.fault, {"join", Piece(1), folder.Path("out")});
+        const auto result =
+            RunProbe("strace -qq -o /dev/null " + row.fault, {"join", Piece(1), folder.Path("out")});
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.output, row.expected);
         EXPECT_EQ(ReadFile(folder.Path("out")), row.kept);

@@ -75,12 +75,12 @@ TEST(PieceNames, LastExtension) {
         const char* name;
         const char* expected;
     } cases[] = {
-        {&WindowsPaths, "report.txt", ".txt"},   {&WindowsPaths, "archive.tar.gz", ".gz"},
-        {&WindowsPaths, "notes", ""},            {&WindowsPaths, "D:\\my.files\\notes", ""},
-        {&WindowsPaths, "report.", "."},         {&WindowsPaths, "x.y:z", ""},
-        {&WindowsPaths, "a.b/c", ".b/c"},        {&PosixPaths, "report.txt", ".txt"},
-        {&PosixPaths, "archive.tar.gz", ".gz"},  {&PosixPaths, "/my.files/notes", ""},
-        {&PosixPaths, "report.", "."},           {&PosixPaths, "D:\\my.files\\notes", ".files\\notes"},
+        {&WindowsPaths, "report.txt", ".txt"},  {&WindowsPaths, "archive.tar.gz", ".gz"},
+        {&WindowsPaths, "notes", ""},           {&WindowsPaths, "D:\\my.files\\notes", ""},
+        {&WindowsPaths, "report.", "."},        {&WindowsPaths, "x.y:z", ""},
+        {&WindowsPaths, "a.b/c", ".b/c"},       {&PosixPaths, "report.txt", ".txt"},
+        {&PosixPaths, "archive.tar.gz", ".gz"}, {&PosixPaths, "/my.files/notes", ""},
+        {&PosixPaths, "report.", "."},          {&PosixPaths, "D:\\my.files\\notes", ".files\\notes"},
     };
     for (const auto& row : cases) {
         EXPECT_EQ(LastExtension(row.name, *row.syntax), row.expected) << row.name;
@@ -101,7 +101,8 @@ TEST(PieceNames, PieceNumberOfAcceptsOnlyWhatPieceFileNameWrites) {
     EXPECT_EQ(PieceNumberOf(".042"), 42u);
     EXPECT_EQ(PieceNumberOf(".1000"), 1000u);
     EXPECT_EQ(PieceNumberOf(".2147483647"), 2147483647u);
-    for (const char* other : {"", ".", ".1", ".01", ".0001", ".000", ".txt", ".00a", "001", ".99999999999", ".-01"}) {
+    for (const char* other :
+         {"", ".", ".1", ".01", ".0001", ".000", ".txt", ".00a", "001", ".99999999999", ".-01"}) {
         EXPECT_FALSE(PieceNumberOf(other).has_value()) << other;
     }
 }

@@ -1,8 +1,8 @@
+#include "Splitter.h"
 #include "Error.h"
 #include "FileStream.h"
 #include "Joiner.h"
 #include "PieceNames.h"
-#include "Splitter.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -133,14 +133,16 @@ TEST_F(Splitter, ReplacesAnExistingPieceWithoutAsking) {
 TEST_F(Splitter, RefusesPieceSizesBelowOneBeforeTouchingAnyFile) {
     WriteFile(folder.Path("data.bin"), "abc");
     for (std::int32_t size : {0, -1, -2147483647 - 1}) {
-        EXPECT_EQ(ThrownMessage([&] { SplitFile(folder.Path("data.bin"), size, "data.bin.bin", folder.Path(), bar); }),
-                  "A piece size of " + std::to_string(size) +
-                      " bytes is not possible: a piece holds from 1 to 2147483647 bytes");
+        EXPECT_EQ(
+            ThrownMessage([&] { SplitFile(folder.Path("data.bin"), size, "data.bin.bin", folder.Path(), bar); }),
+            "A piece size of " + std::to_string(size) +
+                " bytes is not possible: a piece holds from 1 to 2147483647 bytes");
         EXPECT_FALSE(FileExists(Piece(1)));
     }
     // Checked before the source is opened: a missing source gives the same error.
-    EXPECT_NE(ThrownMessage([&] { SplitFile(folder.Path("gone"), 0, "x", folder.Path(), bar); }).find("piece size"),
-              std::string::npos);
+    EXPECT_NE(
+        ThrownMessage([&] { SplitFile(folder.Path("gone"), 0, "x", folder.Path(), bar); }).find("piece size"),
+        std::string::npos);
 }
 
 TEST_F(Splitter, RefusesASplitTheJoinerCouldNotCountBeforeMakingAnyPiece) {
@@ -235,8 +237,8 @@ TEST_F(Splitter, ReportsAWriteCutShortByTheFileSizeLimit) {
     const std::string source = RandomBytes(3000);
     WriteFile(folder.Path("data.bin"), source);
 
-    const auto result = RunProbe("", {"--fsize-limit", "1000", "split", folder.Path("data.bin"), "2500",
-                                      "data.bin.bin", folder.Path()});
+    const auto result = RunProbe(
+        "", {"--fsize-limit", "1000", "split", folder.Path("data.bin"), "2500", "data.bin.bin", folder.Path()});
 
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.output, "Stream write error");
@@ -268,9 +270,9 @@ TEST_F(SplitterFaults, ReportsFailuresInTheMiddleOfASplit) {
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.fault);
-        const auto result = RunProbe("strace -qq -o /dev/null " + row.fault,
-                                     {"split", folder.Path("data.bin"), std::to_string(pieceSize), "data.bin.bin",
-                                      folder.Path()});
+        const auto result =
+            RunProbe("strace -qq -o /dev/null " + row.fault,
+                     {"split", folder.Path("data.bin"), std::to_string(pieceSize), "data.bin.bin", folder.Path()});
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.output, row.expected);
         EXPECT_EQ(ReadFile(Piece(1)), source.substr(0, CopyBuffer::kSize));

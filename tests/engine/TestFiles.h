@@ -30,7 +30,9 @@ public:
         std::error_code ignored;
         fs::remove_all(root_, ignored);
     }
-    std::string Path(const std::string& name = "") const { return name.empty() ? root_.string() : (root_ / name).string(); }
+    std::string Path(const std::string& name = "") const {
+        return name.empty() ? root_.string() : (root_ / name).string();
+    }
 
 private:
     fs::path root_;

@@ -1,0 +1,28 @@
+#include "Forms.h"
+
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
+
+Forms::Forms() {
+    form1_ = std::make_unique<TForm1>();
+    Form1 = form1_.get();
+    form2_ = std::make_unique<TForm2>();
+    Form2 = form2_.get();
+    form3_ = std::make_unique<TForm3>();
+    Form3 = form3_.get();
+    form4_ = std::make_unique<TForm4>();
+    Form4 = form4_.get();
+}
+
+Forms::~Forms() {
+    form4_.reset();
+    Form4 = nullptr;
+    form3_.reset();
+    Form3 = nullptr;
+    form2_.reset();
+    Form2 = nullptr;
+    form1_.reset();
+    Form1 = nullptr;
+}

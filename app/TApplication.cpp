@@ -1,0 +1,24 @@
+#include "TApplication.h"
+
+#include "Dialogs.h"
+
+#include <QFont>
+#include <exception>
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationDisplayName(fendrel::ui::kApplicationTitle);
+    // The layouts are measured for these two narrow faces; where they are missing, a face of
+    // Arial's widths keeps the texts inside their places better than the usual wide default.
+    for (const QString& designed : {QStringLiteral("Tahoma"), QStringLiteral("MS Sans Serif")}) {
+        QFont::insertSubstitutions(designed, {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    }
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        fendrel::ui::ShowErrorBox(QString::fromUtf8(error.what()));
+    }
+    return true;
+}

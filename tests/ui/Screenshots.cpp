@@ -1,0 +1,65 @@
+// Saves a picture of each page and window into a folder, for the README:
+//   QT_QPA_PLATFORM=offscreen build/tests/ui/fendrel_screenshots docs
+#include "Dialogs.h"
+#include "Forms.h"
+#include "TApplication.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+void Save(QWidget* window, const QString& folder, const QString& name) {
+    QApplication::processEvents();
+    window->grab().save(QDir(folder).filePath(name));
+}
+
+void Click(QWidget* window, const char* button) {
+    window->findChild<QPushButton*>(button)->click();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    TApplication application(argc, argv);
+    if (argc != 2) {
+        std::fputs("usage: fendrel_screenshots FOLDER\n", stderr);
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const Forms forms;
+    QTemporaryDir work;
+    const QString sample = work.filePath(QStringLiteral("holiday.avi"));
+    QFile file(sample);
+    file.open(QIODevice::WriteOnly);
+    file.write(QByteArray(1457665, 'x'));
+    file.close();
+    fendrel::ui::SetFileDialogHook([&](const fendrel::ui::DialogRequest& request) -> std::optional<QString> {
+        return request.kind == fendrel::ui::DialogKind::Open
+                   ? sample + (request.filter.contains("001") ? ".001" : "")
+                   : work.filePath(QStringLiteral("holiday.avi"));
+    });
+
+    Form1->show();
+    Save(Form1, folder, QStringLiteral("welcome.png"));
+    Click(Form1, "Button4");
+    Click(Form1, "Button3");
+    Form1->findChild<QLineEdit*>("Edit4")->setText(QStringLiteral("holiday"));
+    Form1->Edit2()->setText(QStringLiteral("1457664"));
+    Form1->Edit3()->setText(work.path());
+    Save(Form1, folder, QStringLiteral("split.png"));
+    Click(Form1, "Button8");
+    Click(Form1, "Button5");
+    Click(Form1, "Button9");
+    Click(Form1, "Button10");
+    Save(Form1, folder, QStringLiteral("combine.png"));
+    return 0;
+}

@@ -1,0 +1,513 @@
+#include "Dialogs.h"
+#include "Forms.h"
+#include "IntegerText.h"
+#include "TApplication.h"
+#include "UiTestSupport.h"
+#include "Unit1.h"
+
+#include "Error.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace fendrel::test;
+using fendrel::ui::BoxKind;
+
+class tst_Form1 : public QObject {
+    Q_OBJECT
+
+private:
+    QLineEdit* Field(const char* name) const { return Find<QLineEdit>(Form1, name); }
+    QLabel* Label(const char* name) const { return Find<QLabel>(Form1, name); }
+    QWidget* Page(const char* name) const { return Find<QWidget>(Form1, name); }
+    QProgressBar* Bar(const char* name) const { return Find<QProgressBar>(Form1, name); }
+    QString Path(const QString& name) const { return folder->filePath(name); }
+    QString VisiblePage() const {
+        for (const char* page : {"Panel1", "Panel3", "Panel5"}) {
+            if (Page(page)->isVisible()) {
+                return QString::fromLatin1(page);
+            }
+        }
+        return QString();
+    }
+    // Step 1 of the split page on a fresh file of `bytes` bytes.
+    void ChooseSource(ModalAnswers& answers, const QString& name, int bytes) {
+        WriteBytes(Path(name), QByteArray(bytes, 'q'));
+        answers.fileAnswers.push_back(Path(name));
+        Click(Form1, "Button3");
+    }
+
+    std::optional<QTemporaryDir> folder;
+
+private slots:
+    void initTestCase() {
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+    }
+
+    void init() {
+        folder.emplace();
+        Form1->Button8Click();
+    }
+
+    void startsOnTheWelcomePageWithSplitFocused() {
+        QCOMPARE(Form1->windowTitle(), QStringLiteral("Welcome"));
+        QCOMPARE(VisiblePage(), QStringLiteral("Panel3"));
+        QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("Quillmoor Fendrel"));
+        QCOMPARE(QApplication::focusWidget(), Find<QWidget>(Form1, "Button4"));
+        QCOMPARE(Form1->minimumSize(), QSize(559, 378));
+        QCOMPARE(Form1->maximumSize(), QSize(559, 378));
+        QVERIFY(!(Form1->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(Form1->windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(!Find<QWidget>(Form1, "GroupBox2")->isEnabled());
+        QCOMPARE(Label("Label22")->text(), QStringLiteral("Insert information !!!"));
+        QVERIFY(!Label("Label20")->isVisible());
+    }
+
+    void stepTwoStaysLockedUntilAFileIsChosen() {
+        ModalAnswers answers;
+        Click(Form1, "Button4");
+        Field("Edit1")->setText(QStringLiteral("typed"));
+        Click(Form1, "Button3"); // cancelled before any file was ever chosen
+
+        QCOMPARE(answers.Texts(), QStringList{QStringLiteral("File not found.")});
+        QCOMPARE(answers.boxes.at(0).kind, BoxKind::Error);
+        QCOMPARE(Field("Edit1")->text(), QStringLiteral("typed"));
+        QVERIFY(!Find<QGroupBox>(Form1, "GroupBox2")->isEnabled());
+        QVERIFY(!Field("Edit2")->isEnabled());
+
+        ChooseSource(answers, QStringLiteral("holiday.avi"), 1000);
+        QVERIFY(Find<QGroupBox>(Form1, "GroupBox2")->isEnabled());
+        for (const char* control : {"Label6", "Edit2", "Label7"}) {
+            QVERIFY2(Find<QWidget>(Form1, control)->isEnabled(), control);
+        }
+        Click(Form1, "Button2");
+        Click(Form1, "Button8");
+        Click(Form1, "Button4");
+        QVERIFY(Field("Edit2")->isEnabled());
+    }
+
+    void stepOneFillsTheFileFields() {
+        ModalAnswers answers;
+        Click(Form1, "Button4");
+        ChooseSource(answers, QStringLiteral("holiday.avi"), 1000);
+
+        QCOMPARE(Field("Edit1")->text(), Path(QStringLiteral("holiday.avi")));
+        QCOMPARE(Field("Edit8")->text(), QStringLiteral(".avi"));
+        QCOMPARE(Field("Edit9")->text(), QStringLiteral("holiday.avi"));
+        QCOMPARE(Field("Edit12")->text(), QStringLiteral("1000"));
+        QCOMPARE(answers.requests.at(0).title, QStringLiteral("Choose your File:"));
+
+        // A later cancel opens the file chosen before again, over whatever was typed.
+        Field("Edit1")->setText(QStringLiteral("typed"));
+        Click(Form1, "Button2");
+        Click(Form1, "Button3");
+        QCOMPARE(Field("Edit1")->text(), Path(QStringLiteral("holiday.avi")));
+        QCOMPARE(Field("Edit9")->text(), QStringLiteral("holiday.avi"));
+        QVERIFY(answers.boxes.empty());
+    }
+
+    void stepOneShowsTheWholeSizeOfLargeFiles() {
+        ModalAnswers answers;
+        QFile big(Path(QStringLiteral("big.iso")));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(3221225472));
+        big.close();
+        Click(Form1, "Button4");
+        answers.fileAnswers.push_back(big.fileName());
+        Click(Form1, "Button3");
+        QCOMPARE(Field("Edit12")->text(), QStringLiteral("3221225472"));
+    }
+
+    void pageChangesSetCaptionAndPanel_data() {
+        QTest::addColumn<QByteArray>("button");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("Split file...") << QByteArray("Button4") << "Action:Split file"
+                                       << "Panel1";
+        QTest::newRow("<< Back") << QByteArray("Button8") << "Welcome"
+                                 << "Panel3";
+        QTest::newRow("Combine file....") << QByteArray("Button5") << "Action:Combine files"
+                                          << "Panel5";
+        QTest::newRow("<<< Back") << QByteArray("Button11") << "Welcome"
+                                  << "Panel3";
+    }
+    void pageChangesSetCaptionAndPanel() {
+        QFETCH(QByteArray, button);
+        QFETCH(QString, caption);
+        QFETCH(QString, page);
+        Form1->Button4Click();
+        if (button == "Button11") {
+            Form1->Button5Click();
+        }
+        Click(Form1, button.constData());
+        QCOMPARE(Form1->windowTitle(), caption);
+        QCOMPARE(VisiblePage(), page);
+    }
+
+    void enteringTheSplitPageEmptiesItsFields() {
+        ModalAnswers answers;
+        Click(Form1, "Button4");
+        ChooseSource(answers, QStringLiteral("notes.txt"), 77);
+        for (const char* name : {"Edit2", "Edit3", "Edit4"}) {
+            Field(name)->setText(QStringLiteral("x"));
+        }
+        Bar("ProgressBar1")->setValue(40);
+        Click(Form1, "Button8");
+        Click(Form1, "Button4");
+        for (const char* name : {"Edit1", "Edit2", "Edit3", "Edit4", "Edit8", "Edit9"}) {
+            QVERIFY2(Field(name)->text().isEmpty(), name);
+        }
+        QCOMPARE(Field("Edit12")->text(), QStringLiteral("77"));
+        QCOMPARE(Bar("ProgressBar1")->value(), 40);
+
+        Field("Edit1")->setText(QStringLiteral("x"));
+        Click(Form1, "Button2");
+        QVERIFY(Field("Edit1")->text().isEmpty());
+        QCOMPARE(Field("Edit12")->text(), QStringLiteral("77"));
+        QCOMPARE(Bar("ProgressBar1")->value(), 0);
+    }
+
+    void splitsFromThePageAndReportsSuccessOnTheWelcomePage() {
+        ModalAnswers answers;
+        Click(Form1, "Button4");
+        ChooseSource(answers, QStringLiteral("holiday.avi"), 1000);
+        QTest::keyClicks(Field("Edit4"), QStringLiteral("holiday"));
+        Field("Edit2")->setText(QStringLiteral("300"));
+        Field("Edit3")->setText(folder->path());
+
+        Click(Form1, "Button1");
+
+        QCOMPARE(Field("Edit7")->text(), QStringLiteral("holiday.avi.avi"));
+        for (int number = 1; number <= 4; ++number) {
+            QCOMPARE(ReadBytes(Path(QStringLiteral("holiday.avi.00%1").arg(number))).size(),
+                     number < 4 ? 300 : 100);
+        }
+        QCOMPARE(answers.Texts(), QStringList{QStringLiteral("All operations were succesfull!")});
+        QCOMPARE(answers.boxes.at(0).kind, BoxKind::Message);
+        QCOMPARE(answers.boxes.at(0).caption, QStringLiteral("Welcome"));
+        QVERIFY(answers.boxes.at(0).welcomeShown);
+        QCOMPARE(Bar("ProgressBar1")->value(), 0);
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
+    void templateIsTheNameAndTheFileTypeTwice_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("firstPiece");
+        QTest::newRow("name and type") << "holiday.avi"
+                                       << "holiday"
+                                       << "holiday.avi.001";
+        QTest::newRow("no name") << "holiday.avi"
+                                 << ""
+                                 << ".avi.001";
+        QTest::newRow("no type") << "notes"
+                                 << "notes"
+                                 << "notes.001";
+        QTest::newRow("dotted name, no type") << "notes"
+                                              << "my.notes"
+                                              << "my.001";
+    }
+    void templateIsTheNameAndTheFileTypeTwice() {
+        QFETCH(QString, source);
+        QFETCH(QString, name);
+        QFETCH(QString, firstPiece);
+        ModalAnswers answers;
+        Click(Form1, "Button4");
+        ChooseSource(answers, source, 10);
+        Field("Edit4")->setText(name);
+        Field("Edit2")->setText(QStringLiteral("100"));
+        Field("Edit3")->setText(folder->path());
+        Click(Form1, "Button1");
+        QCOMPARE(ReadBytes(Path(firstPiece)).size(), 10);
+    }
+
+    void enterInAFieldStartsThePagesAction() {
+        ModalAnswers answers;
+        Click(Form1, "Button4");
+        ChooseSource(answers, QStringLiteral("a.bin"), 10);
+        Field("Edit4")->setText(QStringLiteral("a"));
+        Field("Edit2")->setText(QStringLiteral("4"));
+        Field("Edit3")->setText(folder->path());
+        QTest::keyClick(Field("Edit2"), Qt::Key_Return);
+        QCOMPARE(ReadBytes(Path(QStringLiteral("a.bin.003"))), QByteArray("qq"));
+
+        Click(Form1, "Button5");
+        Field("Edit5")->setText(Path(QStringLiteral("a.bin.001")));
+        Field("Edit6")->setText(Path(QStringLiteral("joined")));
+        QTest::keyClick(Field("Edit5"), Qt::Key_Enter);
+        QCOMPARE(ReadBytes(Path(QStringLiteral("joined"))), QByteArray(10, 'q'));
+        QCOMPARE(answers.Texts(), QStringList(2, QStringLiteral("All operations were succesfull!")));
+    }
+
+    void splitErrorsReachTheErrorBoxAndThePageStays_data() {
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty size") << ""
+                                    << "a.bin"
+                                    << "'' is not a valid integer value.";
+        QTest::newRow("blank after") << "100 "
+                                     << "a.bin"
+                                     << "'100 ' is not a valid integer value.";
+        QTest::newRow("zero")
+            << "0"
+            << "a.bin"
+            << "A piece size of 0 bytes is not possible: a piece holds from 1 to 2147483647 bytes.";
+        QTest::newRow("missing source") << "100"
+                                        << "gone.bin"
+                                        << "Cannot open file \"{source}\". No such file or directory.";
+    }
+    void splitErrorsReachTheErrorBoxAndThePageStays() {
+        QFETCH(QString, size);
+        QFETCH(QString, source);
+        QFETCH(QString, message);
+        ModalAnswers answers;
+        Click(Form1, "Button4");
+        WriteBytes(Path(QStringLiteral("a.bin")), "abc");
+        Field("Edit1")->setText(Path(source));
+        Field("Edit2")->setEnabled(true);
+        Field("Edit2")->setText(size);
+        Field("Edit3")->setText(folder->path());
+
+        Click(Form1, "Button1");
+
+        QCOMPARE(answers.Texts(), QStringList{QString(message).replace("{source}", Path(source))});
+        QCOMPARE(answers.boxes.at(0).kind, BoxKind::Error);
+        QCOMPARE(VisiblePage(), QStringLiteral("Panel1"));
+        QCOMPARE(Form1->windowTitle(), QStringLiteral("Action:Split file"));
+        QCOMPARE(Field("Edit2")->text(), size);
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QVERIFY(!QFile::exists(Path(QStringLiteral(".001"))));
+    }
+
+    void sizeTextConversion_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<int>("value");
+        QTest::newRow("plain") << "1457664" << true << 1457664;
+        QTest::newRow("blank before") << "  1457664" << true << 1457664;
+        QTest::newRow("plus") << "+5" << true << 5;
+        QTest::newRow("minus one") << "-1" << true << -1;
+        QTest::newRow("leading zeros") << "00012" << true << 12;
+        QTest::newRow("largest") << "2147483647" << true << 2147483647;
+        QTest::newRow("smallest") << "-2147483648" << true << int(-2147483647 - 1);
+        QTest::newRow("dollar") << "$1000" << true << 4096;
+        QTest::newRow("x") << "x1f" << true << 31;
+        QTest::newRow("X") << "X1F" << true << 31;
+        QTest::newRow("0x") << "0x10" << true << 16;
+        QTest::newRow("0X") << "0X10" << true << 16;
+        QTest::newRow("negated hex") << "-$10" << true << -16;
+        QTest::newRow("hex all ones") << "$FFFFFFFF" << true << -1;
+        QTest::newRow("hex top bit") << "$80000000" << true << int(-2147483647 - 1);
+        QTest::newRow("empty") << "" << false << 0;
+        QTest::newRow("blanks only") << "   " << false << 0;
+        QTest::newRow("blank after") << "1457664 " << false << 0;
+        QTest::newRow("commas") << "1,457,664" << false << 0;
+        QTest::newRow("too large") << "2147483648" << false << 0;
+        QTest::newRow("too small") << "-2147483649" << false << 0;
+        QTest::newRow("hex too wide") << "$100000000" << false << 0;
+        QTest::newRow("prefix alone") << "$" << false << 0;
+        QTest::newRow("0x alone") << "0x" << false << 0;
+        QTest::newRow("tab") << "\t5" << false << 0;
+        QTest::newRow("two signs") << "--5" << false << 0;
+        QTest::newRow("decimal point") << "1.5" << false << 0;
+        QTest::newRow("suffix") << "100MB" << false << 0;
+    }
+    void sizeTextConversion() {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QFETCH(int, value);
+        try {
+            const std::int32_t converted = fendrel::ui::StrToInt(text.toStdString());
+            QVERIFY2(valid, "accepted a text it should refuse");
+            QCOMPARE(converted, value);
+        } catch (const fendrel::Error& error) {
+            QVERIFY2(!valid, error.what());
+            QCOMPARE(QString::fromUtf8(error.what()),
+                     QStringLiteral("'%1' is not a valid integer value").arg(text));
+        }
+    }
+
+    void errorBoxAddsAFullStopByTheRule_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << "File not found"
+                               << "File not found.";
+        QTest::newRow("exclamation") << "Try again!"
+                                     << "Try again!";
+        QTest::newRow("parenthesis") << "(x)"
+                                     << "(x)";
+        QTest::newRow("full stop") << "Done."
+                                   << "Done.";
+        QTest::newRow("quote") << "file \"a\""
+                               << "file \"a\"";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("letter after dot") << "a.b"
+                                          << "a.b.";
+    }
+    void errorBoxAddsAFullStopByTheRule() {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(fendrel::ui::ErrorBoxText(text), shown);
+    }
+
+    void combineStepOneDerivesTypeAndName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("defaultExt");
+        QTest::newRow("avi") << "movie.avi.001"
+                             << ".avi"
+                             << "movie.avi"
+                             << "avi";
+        QTest::newRow("mpeg") << "clip.mpeg.001"
+                              << "mpeg"
+                              << "clip.mpeg"
+                              << "peg";
+        QTest::newRow("tar.gz") << "archive.tar.gz.001"
+                                << "r.gz"
+                                << "archive.tar.gz"
+                                << ".gz";
+        QTest::newRow("short") << "ab.001"
+                               << "ab"
+                               << "ab"
+                               << "ab";
+        QTest::newRow("no extension") << "data"
+                                      << "data"
+                                      << "data"
+                                      << "ata";
+    }
+    void combineStepOneDerivesTypeAndName() {
+        QFETCH(QString, name);
+        QFETCH(QString, type);
+        QFETCH(QString, fileName);
+        QFETCH(QString, defaultExt);
+        ModalAnswers answers;
+        Click(Form1, "Button5");
+        answers.fileAnswers.push_back(Path(name));
+        Click(Form1, "Button9");
+        QCOMPARE(Field("Edit5")->text(), Path(name));
+        QCOMPARE(Field("Edit10")->text(), type);
+        QCOMPARE(Field("Edit11")->text(), fileName);
+
+        Click(Form1, "Button10"); // cancelled: the bare proposed name stays
+        QCOMPARE(answers.requests.back().fileName, fileName);
+        QCOMPARE(answers.requests.back().defaultExt, defaultExt);
+        QCOMPARE(Field("Edit6")->text(), fileName);
+        QCOMPARE(Label("Label22")->text(), QStringLiteral("Ready to begin !!!"));
+        QCOMPARE(Label("Label22")->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    }
+
+    void combinePageEntryAndReset() {
+        ModalAnswers answers;
+        Click(Form1, "Button5");
+        QCOMPARE(Label("Label22")->text(), QStringLiteral("Insert Information !!!"));
+        QCOMPARE(Label("Label22")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        answers.fileAnswers.push_back(Path(QStringLiteral("x.avi.001")));
+        Click(Form1, "Button9");
+        Bar("ProgressBar2")->setValue(85);
+        Click(Form1, "Button13");
+        for (const char* name : {"Edit5", "Edit6", "Edit10", "Edit11"}) {
+            QVERIFY2(Field(name)->text().isEmpty(), name);
+        }
+        QCOMPARE(Bar("ProgressBar2")->value(), 85);
+        Click(Form1, "Button11");
+        Click(Form1, "Button5");
+        QCOMPARE(Bar("ProgressBar2")->value(), 0);
+        // A cancel after an earlier choice fills the fields from it again.
+        Click(Form1, "Button9");
+        QCOMPARE(Field("Edit11")->text(), QStringLiteral("x.avi"));
+        QCOMPARE(answers.requests.at(0).title, QStringLiteral("Choose location of first piece of file:"));
+        QCOMPARE(answers.requests.at(0).filter, QStringLiteral("First piece (*.001);;All Files (*)"));
+    }
+
+    void joinsFromThePageAndReportsSuccessOnTheWelcomePage() {
+        ModalAnswers answers;
+        for (int number = 1; number <= 3; ++number) {
+            WriteBytes(Path(QStringLiteral("movie.avi.00%1").arg(number)),
+                       QByteArray(number * 10, char('a' + number)));
+        }
+        Click(Form1, "Button5");
+        answers.fileAnswers.push_back(Path(QStringLiteral("movie.avi.001")));
+        answers.fileAnswers.push_back(Path(QStringLiteral("movie.avi")));
+        Click(Form1, "Button9");
+        Click(Form1, "Button10");
+        Click(Form1, "Button12");
+
+        QCOMPARE(ReadBytes(Path(QStringLiteral("movie.avi"))),
+                 QByteArray(10, 'b') + QByteArray(20, 'c') + QByteArray(30, 'd'));
+        QCOMPARE(answers.Texts(), QStringList{QStringLiteral("All operations were succesfull!")});
+        QVERIFY(answers.boxes.at(0).welcomeShown);
+        QCOMPARE(answers.boxes.at(0).caption, QStringLiteral("Welcome"));
+        QVERIFY(!answers.boxes.at(0).cursorOverridden);
+        QCOMPARE(Bar("ProgressBar2")->value(), 100);
+        QVERIFY(!Label("Label22")->isHidden());
+        QVERIFY(!Label("Label21")->isHidden());
+        QVERIFY(Label("Label20")->isHidden());
+    }
+
+    void joinErrorsReachTheErrorBoxAndThePageStays_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("both empty") << ""
+                                    << ""
+                                    << "Cannot create file \"\". No such file or directory.";
+        QTest::newRow("gap")
+            << "p.001"
+            << "out"
+            << "Piece \"{p.002}\" is missing, but later pieces of the set exist; put it back before joining.";
+        QTest::newRow("not the first piece")
+            << "p.003"
+            << "out"
+            << "\"{p.003}\" is piece 3 of its set; choose the first piece, \"{p.001}\"";
+        QTest::newRow("output is a piece")
+            << "solo.001"
+            << "solo.001"
+            << "The output file \"{solo.001}\" is one of the pieces to join; choose another "
+               "name for it.";
+    }
+    void joinErrorsReachTheErrorBoxAndThePageStays() {
+        QFETCH(QString, first);
+        QFETCH(QString, output);
+        QFETCH(QString, message);
+        ModalAnswers answers;
+        WriteBytes(Path(QStringLiteral("p.001")), "1");
+        WriteBytes(Path(QStringLiteral("p.003")), "3");
+        WriteBytes(Path(QStringLiteral("solo.001")), "s");
+        Click(Form1, "Button5");
+        Field("Edit5")->setText(first.isEmpty() ? first : Path(first));
+        Field("Edit6")->setText(output.isEmpty() ? output : Path(output));
+
+        Click(Form1, "Button12");
+
+        QString expected = message;
+        for (const QString name : {"p.001", "p.002", "p.003", "solo.001"}) {
+            expected.replace("{" + name + "}", Path(name));
+        }
+        QCOMPARE(answers.Texts(), QStringList{expected});
+        QCOMPARE(answers.boxes.at(0).kind, BoxKind::Error);
+        QCOMPARE(VisiblePage(), QStringLiteral("Panel5"));
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QVERIFY(!Label("Label20")->isVisibleTo(Form1));
+        QVERIFY(Label("Label21")->isVisibleTo(Form1));
+        QVERIFY(Label("Label22")->isVisibleTo(Form1));
+        QCOMPARE(ReadBytes(Path(QStringLiteral("p.001"))), QByteArray("1"));
+        QCOMPARE(ReadBytes(Path(QStringLiteral("solo.001"))), QByteArray("s"));
+    }
+};
+
+int main(int argc, char** argv) {
+    TApplication application(argc, argv);
+    const Forms forms;
+    tst_Form1 test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_Form1.moc"

@@ -1,0 +1,99 @@
+#include "Dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace fendrel::ui {
+namespace {
+
+std::function<void(BoxKind, const QString&)>& BoxHook() {
+    static std::function<void(BoxKind, const QString&)> hook;
+    return hook;
+}
+
+std::function<std::optional<QString>(const DialogRequest&)>& FileDialogHook() {
+    static std::function<std::optional<QString>(const DialogRequest&)> hook;
+    return hook;
+}
+
+// The arrow pointer while a box is open, and the caller's pointer back afterwards.
+class ArrowCursorWhileOpen {
+public:
+    ArrowCursorWhileOpen() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
+    ~ArrowCursorWhileOpen() { QApplication::restoreOverrideCursor(); }
+    ArrowCursorWhileOpen(const ArrowCursorWhileOpen&) = delete;
+    ArrowCursorWhileOpen& operator=(const ArrowCursorWhileOpen&) = delete;
+};
+
+void ShowBox(BoxKind kind, const QString& text) {
+    if (BoxHook()) {
+        BoxHook()(kind, text);
+        return;
+    }
+    const ArrowCursorWhileOpen arrow;
+    QMessageBox box(kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon, kApplicationTitle, text,
+                    QMessageBox::Ok);
+    box.exec();
+}
+
+} // namespace
+
+void ShowMessage(const QString& text) {
+    ShowBox(BoxKind::Message, text);
+}
+
+void ShowErrorBox(const QString& text) {
+    ShowBox(BoxKind::Error, ErrorBoxText(text));
+}
+
+QString ErrorBoxText(const QString& text) {
+    if (text.isEmpty() || text.back() <= QChar('.')) {
+        return text;
+    }
+    return text + QChar('.');
+}
+
+void SetBoxHook(std::function<void(BoxKind, const QString&)> hook) {
+    BoxHook() = std::move(hook);
+}
+
+void SetFileDialogHook(std::function<std::optional<QString>(const DialogRequest&)> hook) {
+    FileDialogHook() = std::move(hook);
+}
+
+TFileDialog::TFileDialog(DialogKind kind, QString title, QString filter)
+    : kind_(kind), title_(std::move(title)), filter_(std::move(filter)) {}
+
+bool TFileDialog::Execute(QWidget* parent) {
+    const std::optional<QString> chosen =
+        FileDialogHook() ? FileDialogHook()({kind_, title_, filter_, FileName, DefaultExt}) : AskUser(parent);
+    if (!chosen) {
+        return false;
+    }
+    FileName = QDir::toNativeSeparators(*chosen);
+    return true;
+}
+
+std::optional<QString> TFileDialog::AskUser(QWidget* parent) const {
+    QFileDialog dialog(parent, title_, QString(), filter_);
+    dialog.setAcceptMode(kind_ == DialogKind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    // The named file need not exist, and an existing one is taken without a question.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setDefaultSuffix(DefaultExt);
+    dialog.selectFile(FileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
+void ShowModeless(QWidget* window) {
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace fendrel::ui

@@ -1,0 +1,68 @@
+#pragma once
+// The program's modal boxes and file dialogs, each behind one seam so that tests can
+// answer them and read what was shown.
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace fendrel::ui {
+
+// The caption of every box, and the name the taskbar shows.
+inline const QString kApplicationTitle = QStringLiteral("Quillmoor Fendrel");
+
+enum class BoxKind { Message, Error };
+
+// The program's own message: the text, no icon, one OK, centred on the screen. While it is
+// open the pointer is the normal arrow, whatever the caller had set.
+void ShowMessage(const QString& text);
+
+// The application-wide error box: the text with a full stop added by ErrorBoxText, the
+// error icon and one OK.
+void ShowErrorBox(const QString& text);
+
+// A full stop is added unless the text is empty or ends in a character no greater than '.'.
+QString ErrorBoxText(const QString& text);
+
+// Tests put a function here to receive every box instead of showing it; empty restores boxes.
+void SetBoxHook(std::function<void(BoxKind, const QString&)> hook);
+
+enum class DialogKind { Open, Save };
+
+// What a file dialog was asked to show.
+struct DialogRequest {
+    DialogKind kind;
+    QString title;
+    QString filter;
+    QString fileName;
+    QString defaultExt;
+};
+
+// Tests put a function here to answer file dialogs: a path to accept, nothing to cancel.
+void SetFileDialogHook(std::function<std::optional<QString>(const DialogRequest&)> hook);
+
+// A file dialog that keeps its settings and the file name between uses. Execute() returns
+// whether the user accepted; FileName then holds the chosen path with native separators,
+// or, after a cancel, whatever it held before.
+class TFileDialog {
+public:
+    TFileDialog(DialogKind kind, QString title, QString filter);
+    bool Execute(QWidget* parent);
+
+    QString FileName;
+    QString DefaultExt;
+
+private:
+    std::optional<QString> AskUser(QWidget* parent) const;
+
+    DialogKind kind_;
+    QString title_;
+    QString filter_;
+};
+
+// Makes a secondary window visible and brings it to the front; one already open only comes forward.
+void ShowModeless(QWidget* window);
+
+} // namespace fendrel::ui

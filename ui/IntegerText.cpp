@@ -1,0 +1,78 @@
+#include "IntegerText.h"
+
+#include "Error.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <string>
+
+namespace fendrel::ui {
+namespace {
+
+constexpr std::uint64_t kLargestMagnitude = 2147483648u; // of a negative 32-bit number
+constexpr std::uint64_t kLargestHex = 0xFFFFFFFFu;
+
+// Reads the digits of `text` in `base`; nothing when any other character is there or the
+// value passes `limit`.
+bool ReadDigits(std::string_view text, unsigned base, std::uint64_t limit, std::uint64_t& value) {
+    if (text.empty()) {
+        return false;
+    }
+    value = 0;
+    for (const char character : text) {
+        const int digit = std::isdigit(static_cast<unsigned char>(character)) ? character - '0'
+                          : std::isxdigit(static_cast<unsigned char>(character))
+                              ? std::toupper(character) - 'A' + 10
+                              : 99;
+        if (digit >= static_cast<int>(base)) {
+            return false;
+        }
+        value = value * base + static_cast<unsigned>(digit);
+        if (value > limit) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The digits after a hexadecimal prefix, or nothing when the text has no such prefix.
+std::optional<std::string_view> HexDigitsAfterPrefix(std::string_view text) {
+    for (const std::string_view prefix : {"0x", "0X", "$", "x", "X"}) {
+        if (text.substr(0, prefix.size()) == prefix) {
+            return text.substr(prefix.size());
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::int32_t StrToInt(std::string_view text) {
+    const auto invalid = [&] {
+        std::string message(1, '\'');
+        message.append(text).append("' is not a valid integer value");
+        return Error(message);
+    };
+    std::string_view rest = text.substr(std::min(text.find_first_not_of(' '), text.size()));
+    const bool negative = !rest.empty() && rest.front() == '-';
+    if (!rest.empty() && (rest.front() == '-' || rest.front() == '+')) {
+        rest.remove_prefix(1);
+    }
+    std::uint64_t value = 0;
+    if (const auto hexDigits = HexDigitsAfterPrefix(rest)) {
+        if (!ReadDigits(*hexDigits, 16, kLargestHex, value)) {
+            throw invalid();
+        }
+        const auto twosComplement = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+        return negative ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(twosComplement))
+                        : twosComplement;
+    }
+    if (!ReadDigits(rest, 10, negative ? kLargestMagnitude : kLargestMagnitude - 1, value)) {
+        throw invalid();
+    }
+    return static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(value)
+                                              : static_cast<std::int64_t>(value));
+}
+
+} // namespace fendrel::ui

@@ -1,0 +1,343 @@
+#include "Unit1.h"
+
+#include "BusyCursor.h"
+#include "FileStream.h"
+#include "IntegerText.h"
+#include "Joiner.h"
+#include "PieceNames.h"
+#include "ProgressBarAdapter.h"
+#include "Splitter.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
+#include "ui_Unit1.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <optional>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+using fendrel::ui::DialogKind;
+using fendrel::ui::ShowMessage;
+using fendrel::ui::ShowModeless;
+
+const QString kSucceeded = QStringLiteral("All operations were succesfull!");
+const QString kFailed = QStringLiteral("There was a error! Please try again!");
+const QColor kAwaitingColour(255, 0, 0);
+const QColor kReadyColour(0, 128, 0);
+const QPoint kDesignedPlace(345, 190);
+
+std::string Utf8(const QLineEdit* field) {
+    return field->text().toStdString();
+}
+
+QString FromUtf8(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// The combine page's busy state, ended on every way out of the join.
+class CombineBusyState {
+public:
+    explicit CombineBusyState(Ui::TForm1& ui) : ui_(ui) {
+        ui_.Label20->show();
+        cursor_.emplace();
+        ui_.Label22->hide();
+        ui_.Label21->hide();
+    }
+    ~CombineBusyState() {
+        cursor_.reset();
+        ui_.Label22->show();
+        ui_.Label21->show();
+        ui_.Label20->hide();
+    }
+    CombineBusyState(const CombineBusyState&) = delete;
+    CombineBusyState& operator=(const CombineBusyState&) = delete;
+
+private:
+    Ui::TForm1& ui_;
+    std::optional<fendrel::ui::BusyCursor> cursor_;
+};
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::TForm1>()),
+      OpenDialog1(DialogKind::Open, QStringLiteral("Choose your File:"), QStringLiteral("All Files (*)")),
+      OpenDialog2(DialogKind::Open, QStringLiteral("Choose location of first piece of file:"),
+                  QStringLiteral("First piece (*.001);;All Files (*)")),
+      SaveDialog1(DialogKind::Save, QStringLiteral("Save this combined file as:"), QString()) {
+    ui->setupUi(this);
+    setFixedSize(size());
+    move(kDesignedPlace);
+    for (QLabel* label : findChildren<QLabel*>()) {
+        if (label != ui->Image1) {
+            label->adjustSize();
+        }
+    }
+    ui->Edit7->hide();
+    ui->Button15->hide();
+    ui->Label20->hide();
+    ui->Panel1->hide();
+    ui->Panel5->hide();
+    ui->Panel3->raise();
+    SetStatus(kAwaitingColour, QStringLiteral("Insert information !!!"));
+    ConnectHandlers();
+    WatchFields();
+}
+
+TForm1::~TForm1() = default;
+
+QLineEdit* TForm1::Edit2() const {
+    return ui->Edit2;
+}
+
+QLineEdit* TForm1::Edit3() const {
+    return ui->Edit3;
+}
+
+void TForm1::ConnectHandlers() {
+    connect(ui->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connect(ui->Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+    connect(ui->Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+    connect(ui->Button14, &QPushButton::clicked, this, &TForm1::Button14Click);
+    connect(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(ui->Button16, &QPushButton::clicked, this, &TForm1::Button16Click);
+    connect(ui->Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
+    connect(ui->Button15, &QPushButton::clicked, this, &TForm1::Button15Click);
+    connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(ui->Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
+    connect(ui->Button24, &QPushButton::clicked, this, &TForm1::Button24Click);
+    connect(ui->Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
+    connect(ui->Button10, &QPushButton::clicked, this, &TForm1::Button10Click);
+    connect(ui->Button12, &QPushButton::clicked, this, &TForm1::Button12Click);
+    connect(ui->Button13, &QPushButton::clicked, this, &TForm1::Button13Click);
+    connect(ui->Button11, &QPushButton::clicked, this, &TForm1::Button11Click);
+    connect(ui->Button19, &QPushButton::clicked, this, &TForm1::Button19Click);
+}
+
+// Clicks on Edit4 and GroupBox2, and Enter in a page's fields, come through eventFilter.
+void TForm1::WatchFields() {
+    ui->Edit4->installEventFilter(this);
+    ui->GroupBox2->installEventFilter(this);
+    for (QLineEdit* field : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit8, ui->Edit9, ui->Edit12,
+                             ui->Edit5, ui->Edit6, ui->Edit10, ui->Edit11}) {
+        field->installEventFilter(this);
+    }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (watched == ui->Edit4) {
+            Edit4Click();
+        } else if (watched == ui->GroupBox2) {
+            GroupBox2Click();
+        }
+    }
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const bool plain = (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
+        if (enter && plain) {
+            QPushButton* pageDefault =
+                ui->Panel1->isAncestorOf(static_cast<QWidget*>(watched)) ? ui->Button1 : ui->Button12;
+            pageDefault->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    FormShow();
+}
+
+// The main window closing ends the program, whichever other windows are open.
+void TForm1::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    QCoreApplication::quit();
+}
+
+void TForm1::FormShow() {
+    ui->Button4->setFocus();
+}
+
+void TForm1::ShowPage(Page page) {
+    ui->Panel1->setVisible(page == Page::Split);
+    ui->Panel3->setVisible(page == Page::Welcome);
+    ui->Panel5->setVisible(page == Page::Combine);
+}
+
+// Back to the welcome page: the panels first, then the caption.
+void TForm1::ShowWelcomePage() {
+    ShowPage(Page::Welcome);
+    setWindowTitle(QStringLiteral("Welcome"));
+}
+
+void TForm1::ClearSplitFields() {
+    for (QLineEdit* field : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit8, ui->Edit9}) {
+        field->clear();
+    }
+}
+
+void TForm1::ClearCombineFields() {
+    for (QLineEdit* field : {ui->Edit5, ui->Edit6, ui->Edit10, ui->Edit11}) {
+        field->clear();
+    }
+}
+
+void TForm1::SetStatus(const QColor& colour, const QString& text) {
+    QPalette palette = ui->Label22->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    ui->Label22->setPalette(palette);
+    ui->Label22->setText(text);
+    ui->Label22->adjustSize();
+}
+
+// ---- Welcome page ----
+
+void TForm1::Button6Click() {
+    QCoreApplication::quit();
+}
+
+void TForm1::Button14Click() {
+    ShowModeless(Form3);
+}
+
+// ---- Split page ----
+
+void TForm1::Button4Click() {
+    setWindowTitle(QStringLiteral("Action:Split file"));
+    ShowPage(Page::Split);
+    ClearSplitFields();
+}
+
+void TForm1::Button3Click() {
+    OpenDialog1.Execute(this);
+    const std::string path = OpenDialog1.FileName.toStdString();
+    // The whole 64-bit size: a 32-bit reading would show a 3 GiB file as negative.
+    const std::int64_t size = fendrel::SizeOfFile(path);
+    ui->Edit12->setText(QString::number(size));
+    ui->Edit8->setText(FromUtf8(fendrel::LastExtension(path)));
+    ui->Edit9->setText(FromUtf8(fendrel::FileNameOf(path)));
+    ui->Edit1->setText(OpenDialog1.FileName);
+    for (QWidget* control : {static_cast<QWidget*>(ui->GroupBox2), static_cast<QWidget*>(ui->Label6),
+                             static_cast<QWidget*>(ui->Edit2), static_cast<QWidget*>(ui->Label7)}) {
+        control->setEnabled(true);
+    }
+}
+
+void TForm1::Edit4Click() {
+    ui->Edit2->setEnabled(true);
+}
+
+void TForm1::GroupBox2Click() {
+    ui->Edit2->setEnabled(true);
+}
+
+void TForm1::Button16Click() {
+    ShowModeless(Form4);
+    ui->Edit2->setEnabled(true);
+    ui->Edit3->setEnabled(true);
+    ui->Button7->setEnabled(true);
+}
+
+void TForm1::Button7Click() {
+    ShowModeless(Form2);
+}
+
+void TForm1::Button15Click() {
+    ui->Edit7->setText(ui->Edit4->text() + ui->Edit8->text() + ui->Edit8->text());
+}
+
+void TForm1::Button1Click() {
+    const fendrel::ui::BusyCursor busy;
+    ui->Button15->click();
+    const std::string targetFolder = Utf8(ui->Edit3);
+    const std::string nameTemplate = Utf8(ui->Edit7);
+    const std::int32_t pieceSize = fendrel::ui::StrToInt(Utf8(ui->Edit2));
+    const std::string sourcePath = Utf8(ui->Edit1);
+    fendrel::ui::ProgressBarAdapter progress(*ui->ProgressBar1);
+    const bool failed = fendrel::SplitFile(sourcePath, pieceSize, nameTemplate, targetFolder, progress);
+    ui->Button8->click();
+    ui->ProgressBar1->setValue(0);
+    ShowMessage(failed ? kFailed : kSucceeded);
+}
+
+void TForm1::Button2Click() {
+    ClearSplitFields();
+    ui->ProgressBar1->setValue(0);
+}
+
+void TForm1::Button8Click() {
+    ShowWelcomePage();
+}
+
+void TForm1::Button24Click() {
+    ShowModeless(Form3);
+}
+
+// ---- Combine page ----
+
+void TForm1::Button5Click() {
+    setWindowTitle(QStringLiteral("Action:Combine files"));
+    ShowPage(Page::Combine);
+    ClearCombineFields();
+    ui->ProgressBar2->setValue(0);
+    SetStatus(kAwaitingColour, QStringLiteral("Insert Information !!!"));
+}
+
+void TForm1::Button9Click() {
+    OpenDialog2.Execute(this);
+    const QString path = OpenDialog2.FileName;
+    ui->Edit5->setText(path);
+    const std::string utf8Path = path.toStdString();
+    const QString extension = FromUtf8(fendrel::LastExtension(utf8Path));
+    const QString name = FromUtf8(fendrel::FileNameOf(utf8Path));
+    const QString fileName = name.left(name.size() - extension.size());
+    ui->Edit10->setText(fileName.right(4));
+    ui->Edit11->setText(fileName);
+}
+
+void TForm1::Button10Click() {
+    SaveDialog1.FileName = ui->Edit11->text();
+    SaveDialog1.DefaultExt = ui->Edit10->text().right(3);
+    SaveDialog1.Execute(this);
+    ui->Edit6->setText(SaveDialog1.FileName);
+    SetStatus(kReadyColour, QStringLiteral("Ready to begin !!!"));
+}
+
+void TForm1::Button12Click() {
+    bool failed = false;
+    {
+        const CombineBusyState busy(*ui);
+        fendrel::ui::ProgressBarAdapter progress(*ui->ProgressBar2);
+        failed = fendrel::CombineFiles(Utf8(ui->Edit5), Utf8(ui->Edit6), progress);
+    }
+    if (!failed) {
+        ui->Button11->click();
+        ShowMessage(kSucceeded);
+    } else {
+        ShowMessage(kFailed);
+    }
+}
+
+void TForm1::Button13Click() {
+    ClearCombineFields();
+}
+
+void TForm1::Button11Click() {
+    ShowWelcomePage();
+}
+
+void TForm1::Button19Click() {
+    ShowModeless(Form3);
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The main window: a banner on the left and three pages in one place, the welcome page
+// Panel3, the split page Panel1 and the combine page Panel5, exactly one of them shown.
+
+#include "Dialogs.h"
+
+#include <QWidget>
+#include <memory>
+
+class QLineEdit;
+
+namespace Ui {
+class TForm1;
+}
+
+class TForm1 : public QWidget {
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The split page's fields that the standard sizes window and the folder chooser fill.
+    QLineEdit* Edit2() const;
+    QLineEdit* Edit3() const;
+
+    void FormShow();
+    // Welcome page.
+    void Button4Click();
+    void Button5Click();
+    void Button6Click();
+    void Button14Click();
+    // Split page.
+    void Button3Click();
+    void Edit4Click();
+    void GroupBox2Click();
+    void Button16Click();
+    void Button7Click();
+    void Button15Click();
+    void Button1Click();
+    void Button2Click();
+    void Button8Click();
+    void Button24Click();
+    // Combine page.
+    void Button9Click();
+    void Button10Click();
+    void Button12Click();
+    void Button13Click();
+    void Button11Click();
+    void Button19Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum class Page { Welcome, Split, Combine };
+    void ShowPage(Page page);
+    void ShowWelcomePage();
+    void ClearSplitFields();
+    void ClearCombineFields();
+    void ConnectHandlers();
+    void WatchFields();
+    void SetStatus(const QColor& colour, const QString& text);
+
+    std::unique_ptr<Ui::TForm1> ui;
+    fendrel::ui::TFileDialog OpenDialog1;
+    fendrel::ui::TFileDialog OpenDialog2;
+    fendrel::ui::TFileDialog SaveDialog1;
+};
+
+extern TForm1* Form1;

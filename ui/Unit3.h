@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QWidget>
+
+class TForm3 : public QWidget {
+public:
+    explicit TForm3(QWidget* parent = nullptr);
+};
+
+extern TForm3* Form3;
