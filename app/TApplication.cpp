@@ -1,5 +1,6 @@
 #include "TApplication.h"
 
+#include "Artwork.h"
 #include "Dialogs.h"
 
 #include <QFont>
@@ -7,6 +8,7 @@
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationDisplayName(fendrel::ui::kApplicationTitle);
+    setWindowIcon(fendrel::ui::ApplicationIcon());
     // The layouts are measured for these two narrow faces; where they are missing, a face of
     // Arial's widths keeps the texts inside their places better than the usual wide default.
     for (const QString& designed : {QStringLiteral("Tahoma"), QStringLiteral("MS Sans Serif")}) {

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <algorithm>
 
 namespace fendrel::ui {
 namespace {
@@ -94,6 +95,16 @@ void ShowModeless(QWidget* window) {
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+void CentreOnFirstShow(QWidget* window, const QWidget* over, bool& placed) {
+    if (placed) {
+        return;
+    }
+    const QRect frame = window->frameGeometry();
+    const QPoint centred = over->frameGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2);
+    window->move(std::max(0, centred.x()), std::max(0, centred.y()));
+    placed = true;
 }
 
 } // namespace fendrel::ui

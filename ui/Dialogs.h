@@ -65,4 +65,8 @@ private:
 // Makes a secondary window visible and brings it to the front; one already open only comes forward.
 void ShowModeless(QWidget* window);
 
+// The first time a window is shown (`placed` false), centres it on `over`, never at a negative
+// screen coordinate, and sets `placed`; later showings keep wherever the user left it.
+void CentreOnFirstShow(QWidget* window, const QWidget* over, bool& placed);
+
 } // namespace fendrel::ui

@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "Artwork.h"
 #include "BusyCursor.h"
 #include "FileStream.h"
 #include "IntegerText.h"
@@ -73,6 +74,7 @@ TForm1::TForm1(QWidget* parent)
                   QStringLiteral("First piece (*.001);;All Files (*)")),
       SaveDialog1(DialogKind::Save, QStringLiteral("Save this combined file as:"), QString()) {
     ui->setupUi(this);
+    ui->Image1->setPixmap(fendrel::ui::BannerPicture());
     setFixedSize(size());
     move(kDesignedPlace);
     for (QLabel* label : findChildren<QLabel*>()) {

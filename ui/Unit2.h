@@ -1,10 +1,43 @@
 #pragma once
+// The folder chooser: a tree of the computer's folders; confirming or closing writes the
+// path of the folder last clicked into the split page's folder field.
 
-#include <QWidget>
+#include <QDialog>
+#include <memory>
 
-class TForm2 : public QWidget {
+class QFileSystemModel;
+
+namespace Ui {
+class TForm2;
+}
+namespace fendrel::ui {
+class ComputerTreeModel;
+}
+
+class TForm2 : public QDialog {
 public:
     explicit TForm2(QWidget* parent = nullptr);
+    ~TForm2() override;
+
+    void ShellTreeView1Click();
+    void Button1Click();
+    void FormClose();
+
+    // The selected folder's full native path; the display name for a node that is no folder
+    // of the file system (the computer); empty when nothing is selected.
+    QString SelectedFolderPath() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ShowFolderMenu(const QPoint& position);
+
+    std::unique_ptr<Ui::TForm2> ui;
+    QFileSystemModel* folders_;
+    fendrel::ui::ComputerTreeModel* tree_;
 };
 
 extern TForm2* Form2;

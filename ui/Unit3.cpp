@@ -1,7 +1,32 @@
 #include "Unit3.h"
 
+#include "Artwork.h"
+#include "Dialogs.h"
+#include "Unit1.h"
+#include "ui_Unit3.h"
+
 TForm3* Form3 = nullptr;
 
-TForm3::TForm3(QWidget* parent) : QWidget(parent, Qt::Window) {
-    setWindowTitle(QStringLiteral("About..."));
+TForm3::TForm3(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
+      ui(std::make_unique<Ui::TForm3>()) {
+    ui->setupUi(this);
+    setFixedSize(size());
+    ui->Image1->setPixmap(fendrel::ui::BannerPicture());
+    ui->Image2->setPixmap(fendrel::ui::ApplicationIcon().pixmap(48, 48));
+    connect(ui->Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
 }
+
+TForm3::~TForm3() = default;
+
+void TForm3::Button1Click() {
+    hide();
+}
+
+void TForm3::showEvent(QShowEvent* event) {
+    fendrel::ui::CentreOnFirstShow(this, Form1, placed_);
+    QDialog::showEvent(event);
+}
+
+// Escape does nothing: OK is the only way to close the box.
+void TForm3::reject() {}

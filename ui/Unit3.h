@@ -1,10 +1,27 @@
 #pragma once
+// The About box: black, stays on top, hidden again by OK.
 
-#include <QWidget>
+#include <QDialog>
+#include <memory>
 
-class TForm3 : public QWidget {
+namespace Ui {
+class TForm3;
+}
+
+class TForm3 : public QDialog {
 public:
     explicit TForm3(QWidget* parent = nullptr);
+    ~TForm3() override;
+
+    void Button1Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void reject() override;
+
+private:
+    std::unique_ptr<Ui::TForm3> ui;
+    bool placed_ = false;
 };
 
 extern TForm3* Form3;

@@ -9,6 +9,7 @@
 #include "Unit4.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,8 +18,13 @@
 
 namespace {
 
+// Half a second of events first: the folder tree lists the disk in a thread of its own.
 void Save(QWidget* window, const QString& folder, const QString& name) {
-    QApplication::processEvents();
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 500) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
     window->grab().save(QDir(folder).filePath(name));
 }
 
@@ -61,5 +67,11 @@ int main(int argc, char** argv) {
     Click(Form1, "Button9");
     Click(Form1, "Button10");
     Save(Form1, folder, QStringLiteral("combine.png"));
+    for (const auto& [window, name] : {std::pair<QWidget*, QString>{Form2, QStringLiteral("folders.png")},
+                                       {Form3, QStringLiteral("about.png")},
+                                       {Form4, QStringLiteral("sizes.png")}}) {
+        window->show();
+        Save(window, folder, name);
+    }
     return 0;
 }

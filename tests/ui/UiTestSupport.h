@@ -2,8 +2,11 @@
 // Shared by the window tests: finding controls, answering dialogs, collecting boxes, files.
 
 #include "Dialogs.h"
+#include "Forms.h"
+#include "TApplication.h"
 #include "Unit1.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFile>
 #include <QPushButton>
@@ -70,6 +73,24 @@ public:
     std::vector<ShownBox> boxes;
 };
 
+// Clicks the item at `index` of an item view, as a user's left click would.
+inline void ClickItem(QAbstractItemView* view, const QModelIndex& index, Qt::MouseButton button = Qt::LeftButton) {
+    view->scrollTo(index);
+    QApplication::processEvents(); // the view lays its items out, and scrolls, a moment later
+    QTest::mouseClick(view->viewport(), button, Qt::NoModifier, view->visualRect(index).center());
+}
+
+// Unlocks the split page's Step 2 by choosing a file in Step 1, and leaves the split page shown.
+inline void EnterSplitPageWithAFile(const QString& path) {
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.close();
+    ModalAnswers answers;
+    answers.fileAnswers.push_back(path);
+    Form1->Button4Click();
+    Click(Form1, "Button3");
+}
+
 inline void WriteBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -82,3 +103,12 @@ inline QByteArray ReadBytes(const QString& path) {
 }
 
 } // namespace fendrel::test
+
+// The test program's main: the real application object and the four windows, then the tests.
+#define FENDREL_WINDOW_TEST_MAIN(TestClass)                                                                       \
+    int main(int argc, char** argv) {                                                                             \
+        TApplication application(argc, argv);                                                                     \
+        const Forms forms;                                                                                        \
+        TestClass test;                                                                                           \
+        return QTest::qExec(&test, argc, argv);                                                                   \
+    }

@@ -503,11 +503,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    TApplication application(argc, argv);
-    const Forms forms;
-    tst_Form1 test;
-    return QTest::qExec(&test, argc, argv);
-}
+FENDREL_WINDOW_TEST_MAIN(tst_Form1)
 
 #include "tst_Form1.moc"

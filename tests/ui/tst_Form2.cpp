@@ -1,0 +1,150 @@
+#include "UiTestSupport.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTreeView>
+
+using namespace fendrel::test;
+
+// The cases run in order: the first needs a window that no one has clicked yet.
+class tst_Form2 : public QObject {
+    Q_OBJECT
+
+private:
+    QTreeView* Tree() const { return Find<QTreeView>(Form2, "ShellTreeView1"); }
+    QLineEdit* Shown() const { return Find<QLineEdit>(Form2, "Edit1"); }
+    QModelIndex Computer() const { return Tree()->model()->index(0, 0); }
+    // The node of a child folder by its name, once the tree has listed and sorted the folder
+    // (it does both in the background, moving rows meanwhile).
+    QModelIndex Child(const QModelIndex& parent, const QString& name) const {
+        Tree()->expand(parent);
+        QAbstractItemModel* model = Tree()->model();
+        const auto find = [&] {
+            for (int row = 0; row < model->rowCount(parent); ++row) {
+                if (model->index(row, 0, parent).data().toString() == name) {
+                    return model->index(row, 0, parent);
+                }
+            }
+            return QModelIndex();
+        };
+        int listed = -1;
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 10000 && (listed != model->rowCount(parent) || !find().isValid())) {
+            listed = model->rowCount(parent);
+            QTest::qWait(200);
+        }
+        return find();
+    }
+    QModelIndex Root() const { return Child(Computer(), QStringLiteral("/")); }
+    QModelIndex Temporary() const { return Child(Root(), QStringLiteral("tmp")); }
+    void Open() {
+        Click(Form1, "Button7");
+        QVERIFY(QTest::qWaitForWindowExposed(Form2));
+    }
+
+private slots:
+    void initTestCase() {
+        Form1->show();
+        Form1->Button4Click();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+    }
+
+    void init() { Form1->Edit3()->setText(QStringLiteral("typed")); }
+
+    void firstConfirmationBeforeAnyClickEmptiesTheFolderField() {
+        Open();
+        QCOMPARE(Form2->windowTitle(), QStringLiteral("Select directory"));
+        QVERIFY(Tree()->selectionModel()->isSelected(Computer()));
+        QVERIFY(Tree()->isExpanded(Computer()));
+        QVERIFY(Shown()->text().isEmpty());
+        Click(Form2, "Button1");
+        QCOMPARE(Form1->Edit3()->text(), QString());
+        QVERIFY(!Form2->isVisible());
+    }
+
+    void clickShowsTheFolderPathOrTheComputersName() {
+        Open();
+        ClickItem(Tree(), Computer());
+        QCOMPARE(Shown()->text(), Computer().data().toString());
+        QVERIFY(!Shown()->text().isEmpty());
+        ClickItem(Tree(), Root());
+        QCOMPARE(Shown()->text(), QStringLiteral("/"));
+        ClickItem(Tree(), Temporary());
+        QCOMPARE(Shown()->text(), QStringLiteral("/tmp"));
+        Click(Form2, "Button1");
+        QCOMPARE(Form1->Edit3()->text(), QStringLiteral("/tmp"));
+    }
+
+    void closingFromTheTitleBarConfirmsLikeOk() {
+        Open();
+        QCOMPARE(Shown()->text(), QStringLiteral("/tmp")); // kept from the last use
+        QVERIFY(Form2->close());
+        QCOMPARE(Form1->Edit3()->text(), QStringLiteral("/tmp"));
+        QVERIFY(!Form2->isVisible());
+        QVERIFY(Form1->isVisible());
+    }
+
+    void keyboardSelectionIsNotTaken() {
+        Open();
+        ClickItem(Tree(), Root());
+        Tree()->setFocus();
+        QTest::keyClick(Tree(), Qt::Key_Up);
+        QVERIFY(Tree()->selectionModel()->isSelected(Computer()));
+        QCOMPARE(Shown()->text(), QStringLiteral("/"));
+        Click(Form2, "Button1");
+        QCOMPARE(Form1->Edit3()->text(), QStringLiteral("/"));
+    }
+
+    void aClickOnEmptySpaceShowsTheFolderStillSelected() {
+        Open();
+        ClickItem(Tree(), Temporary());
+        Shown()->clear();
+        QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(Tree()->viewport()->width() - 5, Tree()->viewport()->height() - 5));
+        QCOMPARE(Shown()->text(), QStringLiteral("/tmp"));
+        Click(Form2, "Button1");
+    }
+
+    void rightClickOffersTheFolderWithoutMovingTheSelection() {
+        Open();
+        ClickItem(Tree(), Root());
+        const QModelIndex target = Temporary();
+        const QPoint where = Tree()->visualRect(target).center();
+        QTest::mousePress(Tree()->viewport(), Qt::RightButton, Qt::NoModifier, where);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, where, Tree()->viewport()->mapToGlobal(where));
+        QApplication::sendEvent(Tree()->viewport(), &request);
+        QTest::mouseRelease(Tree()->viewport(), Qt::RightButton, Qt::NoModifier, where);
+
+        QVERIFY(Tree()->selectionModel()->isSelected(Root()));
+        QCOMPARE(Shown()->text(), QStringLiteral("/"));
+        auto* menu = Form2->findChild<QMenu*>("FolderMenu");
+        QVERIFY(menu != nullptr);
+        QCOMPARE(menu->actions().size(), 2);
+        menu->actions().at(1)->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("/tmp"));
+        menu->close();
+        Click(Form2, "Button1");
+    }
+
+    void showingItAgainKeepsItsState() {
+        Open();
+        ClickItem(Tree(), Temporary());
+        Click(Form1, "Button7");
+        QVERIFY(Form2->isVisible());
+        QCOMPARE(Shown()->text(), QStringLiteral("/tmp"));
+        QTest::keyClick(Form2, Qt::Key_Escape);
+        QVERIFY2(Form2->isVisible(), "Escape closed the window without confirming");
+        Click(Form2, "Button1");
+    }
+};
+
+FENDREL_WINDOW_TEST_MAIN(tst_Form2)
+
+#include "tst_Form2.moc"

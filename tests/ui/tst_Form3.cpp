@@ -1,0 +1,65 @@
+#include "UiTestSupport.h"
+#include "Unit1.h"
+#include "Unit3.h"
+
+#include <QLabel>
+
+using namespace fendrel::test;
+
+class tst_Form3 : public QObject {
+    Q_OBJECT
+
+private:
+    int AboutBoxesShown() const {
+        int shown = 0;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            shown += dynamic_cast<TForm3*>(window) != nullptr && window->isVisible();
+        }
+        return shown;
+    }
+
+private slots:
+    void initTestCase() {
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+    }
+
+    void showsTheProductAndStaysOnTop() {
+        QCOMPARE(Form3->windowTitle(), QStringLiteral("About..."));
+        QVERIFY(Form3->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(!(Form3->windowFlags() & Qt::WindowCloseButtonHint));
+        QCOMPARE(Find<QLabel>(Form3, "Label1")->text(), QStringLiteral("About Fendrel 1.0"));
+        QCOMPARE(Find<QLabel>(Form3, "Label8")->text(), QStringLiteral("1.0.0.0"));
+        QCOMPARE(Find<QLabel>(Form3, "Image1")->pixmap().size(), QSize(107, 91));
+        QVERIFY(!Find<QLabel>(Form3, "Image2")->pixmap().isNull());
+        QCOMPARE(Find<QLabel>(Form1, "Image1")->pixmap().size(), QSize(107, 91));
+    }
+
+    void everyAboutButtonShowsTheOneBox_data() {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QByteArray>("button");
+        QTest::newRow("welcome") << QByteArray("Button8") << QByteArray("Button14");
+        QTest::newRow("split") << QByteArray("Button4") << QByteArray("Button24");
+        QTest::newRow("combine") << QByteArray("Button5") << QByteArray("Button19");
+    }
+    void everyAboutButtonShowsTheOneBox() {
+        QFETCH(QByteArray, page);
+        QFETCH(QByteArray, button);
+        Form1->Button8Click();
+        Click(Form1, page.constData());
+        Click(Form1, button.constData());
+        QVERIFY(QTest::qWaitForWindowExposed(Form3));
+        const QPoint place = Form3->pos();
+        Click(Form1, button.constData());
+        QCOMPARE(AboutBoxesShown(), 1);
+        QCOMPARE(Form3->pos(), place);
+        QTest::keyClick(Form3, Qt::Key_Escape);
+        QVERIFY2(Form3->isVisible(), "Escape closed the box");
+        Click(Form3, "Button1");
+        QCOMPARE(AboutBoxesShown(), 0);
+    }
+};
+
+FENDREL_WINDOW_TEST_MAIN(tst_Form3)
+
+#include "tst_Form3.moc"

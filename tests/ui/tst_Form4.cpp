@@ -1,0 +1,126 @@
+#include "UiTestSupport.h"
+#include "Unit1.h"
+#include "Unit4.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+using namespace fendrel::test;
+
+// The cases run in order: the first ones need a window that no one has clicked yet.
+class tst_Form4 : public QObject {
+    Q_OBJECT
+
+private:
+    QTreeWidget* List() const { return Find<QTreeWidget>(Form4, "ListView1"); }
+    QLineEdit* PieceSize() const { return Form1->Edit2(); }
+    QTreeWidgetItem* Row(const QString& name) const { return List()->findItems(name, Qt::MatchExactly).value(0); }
+    void ClickRow(const QString& name) { ClickItem(List(), List()->indexFromItem(Row(name))); }
+    void OpenFromSplitPage() {
+        Click(Form1, "Button16");
+        QVERIFY(QTest::qWaitForWindowExposed(Form4));
+    }
+
+    QTemporaryDir folder;
+
+private slots:
+    void initTestCase() {
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        EnterSplitPageWithAFile(folder.filePath(QStringLiteral("source.bin")));
+    }
+
+    void init() {
+        if (!Form1->findChild<QWidget*>("Panel1")->isVisible()) {
+            Form1->Button4Click();
+        }
+        PieceSize()->setText(QStringLiteral("untouched"));
+    }
+
+    void isAFixedWindowWithoutTitleBarButtons() {
+        QVERIFY(!(Form4->windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY(!(Form4->windowFlags() & Qt::WindowSystemMenuHint));
+        QCOMPARE(Form4->windowTitle(), QStringLiteral("Standard Sizes"));
+        QCOMPARE(List()->topLevelItemCount(), 15);
+        QCOMPARE(Row(QStringLiteral("1.44 MB"))->text(1), QStringLiteral("3.5\"HDFloppy"));
+    }
+
+    void okWithNothingSelectedAsksForARow() {
+        ModalAnswers answers;
+        OpenFromSplitPage();
+        Click(Form4, "Button1");
+        QCOMPARE(answers.Texts(), QStringList{QStringLiteral("You must select anything!!!")});
+        QVERIFY(Form4->isVisible());
+        QCOMPARE(PieceSize()->text(), QStringLiteral("untouched"));
+        QTest::keyClick(Form4, Qt::Key_Escape);
+        QVERIFY2(Form4->isVisible(), "Escape closed the window");
+    }
+
+    void aRowReachedByKeyboardAloneIsNotCaptured() {
+        OpenFromSplitPage();
+        List()->setFocus();
+        QTest::keyClick(List(), Qt::Key_Down);
+        QTest::keyClick(List(), Qt::Key_Down);
+        QCOMPARE(List()->selectedItems().size(), 1);
+        Click(Form4, "Button1");
+        QCOMPARE(PieceSize()->text(), QStringLiteral("None"));
+    }
+
+    void clickThenOkCopiesTheValueAndFocusesTheField() {
+        OpenFromSplitPage();
+        ClickRow(QStringLiteral("64 KB"));
+        Click(Form4, "Button1");
+        QCOMPARE(PieceSize()->text(), QStringLiteral("64536"));
+        QVERIFY(!Form4->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), PieceSize());
+    }
+
+    void okCopiesTheRowClickedLastNotTheHighlightedOne() {
+        OpenFromSplitPage();
+        ClickRow(QStringLiteral("1 GB"));
+        ClickRow(QStringLiteral("1 KB"));
+        QTest::keyClick(List(), Qt::Key_Down);
+        QTest::keyClick(List(), Qt::Key_Down);
+        QCOMPARE(List()->selectedItems().value(0), Row(QStringLiteral("4 KB")));
+        Click(Form4, "Button1");
+        QCOMPARE(PieceSize()->text(), QStringLiteral("1024"));
+    }
+
+    void cancelKeepsTheChoiceForTheNextShowing() {
+        OpenFromSplitPage();
+        ClickRow(QStringLiteral("1.44 MB"));
+        Click(Form4, "Button2");
+        QVERIFY(!Form4->isVisible());
+        QCOMPARE(PieceSize()->text(), QStringLiteral("untouched"));
+        OpenFromSplitPage();
+        QCOMPARE(List()->selectedItems().value(0), Row(QStringLiteral("1.44 MB")));
+        Click(Form4, "Button1");
+        QCOMPARE(PieceSize()->text(), QStringLiteral("1457664"));
+    }
+
+    void okWhileTheWelcomePageShowsStillLandsTheValueWithoutAnError() {
+        ModalAnswers answers;
+        OpenFromSplitPage();
+        Click(Form1, "Button8");
+        ClickRow(QStringLiteral("720 KB"));
+        Click(Form4, "Button1");
+        QCOMPARE(PieceSize()->text(), QStringLiteral("730112"));
+        QVERIFY(!Form4->isVisible());
+        QVERIFY(answers.boxes.empty());
+    }
+
+    void showingItAgainOnlyBringsItForward() {
+        OpenFromSplitPage();
+        const QPoint place = Form4->pos();
+        Click(Form1, "Button16");
+        QVERIFY(Form4->isVisible());
+        QCOMPARE(Form4->pos(), place);
+        Click(Form4, "Button2");
+    }
+};
+
+FENDREL_WINDOW_TEST_MAIN(tst_Form4)
+
+#include "tst_Form4.moc"
