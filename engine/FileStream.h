@@ -78,6 +78,9 @@ bool FileExists(const std::string& path);
 // The identity of the file at the path, or nothing when there is none.
 std::optional<FileIdentity> IdentityOf(const std::string& path);
 
+// The size of the file at the path, or nothing when there is none.
+std::optional<std::int64_t> FileSizeAt(const std::string& path);
+
 // The names in a folder, without "." and ".."; empty when it cannot be read.
 std::vector<std::string> FolderEntries(const std::string& folder);
 

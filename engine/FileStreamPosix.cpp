@@ -59,6 +59,15 @@ std::string LockFailure() {
     return errno == EAGAIN || errno == EACCES ? kSharingViolation : Describe(errno);
 }
 
+// What stat says of the path (links followed), or nothing when there is no such entry.
+std::optional<struct stat> StatusOf(const std::string& path) {
+    struct stat status {};
+    if (path.empty() || ::stat(path.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return status;
+}
+
 } // namespace
 
 CopyBuffer::CopyBuffer() : block_(std::make_unique<Block>()) {}
@@ -191,16 +200,21 @@ std::int64_t SizeOfFile(const std::string& path) {
 }
 
 bool FileExists(const std::string& path) {
-    struct stat status {};
-    return !path.empty() && ::stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+    const auto status = StatusOf(path);
+    return status && !S_ISDIR(status->st_mode);
 }
 
 std::optional<FileIdentity> IdentityOf(const std::string& path) {
-    struct stat status {};
-    if (path.empty() || ::stat(path.c_str(), &status) != 0) {
+    const auto status = StatusOf(path);
+    if (!status) {
         return std::nullopt;
     }
-    return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+    return FileIdentity{static_cast<std::uint64_t>(status->st_dev), static_cast<std::uint64_t>(status->st_ino)};
+}
+
+std::optional<std::int64_t> FileSizeAt(const std::string& path) {
+    const auto status = StatusOf(path);
+    return status ? std::optional<std::int64_t>(status->st_size) : std::nullopt;
 }
 
 std::vector<std::string> FolderEntries(const std::string& folder) {

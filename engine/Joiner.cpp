@@ -3,6 +3,7 @@
 #include "Error.h"
 #include "FileStream.h"
 #include "PieceNames.h"
+#include "ReportedCopy.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -85,6 +86,14 @@ void RequireOutputOutsideSet(const std::string& outputPath, const std::vector<st
     }
 }
 
+std::int64_t TotalSize(const std::vector<std::string>& pieces) {
+    std::int64_t total = 0;
+    for (const std::string& piece : pieces) {
+        total += FileSizeAt(piece).value_or(0);
+    }
+    return total;
+}
+
 } // namespace
 
 bool CombineFiles(const std::string& firstPiecePath, const std::string& outputPath, TProgressBar& progress) {
@@ -92,14 +101,14 @@ bool CombineFiles(const std::string& firstPiecePath, const std::string& outputPa
     RequireOutputOutsideSet(outputPath, pieces);
     FileStream output = FileStream::Create(outputPath);
     progress.SetPosition(10);
-    CopyBuffer buffer;
+    ReportedCopy copy(progress, TotalSize(pieces));
     for (std::size_t index = 0; index < pieces.size(); ++index) {
         FileStream piece = FileStream::OpenRead(pieces[index]);
         if (index + 1 < pieces.size()) {
             ReadAheadSoon(pieces[index + 1]);
         }
         progress.SetPosition(85);
-        piece.CopyTo(output, piece.Size(), buffer);
+        copy.Copy(piece, output, piece.Size());
         progress.SetPosition(100);
     }
     output.Close();

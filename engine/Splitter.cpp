@@ -3,6 +3,7 @@
 #include "Error.h"
 #include "FileStream.h"
 #include "PieceNames.h"
+#include "ReportedCopy.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,13 +48,13 @@ bool SplitFile(const std::string& sourcePath, std::int32_t pieceSize, const std:
     const std::int64_t pieceCount = sourceSize / pieceSize + 1;
     RequireJoinablePieceCount(pieceCount);
 
-    CopyBuffer buffer;
+    ReportedCopy copy(progress, sourceSize);
     std::int64_t copied = 0;
     for (std::int64_t number = 1; number <= pieceCount; ++number) {
         const std::string pieceName = PieceFileName(nameTemplate, static_cast<std::uint32_t>(number));
         FileStream piece = FileStream::Create(JoinPath(targetFolder, pieceName));
         const std::int64_t pieceBytes = std::min<std::int64_t>(pieceSize, sourceSize - copied);
-        source.CopyTo(piece, pieceBytes, buffer);
+        copy.Copy(source, piece, pieceBytes);
         copied += pieceBytes;
         progress.SetPosition(ProgressPercent(copied, sourceSize));
         piece.Close();

@@ -1,6 +1,7 @@
 #include "Unit4.h"
 
 #include "Dialogs.h"
+#include "StandardSizes.h"
 #include "Unit1.h"
 #include "ui_Unit4.h"
 
@@ -22,6 +23,12 @@ TForm4::TForm4(QWidget* parent)
     ui->setupUi(this);
     setFixedSize(size());
     ui->Label4->hide();
+    for (const fendrel::StandardSize& size : fendrel::StandardSizes()) {
+        ui->ListView1->addTopLevelItem(
+            new QTreeWidgetItem({QString::fromUtf8(size.name.data(), qsizetype(size.name.size())),
+                                 QString::fromUtf8(size.description.data(), qsizetype(size.description.size())),
+                                 QString::number(size.bytes)}));
+    }
     // The two other columns share what the first leaves, equally.
     const int shared = (ui->ListView1->width() - 2 * ui->ListView1->frameWidth() - kNameColumnWidth) / 2;
     ui->ListView1->setColumnWidth(0, kNameColumnWidth);

@@ -1,4 +1,5 @@
 #include "Joiner.h"
+#include "EngineProbe.h"
 #include "Error.h"
 #include "FileStream.h"
 #include "PieceNames.h"
@@ -192,6 +193,22 @@ TEST_F(Joiner, ReportsFailuresInTheMiddleOfAJoin) {
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.output, row.expected);
         EXPECT_EQ(ReadFile(folder.Path("out")), row.kept);
+    }
+}
+
+TEST(JoinerRoundTrip, ReportsBytesDoneOutOfTheWholeJobWhileCopying) {
+    constexpr std::int64_t kMiB = 1 << 20;
+    TestFolder folder;
+    WriteFile(folder.Path("big"), RandomBytes(40 * kMiB));
+    RecordingBar splitBar;
+    RecordingBar joinBar;
+
+    SplitFile(folder.Path("big"), 40 * kMiB, "big.x", folder.Path(), splitBar);
+    CombineFiles(folder.Path("big.001"), folder.Path("joined"), joinBar);
+
+    for (const RecordingBar* bar : {&splitBar, &joinBar}) {
+        EXPECT_EQ(bar->bytesDone, (std::vector<std::int64_t>{16 * kMiB, 32 * kMiB, 40 * kMiB}));
+        EXPECT_EQ(bar->bytesTotal, 40 * kMiB);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "Splitter.h"
+#include "EngineProbe.h"
 #include "Error.h"
 #include "FileStream.h"
 #include "Joiner.h"

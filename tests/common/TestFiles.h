@@ -1,6 +1,6 @@
 #pragma once
-// Helpers shared by the engine tests: a temporary folder, file contents, a recording bar,
-// and running the probe program.
+// Helpers shared by the tests: a temporary folder, file contents, a recording bar, and
+// running a command.
 
 #include "Error.h"
 #include "Progress.h"
@@ -56,11 +56,17 @@ inline std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Remembers every position the engine sets.
+// Remembers every position the engine sets, and every count of bytes done.
 class RecordingBar : public TProgressBar {
 public:
     void SetPosition(int position) override { positions.push_back(position); }
+    void BytesCopied(std::int64_t done, std::int64_t total) override {
+        bytesDone.push_back(done);
+        bytesTotal = total;
+    }
     std::vector<int> positions;
+    std::vector<std::int64_t> bytesDone;
+    std::int64_t bytesTotal = -1;
 };
 
 struct CommandResult {
@@ -96,16 +102,6 @@ inline std::string Quote(const std::string& text) {
     quoted += text;
     quoted += '\'';
     return quoted;
-}
-
-// The probe split or join, with extra words put in front (strace, its options).
-inline CommandResult RunProbe(const std::string& wrapper, const std::vector<std::string>& arguments) {
-    std::string command = wrapper + " " + Quote(ENGINE_PROBE);
-    for (const std::string& argument : arguments) {
-        command += ' ';
-        command += Quote(argument);
-    }
-    return RunCommand(command);
 }
 
 } // namespace fendrel::test

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "FileStream.h"
+#include "Progress.h"
+
+#include <cstdint>
+
+namespace fendrel {
+
+// A copy that tells the bar how many bytes of the whole job are done, every few MiB.
+class ReportedCopy {
+public:
+    ReportedCopy(TProgressBar& progress, std::int64_t total) : progress_(progress), total_(total) {}
+
+    // Copies exactly `count` bytes from source to target; errors as FileStream::CopyTo.
+    void Copy(FileStream& source, FileStream& target, std::int64_t count);
+
+private:
+    TProgressBar& progress_;
+    std::int64_t total_;
+    std::int64_t done_ = 0;
+    CopyBuffer buffer_;
+};
+
+} // namespace fendrel

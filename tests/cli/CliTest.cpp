@@ -1,0 +1,192 @@
+// Runs the built fendrel-cli as a user or a script would.
+#include "PieceSize.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace fendrel {
+namespace {
+
+using test::Quote;
+using test::RandomBytes;
+using test::ReadFile;
+using test::TestFolder;
+using test::WriteFile;
+
+struct CliResult {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+class Cli : public ::testing::Test {
+protected:
+    // Runs fendrel-cli in the test folder with standard output and error going to files.
+    CliResult Run(const std::string& arguments, const std::string& wrapper = "") {
+        const std::string command = "cd " + Quote(folder.Path()) + " && " + wrapper + Quote(FENDREL_CLI) + " " +
+                                    arguments + " >" + Quote(folder.Path("stdout")) + " 2>" +
+                                    Quote(folder.Path("stderr"));
+        const int exitCode = test::RunCommand(command).exitCode;
+        CliResult result{exitCode, ReadFile(folder.Path("stdout")), ReadFile(folder.Path("stderr"))};
+        std::filesystem::remove(folder.Path("stdout"));
+        std::filesystem::remove(folder.Path("stderr"));
+        return result;
+    }
+    // Runs it on a pseudo-terminal, as a person at a shell would, and returns what the terminal showed.
+    std::string RunOnTerminal(const std::string& arguments) {
+        const std::string inner = "cd " + folder.Path() + " && " + FENDREL_CLI + " " + arguments;
+        return test::RunCommand("script -qec " + Quote(inner) + " /dev/null").output;
+    }
+
+    TestFolder folder;
+};
+
+TEST_F(Cli, SplitsAndJoinsBackByteForByte) {
+    const std::string source = RandomBytes(3'000'000);
+    WriteFile(folder.Path("holiday.avi"), source);
+
+    const CliResult split = Run("split holiday.avi --size 1.44MB");
+    EXPECT_EQ(split.exitCode, 0) << split.err;
+    EXPECT_EQ(ReadFile(folder.Path("holiday.avi.001")).size(), 1457664u);
+    EXPECT_EQ(ReadFile(folder.Path("holiday.avi.003")).size(), 3'000'000u - 2 * 1457664u);
+    EXPECT_NE(split.out.find("3 pieces of holiday.avi written to . in "), std::string::npos) << split.out;
+    EXPECT_EQ(split.err, "");
+
+    const CliResult join = Run("join holiday.avi.001 back.avi");
+    EXPECT_EQ(join.exitCode, 0) << join.err;
+    EXPECT_EQ(ReadFile(folder.Path("back.avi")), source);
+    EXPECT_NE(join.out.find("3000000 bytes joined into back.avi in "), std::string::npos) << join.out;
+}
+
+TEST_F(Cli, NamesPiecesLikeTheWindowAndPutsThemWhereAsked) {
+    WriteFile(folder.Path("report.txt"), "0123456789");
+    std::filesystem::create_directory(folder.Path("out"));
+
+    EXPECT_EQ(Run("split report.txt -s 4 --name notes --into out").exitCode, 0);
+    EXPECT_EQ(ReadFile(folder.Path("out/notes.txt.001")), "0123");
+    EXPECT_EQ(ReadFile(folder.Path("out/notes.txt.003")), "89");
+
+    WriteFile(folder.Path("data"), "abc");
+    EXPECT_EQ(Run("split data -s 2").exitCode, 0);
+    EXPECT_EQ(ReadFile(folder.Path("data.001")), "ab");
+}
+
+TEST(PieceSizeText, ReadsBytesSuffixesAndStandardNames) {
+    const struct {
+        const char* text;
+        std::optional<std::int32_t> bytes;
+    } cases[] = {
+        {"1", 1},
+        {"1457664", 1457664},
+        {"2147483647", 2147483647},
+        {"10K", 10240},
+        {"10KiB", 10240},
+        {"10KB", 10000},
+        {"100M", 104857600},
+        {"100MiB", 104857600},
+        {"100MB", 100000000},
+        {"1G", 1073741824},
+        {"2GB", 2000000000},
+        {"1.44 MB", 1457664},
+        {"1.44MB", 1457664},
+        {"1.2MB", 1213952},
+        {"64 KB", 64536},
+        {"100 MB", 100431872},
+        {"1 GB", 1073741824},
+        {"0", std::nullopt},
+        {"0K", std::nullopt},
+        {"2147483648", std::nullopt},
+        {"2G", std::nullopt},
+        {"3GB", std::nullopt},
+        {"", std::nullopt},
+        {"-5", std::nullopt},
+        {"1.5M", std::nullopt},
+        {"10k", std::nullopt},
+        {"10 K", std::nullopt},
+        {"K", std::nullopt},
+        {"10KBytes", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(cli::ParsePieceSize(row.text), row.bytes) << "'" << row.text << "'";
+    }
+}
+
+TEST_F(Cli, RefusesBadUsageWithExitCodeTwo) {
+    WriteFile(folder.Path("a.bin"), "abc");
+    const struct {
+        const char* arguments;
+        const char* message;
+    } cases[] = {
+        {"split a.bin --size 0", "fendrel-cli: invalid piece size '0': give 1 to 2147483647 bytes\n"},
+        {"split a.bin --size 2G", "fendrel-cli: invalid piece size '2G': give 1 to 2147483647 bytes\n"},
+        {"split a.bin --size lots", "fendrel-cli: invalid piece size 'lots': give 1 to 2147483647 bytes\n"},
+        {"split a.bin", "fendrel-cli: --size is required\n"},
+        {"join a.bin", "fendrel-cli: OUTPUT is required\n"},
+        {"", "fendrel-cli: A subcommand is required\n"},
+        {"shred a.bin", "fendrel-cli: "},
+    };
+    for (const auto& row : cases) {
+        const CliResult result = Run(row.arguments);
+        EXPECT_EQ(result.exitCode, 2) << row.arguments;
+        EXPECT_EQ(result.err.rfind(row.message, 0), 0u) << row.arguments << ": " << result.err;
+        EXPECT_EQ(result.out, "") << row.arguments;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("a.bin.001")));
+}
+
+TEST_F(Cli, ReportsEngineErrorsWithExitCodeOne) {
+    WriteFile(folder.Path("p.001"), "1");
+    WriteFile(folder.Path("p.003"), "3");
+    WriteFile(folder.Path("whole.001"), "w");
+    const struct {
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        {"split missing.bin -s 10",
+         "Cannot open file \"" + folder.Path("missing.bin") + "\". No such file or directory"},
+        {"join whole.001 nowhere/out",
+         "Cannot create file \"" + folder.Path("nowhere/out") + "\". No such file or directory"},
+        {"join p.001 out", "Piece \"" + folder.Path("p.002") +
+                               "\" is missing, but later pieces of the set exist; put it back before joining"},
+        {"join whole.001 /dev/full", "Stream write error"},
+    };
+    for (const auto& row : cases) {
+        const CliResult result = Run(row.arguments);
+        EXPECT_EQ(result.exitCode, 1) << row.arguments;
+        EXPECT_EQ(result.err, "fendrel-cli: " + row.message + "\n");
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST_F(Cli, HelpAndVersionGoToStandardOutput) {
+    for (const char* arguments : {"--help", "split --help", "--version"}) {
+        const CliResult result = Run(arguments);
+        EXPECT_EQ(result.exitCode, 0) << arguments;
+        EXPECT_NE(result.out, "") << arguments;
+        EXPECT_EQ(result.err, "") << arguments;
+    }
+    EXPECT_EQ(Run("--version").out, "fendrel-cli 1.0.0\n");
+    EXPECT_NE(Run("split --help").out.find("1.44 MB"), std::string::npos);
+}
+
+TEST_F(Cli, DrawsProgressOnlyForAPersonAtATerminal) {
+    if (test::RunCommand("command -v script >/dev/null").exitCode != 0) {
+        GTEST_SKIP() << "script(1) is not installed";
+    }
+    WriteFile(folder.Path("film.mkv"), RandomBytes(40 << 20));
+
+    const std::string shown = RunOnTerminal("split film.mkv -s 16M");
+    EXPECT_NE(shown.find("\rfilm.mkv 100%"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("/s"), std::string::npos) << shown;
+
+    const std::string quiet = RunOnTerminal("split film.mkv -s 16M --quiet");
+    EXPECT_EQ(quiet.find('%'), std::string::npos) << quiet;
+    EXPECT_NE(quiet.find("3 pieces of film.mkv written"), std::string::npos) << quiet;
+
+    const std::string joined = RunOnTerminal("join film.mkv.001 copy.mkv");
+    EXPECT_NE(joined.find("\rcopy.mkv 100%"), std::string::npos) << joined;
+}
+
+} // namespace
+} // namespace fendrel
