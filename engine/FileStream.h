@@ -9,9 +9,10 @@
 
 namespace fendrel {
 
-// The one buffer through which bytes move. 1 MiB, aligned to a page: measured against
-// 61440 bytes, it made a split or join of a 1 GiB file 1.4 to 1.7 times as fast, because
-// it takes 1/17 of the system calls; memory use still does not grow with the file.
+// The buffer for copies the kernel cannot do itself (copy_file_range moves most bytes
+// without them entering this process). 1 MiB, aligned to a page: against 61440 bytes it made
+// a split or join of a 1 GiB file 1.4 to 1.7 times as fast, with 1/17 of the system calls;
+// memory use still does not grow with the file.
 class CopyBuffer {
 public:
     static constexpr std::size_t kSize = 1 << 20;
@@ -62,6 +63,9 @@ public:
 private:
     explicit FileStream(std::intptr_t handle) : handle_(handle) {}
     std::size_t ReadSome(std::byte* into, std::size_t count);
+    // Copies up to `count` bytes without passing them through this process; returns how many
+    // it copied before finding that the kernel cannot copy between these two files.
+    std::int64_t CopyInKernel(FileStream& target, std::int64_t count);
     void WriteAll(const std::byte* from, std::size_t count);
 
     std::intptr_t handle_; // a file descriptor here, a HANDLE on Windows

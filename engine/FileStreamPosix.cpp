@@ -49,6 +49,24 @@ bool LockWholeFile(int handle, short type) {
     return result == 0;
 }
 
+// copy_file_range refuses this pair of files (a device, two file systems, an old kernel):
+// the bytes must go through our own buffer instead.
+bool IsKernelCopyUnsupported(int errorNumber) {
+    switch (errorNumber) {
+    case EXDEV:
+    case EINVAL:
+    case ENOSYS:
+    case EOPNOTSUPP:
+    case EBADF:
+    case ETXTBSY:
+    case EPERM:
+    case EOVERFLOW:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Closes a descriptor that no stream owns.
 struct Descriptor {
     int handle;
@@ -152,6 +170,8 @@ void FileStream::WriteAll(const std::byte* from, std::size_t count) {
 }
 
 void FileStream::CopyTo(FileStream& target, std::int64_t count, CopyBuffer& buffer) {
+    count -= CopyInKernel(target, count);
+    // Whatever the kernel could not copy (a device, another kind of file system) goes through the buffer.
     while (count > 0) {
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(count, CopyBuffer::kSize));
         std::size_t filled = 0;
@@ -161,6 +181,30 @@ void FileStream::CopyTo(FileStream& target, std::int64_t count, CopyBuffer& buff
         target.WriteAll(buffer.data(), filled);
         count -= static_cast<std::int64_t>(filled);
     }
+}
+
+std::int64_t FileStream::CopyInKernel(FileStream& target, std::int64_t count) {
+    std::int64_t copied = 0;
+    while (copied < count) {
+        const ssize_t moved =
+            ::copy_file_range(static_cast<int>(handle_), nullptr, static_cast<int>(target.handle_), nullptr,
+                              static_cast<std::size_t>(count - copied), 0);
+        if (moved > 0) {
+            copied += moved;
+        } else if (moved == 0) {
+            throw Error("Stream read error");
+        } else if (errno == EINTR) {
+            continue;
+        } else if (IsKernelCopyUnsupported(errno)) {
+            break;
+        } else if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) {
+            throw Error("Stream write error");
+        } else {
+            // The target takes its bytes into the page cache; a failing disk shows on the read.
+            throw Error("Stream read error");
+        }
+    }
+    return copied;
 }
 
 void FileStream::Close() {

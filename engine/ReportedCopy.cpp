@@ -5,8 +5,9 @@
 namespace fendrel {
 namespace {
 
-// Often enough for a smooth bar and a rate on a terminal, rarely enough to cost nothing.
-constexpr std::int64_t kReportInterval = 16 * CopyBuffer::kSize;
+// Often enough for a smooth bar and a rate on a terminal (several times a second even at
+// 2 GB/s), rarely enough that the kernel copies in long runs.
+constexpr std::int64_t kReportInterval = 64 * CopyBuffer::kSize;
 
 } // namespace
 

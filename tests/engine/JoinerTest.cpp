@@ -176,15 +176,23 @@ TEST_F(Joiner, ReportsFailuresInTheMiddleOfAJoin) {
     if (test::RunCommand("strace -V >/dev/null 2>&1").exitCode != 0) {
         GTEST_SKIP() << "strace is not installed";
     }
+    const std::string noKernelCopy = " -e inject=copy_file_range:error=EXDEV";
     const struct {
         std::string fault;
         std::string expected;
         std::string kept;
     } cases[] = {
-        {"-P " + Piece(3) + " -e trace=read -e inject=read:error=EIO", "Stream read error", Pieces({1, 2})},
-        {"-P " + Piece(4) + " -e trace=read -e inject=read:retval=0", "Stream read error", Pieces({1, 2, 3})},
-        {"-P " + folder.Path("out") + " -e trace=write -e inject=write:error=ENOSPC:when=2", "Stream write error",
-         Pieces({1})},
+        {"-P " + Piece(3) + " -e trace=copy_file_range -e inject=copy_file_range:error=EIO", "Stream read error",
+         Pieces({1, 2})},
+        {"-P " + Piece(4) + " -e trace=copy_file_range -e inject=copy_file_range:retval=0", "Stream read error",
+         Pieces({1, 2, 3})},
+        {"-P " + folder.Path("out") + " -e trace=copy_file_range -e inject=copy_file_range:error=ENOSPC:when=2",
+         "Stream write error", Pieces({1})},
+        {"-P " + Piece(3) + " -e trace=read,copy_file_range" + noKernelCopy + " -e inject=read:error=EIO",
+         "Stream read error", Pieces({1, 2})},
+        {"-P " + folder.Path("out") + " -e trace=write,copy_file_range" + noKernelCopy +
+             " -e inject=write:error=ENOSPC:when=2",
+         "Stream write error", Pieces({1})},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.fault);
@@ -199,16 +207,17 @@ TEST_F(Joiner, ReportsFailuresInTheMiddleOfAJoin) {
 TEST(JoinerRoundTrip, ReportsBytesDoneOutOfTheWholeJobWhileCopying) {
     constexpr std::int64_t kMiB = 1 << 20;
     TestFolder folder;
-    WriteFile(folder.Path("big"), RandomBytes(40 * kMiB));
+    { std::ofstream(folder.Path("big")); }
+    std::filesystem::resize_file(folder.Path("big"), 150 * kMiB);
     RecordingBar splitBar;
     RecordingBar joinBar;
 
-    SplitFile(folder.Path("big"), 40 * kMiB, "big.x", folder.Path(), splitBar);
+    SplitFile(folder.Path("big"), 100 * kMiB, "big.x", folder.Path(), splitBar);
     CombineFiles(folder.Path("big.001"), folder.Path("joined"), joinBar);
 
     for (const RecordingBar* bar : {&splitBar, &joinBar}) {
-        EXPECT_EQ(bar->bytesDone, (std::vector<std::int64_t>{16 * kMiB, 32 * kMiB, 40 * kMiB}));
-        EXPECT_EQ(bar->bytesTotal, 40 * kMiB);
+        EXPECT_EQ(bar->bytesDone, (std::vector<std::int64_t>{64 * kMiB, 100 * kMiB, 150 * kMiB}));
+        EXPECT_EQ(bar->bytesTotal, 150 * kMiB);
     }
 }
 

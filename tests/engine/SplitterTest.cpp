@@ -257,28 +257,45 @@ protected:
 };
 
 TEST_F(SplitterFaults, ReportsFailuresInTheMiddleOfASplit) {
-    const std::string source = RandomBytes(3 * CopyBuffer::kSize);
+    const std::int64_t kMiB = CopyBuffer::kSize;
+    const std::string source = RandomBytes(3 * kMiB);
     WriteFile(folder.Path("data.bin"), source);
-    const std::int32_t pieceSize = 2 * CopyBuffer::kSize;
+    const std::string onSource = "-P " + folder.Path("data.bin");
+    // The kernel copies between files; where it cannot, the bytes go through the buffer.
+    const std::string noKernelCopy = " -e inject=copy_file_range:error=EXDEV";
     const struct {
         std::string fault;
         std::string expected;
+        std::int64_t firstPieceBytes;
+        bool secondPieceCreated;
     } cases[] = {
-        {"-P " + folder.Path("data.bin") + " -e trace=read -e inject=read:error=EIO:when=2", "Stream read error"},
+        {onSource + " -e trace=copy_file_range -e inject=copy_file_range:error=EIO:when=2", "Stream read error",
+         2 * kMiB, true},
         // The source ends early, as when another program shrinks it during the split.
-        {"-P " + folder.Path("data.bin") + " -e trace=read -e inject=read:retval=0:when=2", "Stream read error"},
-        {"-P " + Piece(1) + " -e trace=write -e inject=write:error=ENOSPC:when=2", "Stream write error"},
+        {onSource + " -e trace=copy_file_range -e inject=copy_file_range:retval=0:when=2", "Stream read error",
+         2 * kMiB, true},
+        {"-P " + Piece(2) + " -e trace=copy_file_range -e inject=copy_file_range:error=ENOSPC",
+         "Stream write error", 2 * kMiB, true},
+        {onSource + " -e trace=read,copy_file_range" + noKernelCopy + " -e inject=read:error=EIO:when=2",
+         "Stream read error", kMiB, false},
+        {onSource + " -e trace=read,copy_file_range" + noKernelCopy + " -e inject=read:retval=0:when=2",
+         "Stream read error", kMiB, false},
+        {"-P " + Piece(1) + " -e trace=write,copy_file_range" + noKernelCopy +
+             " -e inject=write:error=ENOSPC:when=2",
+         "Stream write error", kMiB, false},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.fault);
         const auto result =
             RunProbe("strace -qq -o /dev/null " + row.fault,
-                     {"split", folder.Path("data.bin"), std::to_string(pieceSize), "data.bin.bin", folder.Path()});
+                     {"split", folder.Path("data.bin"), std::to_string(2 * kMiB), "data.bin.bin", folder.Path()});
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.output, row.expected);
-        EXPECT_EQ(ReadFile(Piece(1)), source.substr(0, CopyBuffer::kSize));
-        EXPECT_FALSE(FileExists(Piece(2)));
+        EXPECT_EQ(ReadFile(Piece(1)), source.substr(0, row.firstPieceBytes));
+        EXPECT_EQ(FileExists(Piece(2)), row.secondPieceCreated);
+        EXPECT_FALSE(FileExists(Piece(3)));
         std::filesystem::remove(Piece(1));
+        std::filesystem::remove(Piece(2));
     }
 }
 

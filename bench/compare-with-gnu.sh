@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Times fendrel-cli against GNU split and cat on one file, alternating the two tools run by
+# run so that both meet the same cache and disk state, and prints each median, the ratio of
+# our time to theirs, and fendrel-cli's peak memory. Run as root, it also times joins with a
+# cold cache.
+#   bench/compare-with-gnu.sh [SIZE_MIB] [RUNS]      (default 1024 MiB, 11 runs; needs GNU time)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+size_mib=${1:-1024}
+runs=${2:-11}
+cli=build/cli/fendrel-cli
+[ -x "$cli" ] || { echo "build first: scripts/build-and-test" >&2; exit 1; }
+command -v /usr/bin/time >/dev/null || { echo "needs GNU time: apt-get install time" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/var/tmp}/fendrel-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+head -c $((size_mib << 20)) /dev/urandom > "$work/source"
+mkdir "$work/ours" "$work/theirs"
+
+# Runs one command, prints "seconds peak_kib" (the wall clock from bash, the peak from GNU time).
+measure() {
+    local start=$EPOCHREALTIME
+    /usr/bin/time -f '%M' -o "$work/time" "$@" >/dev/null
+    local end=$EPOCHREALTIME
+    echo "$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f", e - s }') $(cat "$work/time")"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+compare() { # label, our command, their command, clean-up between runs
+    local label=$1 ours=$2 theirs=$3 clean=$4
+    : > "$work/ours.times"; : > "$work/theirs.times"; : > "$work/ours.peak"
+    for ((run = 0; run < runs; run++)); do
+        eval "$clean"
+        read -r seconds peak < <(measure bash -c "$ours")
+        echo "$seconds" >> "$work/ours.times"; echo "$peak" >> "$work/ours.peak"
+        eval "$clean"
+        read -r seconds _ < <(measure bash -c "$theirs")
+        echo "$seconds" >> "$work/theirs.times"
+    done
+    local our_median their_median peak
+    our_median=$(median < "$work/ours.times")
+    their_median=$(median < "$work/theirs.times")
+    peak=$(sort -n "$work/ours.peak" | tail -n 1)
+    awk -v l="$label" -v o="$our_median" -v t="$their_median" -v p="$peak" \
+        'BEGIN { printf "%-34s ours %7.3f s  theirs %7.3f s  ratio %.2f  peak %.1f MiB\n", l, o, t, (t > 0 ? o / t : 0), p / 1024 }'
+}
+
+echo "source: ${size_mib} MiB of random bytes in $work; $runs runs each, alternating; medians"
+for piece in 104857600 1457664; do
+    compare "split, pieces of $piece bytes" \
+        "$cli split $work/source --size $piece --into $work/ours --quiet" \
+        "split -b $piece -d -a 3 --numeric-suffixes=1 $work/source $work/theirs/source." \
+        "rm -f $work/ours/* $work/theirs/*; sync"
+    "$cli" split "$work/source" --size "$piece" --into "$work/ours" --quiet >/dev/null
+    cp "$work"/ours/* "$work/theirs/"
+    compare "join, pieces of $piece bytes" \
+        "$cli join $work/ours/source.001 $work/joined.ours --quiet" \
+        "cat $work/theirs/source.* > $work/joined.theirs" \
+        "rm -f $work/joined.ours $work/joined.theirs; sync"
+    # Pieces fresh from a stick or a download are not in the cache yet: the same join, cold.
+    if [ -w /proc/sys/vm/drop_caches ]; then
+        compare "join cold, pieces of $piece bytes" \
+            "$cli join $work/ours/source.001 $work/joined.ours --quiet" \
+            "cat $work/theirs/source.* > $work/joined.theirs" \
+            "rm -f $work/joined.ours $work/joined.theirs; sync; echo 3 > /proc/sys/vm/drop_caches"
+    fi
+    "$cli" join "$work/ours/source.001" "$work/joined.ours" --quiet >/dev/null
+    cmp "$work/source" "$work/joined.ours"
+    rm -f "$work"/ours/* "$work"/theirs/*
+done
