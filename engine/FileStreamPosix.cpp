@@ -37,7 +37,8 @@ int OpenRetrying(const std::string& path, int flags) {
     return handle;
 }
 
-// Takes a lock on the whole file; false when another open of it holds a conflicting one.
+// Takes a lock on the whole file. Returns false when another open of it holds a conflicting
+// lock; a file system that keeps no locks (some network shares) is used without one.
 bool LockWholeFile(int handle, short type) {
     struct flock lock {};
     lock.l_type = type;
@@ -46,7 +47,7 @@ bool LockWholeFile(int handle, short type) {
     do {
         result = ::fcntl(handle, F_OFD_SETLK, &lock);
     } while (result < 0 && errno == EINTR);
-    return result == 0;
+    return result == 0 || (errno != EAGAIN && errno != EACCES);
 }
 
 // copy_file_range refuses this pair of files (a device, two file systems, an old kernel):
@@ -73,10 +74,6 @@ struct Descriptor {
     ~Descriptor() { ::close(handle); }
 };
 
-std::string LockFailure() {
-    return errno == EAGAIN || errno == EACCES ? kSharingViolation : Describe(errno);
-}
-
 // What stat says of the path (links followed), or nothing when there is no such entry.
 std::optional<struct stat> StatusOf(const std::string& path) {
     struct stat status {};
@@ -99,7 +96,7 @@ FileStream FileStream::Create(const std::string& path) {
     }
     FileStream stream(handle);
     if (!LockWholeFile(handle, F_WRLCK)) {
-        throw FileError("create", path, LockFailure());
+        throw FileError("create", path, kSharingViolation);
     }
     // ext4 flushes a file on close if it was ever truncated to zero, even when it was
     // already empty; so truncate only when there is something to remove.
@@ -120,7 +117,7 @@ FileStream FileStream::OpenRead(const std::string& path) {
         throw FileError("open", path, Describe(EISDIR));
     }
     if (!LockWholeFile(handle, F_RDLCK)) {
-        throw FileError("open", path, LockFailure());
+        throw FileError("open", path, kSharingViolation);
     }
     ::posix_fadvise(handle, 0, 0, POSIX_FADV_SEQUENTIAL);
     return stream;

@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "OverrideCursor.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -19,21 +21,13 @@ std::function<std::optional<QString>(const DialogRequest&)>& FileDialogHook() {
     return hook;
 }
 
-// The arrow pointer while a box is open, and the caller's pointer back afterwards.
-class ArrowCursorWhileOpen {
-public:
-    ArrowCursorWhileOpen() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
-    ~ArrowCursorWhileOpen() { QApplication::restoreOverrideCursor(); }
-    ArrowCursorWhileOpen(const ArrowCursorWhileOpen&) = delete;
-    ArrowCursorWhileOpen& operator=(const ArrowCursorWhileOpen&) = delete;
-};
-
 void ShowBox(BoxKind kind, const QString& text) {
     if (BoxHook()) {
         BoxHook()(kind, text);
         return;
     }
-    const ArrowCursorWhileOpen arrow;
+    // The normal arrow while the box is open, whatever the caller had set.
+    const OverrideCursor arrow(Qt::ArrowCursor);
     QMessageBox box(kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon, kApplicationTitle, text,
                     QMessageBox::Ok);
     box.exec();

@@ -1,10 +1,10 @@
 #include "Unit1.h"
 
 #include "Artwork.h"
-#include "BusyCursor.h"
 #include "FileStream.h"
 #include "IntegerText.h"
 #include "Joiner.h"
+#include "OverrideCursor.h"
 #include "PieceNames.h"
 #include "ProgressBarAdapter.h"
 #include "Splitter.h"
@@ -45,7 +45,7 @@ class CombineBusyState {
 public:
     explicit CombineBusyState(Ui::TForm1& ui) : ui_(ui) {
         ui_.Label20->show();
-        cursor_.emplace();
+        cursor_.emplace(Qt::WaitCursor);
         ui_.Label22->hide();
         ui_.Label21->hide();
     }
@@ -60,7 +60,7 @@ public:
 
 private:
     Ui::TForm1& ui_;
-    std::optional<fendrel::ui::BusyCursor> cursor_;
+    std::optional<fendrel::ui::OverrideCursor> cursor_;
 };
 
 } // namespace
@@ -261,7 +261,7 @@ void TForm1::Button15Click() {
 }
 
 void TForm1::Button1Click() {
-    const fendrel::ui::BusyCursor busy;
+    const fendrel::ui::OverrideCursor busy(Qt::WaitCursor);
     ui->Button15->click();
     const std::string targetFolder = Utf8(ui->Edit3);
     const std::string nameTemplate = Utf8(ui->Edit7);
