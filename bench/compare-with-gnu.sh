@@ -15,6 +15,7 @@ command -v /usr/bin/time >/dev/null || { echo "needs GNU time: apt-get install t
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/fendrel-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 head -c $((size_mib << 20)) /dev/urandom > "$work/source"
+sync # the source's own write-back must not run into the first timings
 mkdir "$work/ours" "$work/theirs"
 
 # Runs one command, prints "seconds peak_kib" (the wall clock from bash, the peak from GNU time).

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace fendrel {
@@ -276,10 +277,18 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
 
 void ReadAheadSoon(const std::string& path) {
     const int handle = OpenRetrying(path, O_RDONLY);
-    if (handle >= 0) {
-        const Descriptor owner{handle};
-        ::posix_fadvise(handle, 0, 0, POSIX_FADV_WILLNEED);
+    if (handle < 0) {
+        return;
     }
+    const Descriptor owner{handle};
+    // Asking costs about as much as reading from the cache: skip files whose start is cached
+    // already (a read that must not wait says so at once).
+    std::byte first;
+    iovec probe{&first, 1};
+    if (::preadv2(handle, &probe, 1, 0, RWF_NOWAIT) == 1) {
+        return;
+    }
+    ::posix_fadvise(handle, 0, 0, POSIX_FADV_WILLNEED);
 }
 
 std::string AbsolutePath(const std::string& path) {
