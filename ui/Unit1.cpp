@@ -126,7 +126,6 @@ void TForm1::ConnectHandlers() {
 
 // Clicks on Edit4 and GroupBox2, and Enter in a page's fields, come through eventFilter.
 void TForm1::WatchFields() {
-    ui->Edit4->installEventFilter(this);
     ui->GroupBox2->installEventFilter(this);
     for (QLineEdit* field : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit8, ui->Edit9, ui->Edit12,
                              ui->Edit5, ui->Edit6, ui->Edit10, ui->Edit11}) {

@@ -106,6 +106,10 @@ TEST_F(Splitter, CountsOnPastSixtyFiveThousandFiveHundredThirtyFivePieces) {
 
 TEST_F(Splitter, SplitsAFiveGibibyteSourceInLargestPieces) {
     const std::int64_t fiveGiB = 5368709120;
+    // The source is sparse, but its pieces are written in full.
+    if (std::filesystem::space(folder.Path()).available < std::uintmax_t(fiveGiB) + (1u << 30)) {
+        GTEST_SKIP() << "needs 6 GiB free in " << folder.Path();
+    }
     { std::ofstream(folder.Path("big")); }
     std::filesystem::resize_file(folder.Path("big"), fiveGiB);
 
