@@ -164,7 +164,13 @@ void TForm1::showEvent(QShowEvent* event) {
 // The main window closing ends the program, whichever other windows are open.
 void TForm1::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
-    QCoreApplication::quit();
+    EndProgram();
+}
+
+// exit(), not quit(): quit() first asks every window to close, and the About box and the
+// standard sizes window refuse, having no way to be closed but their buttons.
+void TForm1::EndProgram() {
+    QCoreApplication::exit(0);
 }
 
 void TForm1::FormShow() {
@@ -206,7 +212,7 @@ void TForm1::SetStatus(const QColor& colour, const QString& text) {
 // ---- Welcome page ----
 
 void TForm1::Button6Click() {
-    QCoreApplication::quit();
+    EndProgram();
 }
 
 void TForm1::Button14Click() {

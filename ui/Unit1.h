@@ -55,6 +55,7 @@ protected:
 private:
     enum class Page { Welcome, Split, Combine };
     void ShowPage(Page page);
+    void EndProgram();
     void ShowWelcomePage();
     void ClearSplitFields();
     void ClearCombineFields();

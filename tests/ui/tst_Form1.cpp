@@ -4,6 +4,9 @@
 #include "TApplication.h"
 #include "UiTestSupport.h"
 #include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
 
 #include "Error.h"
 
@@ -13,6 +16,7 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace fendrel::test;
 using fendrel::ui::BoxKind;
@@ -500,6 +504,34 @@ private slots:
         QVERIFY(Label("Label22")->isVisibleTo(Form1));
         QCOMPARE(ReadBytes(Path(QStringLiteral("p.001"))), QByteArray("1"));
         QCOMPARE(ReadBytes(Path(QStringLiteral("solo.001"))), QByteArray("s"));
+    }
+
+    // Last: these end the event loop. exec() returns 0 only if the action ended it, 1 on the guard.
+    void exitAndClosingTheMainWindowEndTheProgramWhateverIsOpen_data() {
+        QTest::addColumn<bool>("viaExit");
+        QTest::newRow("Exit") << true;
+        QTest::newRow("title bar close") << false;
+    }
+    void exitAndClosingTheMainWindowEndTheProgramWhateverIsOpen() {
+        QFETCH(bool, viaExit);
+        Form1->show();
+        Form1->Button8Click();
+        for (QWidget* window :
+             {static_cast<QWidget*>(Form2), static_cast<QWidget*>(Form3), static_cast<QWidget*>(Form4)}) {
+            fendrel::ui::ShowModeless(window);
+        }
+        QTimer::singleShot(0, [viaExit] {
+            if (viaExit) {
+                Click(Form1, "Button6");
+            } else {
+                Form1->close();
+            }
+        });
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        guard.start(10000);
+        QCOMPARE(QApplication::exec(), 0);
     }
 };
 
