@@ -10,9 +10,8 @@
 namespace fendrel {
 
 // The buffer for copies the kernel cannot do itself (copy_file_range moves most bytes
-// without them entering this process). 1 MiB, aligned to a page: against 61440 bytes it made
-// a split or join of a 1 GiB file 1.4 to 1.7 times as fast, with 1/17 of the system calls;
-// memory use still does not grow with the file.
+// without them entering this process). 1 MiB, aligned to a page: a 61440-byte buffer would
+// take 17 times the system calls; memory use still does not grow with the file.
 class CopyBuffer {
 public:
     static constexpr std::size_t kSize = 1 << 20;
