@@ -1,5 +1,6 @@
 // Runs the built fendrel-cli as a user or a script would.
 #include "PieceSize.h"
+#include "ProgressLine.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,15 @@ TEST(PieceSizeText, ReadsBytesSuffixesAndStandardNames) {
     for (const auto& row : cases) {
         EXPECT_EQ(cli::ParsePieceSize(row.text), row.bytes) << "'" << row.text << "'";
     }
+}
+
+TEST(ProgressLineText, WritesByteCountsInBinaryUnits) {
+    EXPECT_EQ(cli::HumanBytes(0), "0 B");
+    EXPECT_EQ(cli::HumanBytes(1023), "1023 B");
+    EXPECT_EQ(cli::HumanBytes(1024), "1.0 KiB");
+    EXPECT_EQ(cli::HumanBytes(1457664), "1.4 MiB");
+    EXPECT_EQ(cli::HumanBytes(1.5 * (1 << 30)), "1.5 GiB");
+    EXPECT_EQ(cli::HumanBytes(3.0 * (1LL << 50)), "3072.0 TiB");
 }
 
 TEST_F(Cli, RefusesBadUsageWithExitCodeTwo) {

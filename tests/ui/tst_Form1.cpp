@@ -10,6 +10,7 @@
 
 #include "Error.h"
 
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -287,6 +288,24 @@ private slots:
         QCOMPARE(Field("Edit2")->text(), size);
         QVERIFY(QApplication::overrideCursor() == nullptr);
         QVERIFY(!QFile::exists(Path(QStringLiteral(".001"))));
+    }
+
+    void aFailedSplitLeavesTheBarWhereTheSplitterLeftIt() {
+        ModalAnswers answers;
+        Click(Form1, "Button4");
+        ChooseSource(answers, QStringLiteral("ten.bin"), 10);
+        Field("Edit4")->setText(QStringLiteral("ten"));
+        Field("Edit2")->setText(QStringLiteral("4"));
+        Field("Edit3")->setText(folder->path());
+        QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("ten.bin.002")));
+
+        Click(Form1, "Button1");
+
+        QCOMPARE(answers.Texts(), QStringList{QStringLiteral("Cannot create file \"%1\". Is a directory.")
+                                                  .arg(Path(QStringLiteral("ten.bin.002")))});
+        QCOMPARE(Bar("ProgressBar1")->value(), 40);
+        QCOMPARE(ReadBytes(Path(QStringLiteral("ten.bin.001"))), QByteArray(4, 'q'));
+        QCOMPARE(VisiblePage(), QStringLiteral("Panel1"));
     }
 
     void sizeTextConversion_data() {

@@ -100,6 +100,21 @@ private slots:
         QCOMPARE(PieceSize()->text(), QStringLiteral("1457664"));
     }
 
+    void aClickThatLeavesNoRowSelectedCapturesNothing() {
+        ModalAnswers answers;
+        OpenFromSplitPage();
+        ClickRow(QStringLiteral("8 KB"));
+        const QModelIndex clicked = List()->indexFromItem(Row(QStringLiteral("8 KB")));
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          List()->visualRect(clicked).center());
+        QVERIFY(List()->selectedItems().isEmpty());
+        Click(Form4, "Button1");
+        QCOMPARE(answers.Texts(), QStringList{QStringLiteral("You must select anything!!!")});
+        ClickRow(QStringLiteral("16 KB"));
+        Click(Form4, "Button1");
+        QCOMPARE(PieceSize()->text(), QStringLiteral("16384"));
+    }
+
     void okWhileTheWelcomePageShowsStillLandsTheValueWithoutAnError() {
         ModalAnswers answers;
         OpenFromSplitPage();
