@@ -44,6 +44,11 @@ std::unique_ptr<fendrel::TProgressBar> ProgressFor(const std::string& label, boo
     return std::make_unique<fendrel::cli::ProgressLine>(stderr, label);
 }
 
+std::int64_t FileSize(const std::string& path) {
+    const auto info = fendrel::InfoAt(path);
+    return info ? info->size : 0;
+}
+
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -59,7 +64,7 @@ int Split(const SplitRequest& request, std::int32_t pieceSize, bool quiet) {
         const auto progress = ProgressFor(fileName, quiet);
         fendrel::SplitFile(request.source, pieceSize, name + fileType + fileType, request.folder, *progress);
     }
-    const std::int64_t pieces = fendrel::FileSizeAt(request.source).value_or(0) / pieceSize + 1;
+    const std::int64_t pieces = FileSize(request.source) / pieceSize + 1;
     std::printf("%lld pieces of %s written to %s in %.2f s\n", static_cast<long long>(pieces), fileName.c_str(),
                 request.folder.c_str(), SecondsSince(start));
     return 0;
@@ -71,9 +76,8 @@ int Join(const JoinRequest& request, bool quiet) {
         const auto progress = ProgressFor(fendrel::FileNameOf(request.output), quiet);
         fendrel::CombineFiles(request.firstPiece, request.output, *progress);
     }
-    std::printf("%lld bytes joined into %s in %.2f s\n",
-                static_cast<long long>(fendrel::FileSizeAt(request.output).value_or(0)), request.output.c_str(),
-                SecondsSince(start));
+    std::printf("%lld bytes joined into %s in %.2f s\n", static_cast<long long>(FileSize(request.output)),
+                request.output.c_str(), SecondsSince(start));
     return 0;
 }
 

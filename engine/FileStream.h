@@ -78,11 +78,15 @@ std::int64_t SizeOfFile(const std::string& path);
 // True when a file (anything but a folder) exists at the path.
 bool FileExists(const std::string& path);
 
-// The identity of the file at the path, or nothing when there is none.
-std::optional<FileIdentity> IdentityOf(const std::string& path);
+// What the file system says of a path, links followed.
+struct FileInfo {
+    FileIdentity identity;
+    std::int64_t size;
+    bool isFolder;
+};
 
-// The size of the file at the path, or nothing when there is none.
-std::optional<std::int64_t> FileSizeAt(const std::string& path);
+// The facts of the entry at the path, or nothing when there is none.
+std::optional<FileInfo> InfoAt(const std::string& path);
 
 // The names in a folder, without "." and ".."; empty when it cannot be read.
 std::vector<std::string> FolderEntries(const std::string& folder);

@@ -75,15 +75,6 @@ struct Descriptor {
     ~Descriptor() { ::close(handle); }
 };
 
-// What stat says of the path (links followed), or nothing when there is no such entry.
-std::optional<struct stat> StatusOf(const std::string& path) {
-    struct stat status {};
-    if (path.empty() || ::stat(path.c_str(), &status) != 0) {
-        return std::nullopt;
-    }
-    return status;
-}
-
 } // namespace
 
 CopyBuffer::CopyBuffer() : block_(std::make_unique<Block>()) {}
@@ -242,21 +233,18 @@ std::int64_t SizeOfFile(const std::string& path) {
 }
 
 bool FileExists(const std::string& path) {
-    const auto status = StatusOf(path);
-    return status && !S_ISDIR(status->st_mode);
+    const auto info = InfoAt(path);
+    return info && !info->isFolder;
 }
 
-std::optional<FileIdentity> IdentityOf(const std::string& path) {
-    const auto status = StatusOf(path);
-    if (!status) {
+std::optional<FileInfo> InfoAt(const std::string& path) {
+    struct stat status {};
+    if (path.empty() || ::stat(path.c_str(), &status) != 0) {
         return std::nullopt;
     }
-    return FileIdentity{static_cast<std::uint64_t>(status->st_dev), static_cast<std::uint64_t>(status->st_ino)};
-}
-
-std::optional<std::int64_t> FileSizeAt(const std::string& path) {
-    const auto status = StatusOf(path);
-    return status ? std::optional<std::int64_t>(status->st_size) : std::nullopt;
+    const FileIdentity identity{static_cast<std::uint64_t>(status.st_dev),
+                                static_cast<std::uint64_t>(status.st_ino)};
+    return FileInfo{identity, status.st_size, S_ISDIR(status.st_mode)};
 }
 
 std::vector<std::string> FolderEntries(const std::string& folder) {

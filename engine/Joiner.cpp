@@ -28,13 +28,18 @@ void RequireFirstPiece(const std::string& firstPiecePath) {
     }
 }
 
+struct Piece {
+    std::string path;
+    FileInfo info;
+};
+
 // The pieces the join visits: the first path, then each next number while its file exists.
-std::vector<std::string> PieceChain(const std::string& firstPiecePath, std::uint32_t& missingNumber) {
-    std::vector<std::string> chain;
+std::vector<Piece> PieceChain(const std::string& firstPiecePath, std::uint32_t& missingNumber) {
+    std::vector<Piece> chain;
     std::string path = firstPiecePath;
     std::uint32_t number = 1;
-    while (FileExists(path)) {
-        chain.push_back(path);
+    for (auto info = InfoAt(path); info && !info->isFolder; info = InfoAt(path)) {
+        chain.push_back({path, *info});
         if (number == kLastPieceNumber) {
             break;
         }
@@ -62,11 +67,11 @@ bool LaterPieceExists(const std::string& piecePath, std::uint32_t number) {
     return false;
 }
 
-std::vector<std::string> PiecesToJoin(const std::string& firstPiecePath) {
+std::vector<Piece> PiecesToJoin(const std::string& firstPiecePath) {
     RequireFirstPiece(firstPiecePath);
     std::uint32_t missingNumber = 0;
-    std::vector<std::string> chain = PieceChain(firstPiecePath, missingNumber);
-    const std::string lastVisited = chain.empty() ? firstPiecePath : chain.back();
+    std::vector<Piece> chain = PieceChain(firstPiecePath, missingNumber);
+    const std::string lastVisited = chain.empty() ? firstPiecePath : chain.back().path;
     if (missingNumber < kLastPieceNumber && LaterPieceExists(lastVisited, missingNumber)) {
         const std::string missing = chain.empty() ? firstPiecePath : PieceFileName(lastVisited, missingNumber);
         throw Error("Piece " + Quoted(missing) + " is missing, but later pieces of the set exist; " +
@@ -75,10 +80,10 @@ std::vector<std::string> PiecesToJoin(const std::string& firstPiecePath) {
     return chain;
 }
 
-void RequireOutputOutsideSet(const std::string& outputPath, const std::vector<std::string>& pieces) {
-    const auto output = IdentityOf(outputPath);
-    const bool isPiece = output && std::any_of(pieces.begin(), pieces.end(), [&](const std::string& piece) {
-                             return IdentityOf(piece) == output;
+void RequireOutputOutsideSet(const std::string& outputPath, const std::vector<Piece>& pieces) {
+    const auto output = InfoAt(outputPath);
+    const bool isPiece = output && std::any_of(pieces.begin(), pieces.end(), [&](const Piece& piece) {
+                             return piece.info.identity == output->identity;
                          });
     if (isPiece) {
         throw Error("The output file " + Quoted(outputPath) +
@@ -86,10 +91,10 @@ void RequireOutputOutsideSet(const std::string& outputPath, const std::vector<st
     }
 }
 
-std::int64_t TotalSize(const std::vector<std::string>& pieces) {
+std::int64_t TotalSize(const std::vector<Piece>& pieces) {
     std::int64_t total = 0;
-    for (const std::string& piece : pieces) {
-        total += FileSizeAt(piece).value_or(0);
+    for (const Piece& piece : pieces) {
+        total += piece.info.size;
     }
     return total;
 }
@@ -97,15 +102,15 @@ std::int64_t TotalSize(const std::vector<std::string>& pieces) {
 } // namespace
 
 bool CombineFiles(const std::string& firstPiecePath, const std::string& outputPath, TProgressBar& progress) {
-    const std::vector<std::string> pieces = PiecesToJoin(firstPiecePath);
+    const std::vector<Piece> pieces = PiecesToJoin(firstPiecePath);
     RequireOutputOutsideSet(outputPath, pieces);
     FileStream output = FileStream::Create(outputPath);
     progress.SetPosition(10);
     ReportedCopy copy(progress, TotalSize(pieces));
     for (std::size_t index = 0; index < pieces.size(); ++index) {
-        FileStream piece = FileStream::OpenRead(pieces[index]);
+        FileStream piece = FileStream::OpenRead(pieces[index].path);
         if (index + 1 < pieces.size()) {
-            ReadAheadSoon(pieces[index + 1]);
+            ReadAheadSoon(pieces[index + 1].path);
         }
         progress.SetPosition(85);
         copy.Copy(piece, output, piece.Size());
