@@ -1,5 +1,6 @@
 // fendrel-cli: the piece engine from the command line, for scripts, ssh and servers.
 // It speaks the window's format exactly: the same names, the same pieces.
+#include "Error.h"
 #include "FileStream.h"
 #include "Joiner.h"
 #include "PieceNames.h"
@@ -19,6 +20,7 @@ namespace {
 constexpr int kFailed = 1;
 constexpr int kUsageError = 2;
 constexpr const char* kProgram = "fendrel-cli";
+constexpr std::string_view kStandardOutputName = "-";
 
 struct SplitRequest {
     std::string source;
@@ -44,46 +46,87 @@ std::unique_ptr<fendrel::TProgressBar> ProgressFor(const std::string& label, boo
     return std::make_unique<fendrel::cli::ProgressLine>(stderr, label);
 }
 
-std::int64_t FileSize(const std::string& path) {
-    const auto info = fendrel::InfoAt(path);
-    return info ? info->size : 0;
-}
-
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The window's rule: the pieces bear NAME, then the source's file type twice, of which the
-// piece number replaces the last.
-int Split(const SplitRequest& request, std::int32_t pieceSize, bool quiet) {
-    const std::string fileName = fendrel::FileNameOf(request.source);
-    const std::string fileType = fendrel::LastExtension(fileName);
-    const std::string name = request.name.value_or(fileName.substr(0, fileName.size() - fileType.size()));
-    const auto start = std::chrono::steady_clock::now();
-    {
-        const auto progress = ProgressFor(fileName, quiet);
-        fendrel::SplitFile(request.source, pieceSize, name + fileType + fileType, request.folder, *progress);
+// Control characters in file names written as C escapes ("\n", "\033"), the way GNU tools show
+// them, so that a name cannot break a line or drive the terminal.
+std::string Shown(std::string_view text) {
+    static constexpr std::string_view kEscapes = "abtnvfr";
+    std::string shown;
+    for (const char character : text) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (byte >= '\a' && byte <= '\r') {
+            shown += '\\';
+            shown += kEscapes[byte - '\a'];
+        } else if (byte < 0x20 || byte == 0x7f) {
+            char octal[5];
+            std::snprintf(octal, sizeof octal, "\\%03o", byte);
+            shown += octal;
+        } else {
+            shown += character;
+        }
     }
-    const std::int64_t pieces = FileSize(request.source) / pieceSize + 1;
-    std::printf("%lld pieces of %s written to %s in %.2f s\n", static_cast<long long>(pieces), fileName.c_str(),
-                request.folder.c_str(), SecondsSince(start));
+    return shown;
+}
+
+int Split(const SplitRequest& request, const std::string& nameTemplate, std::int32_t pieceSize, bool quiet) {
+    const std::string fileName = fendrel::FileNameOf(request.source);
+    const auto start = std::chrono::steady_clock::now();
+    fendrel::SplitResult result{};
+    {
+        const auto progress = ProgressFor(Shown(fileName), quiet);
+        result = fendrel::SplitIntoPieces(request.source, pieceSize, nameTemplate, request.folder, *progress);
+    }
+    if (!quiet) {
+        std::printf("%lld pieces of %s written to %s in %.2f s", static_cast<long long>(result.pieces),
+                    Shown(fileName).c_str(), Shown(request.folder).c_str(), SecondsSince(start));
+        if (result.oldPiecesRemoved > 0) {
+            std::printf("; %lld pieces of an earlier split removed",
+                        static_cast<long long>(result.oldPiecesRemoved));
+        }
+        std::printf("\n");
+    }
     return 0;
 }
 
+// OUTPUT "-" is standard output; the summary then goes to standard error, out of the data's way.
 int Join(const JoinRequest& request, bool quiet) {
+    const bool toStandardOutput = request.output == kStandardOutputName;
+    const std::string outputName = toStandardOutput ? "standard output" : Shown(request.output);
     const auto start = std::chrono::steady_clock::now();
+    std::int64_t joined = 0;
     {
-        const auto progress = ProgressFor(fendrel::FileNameOf(request.output), quiet);
-        fendrel::CombineFiles(request.firstPiece, request.output, *progress);
+        const auto progress =
+            ProgressFor(toStandardOutput ? outputName : Shown(fendrel::FileNameOf(request.output)), quiet);
+        if (toStandardOutput) {
+            fendrel::FileStream output = fendrel::FileStream::StandardOutput();
+            joined = fendrel::JoinPiecesInto(request.firstPiece, output, *progress);
+        } else {
+            joined = fendrel::JoinPieces(request.firstPiece, request.output, *progress);
+        }
     }
-    std::printf("%lld bytes joined into %s in %.2f s\n", static_cast<long long>(FileSize(request.output)),
-                request.output.c_str(), SecondsSince(start));
+    if (!quiet) {
+        std::fprintf(toStandardOutput ? stderr : stdout, "%lld bytes joined into %s in %.2f s\n",
+                     static_cast<long long>(joined), outputName.c_str(), SecondsSince(start));
+    }
     return 0;
 }
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, message.c_str(), kProgram);
     return kUsageError;
+}
+
+// The window's rule: the pieces bear NAME (by default the source's name without its type),
+// then the source's file type twice, of which the piece number replaces the last. Throws
+// fendrel::Error when NAME cannot name pieces.
+std::string NameTemplateFor(const SplitRequest& request) {
+    const std::string fileName = fendrel::FileNameOf(request.source);
+    const std::string fileType = fendrel::LastExtension(fileName);
+    return fendrel::NameTemplate(request.name.value_or(fileName.substr(0, fileName.size() - fileType.size())),
+                                 fileType);
 }
 
 } // namespace
@@ -95,7 +138,7 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", std::string(kProgram) + " 1.0.0");
     app.require_subcommand(1);
     bool quiet = false;
-    app.add_flag("-q,--quiet", quiet, "Show no progress bar");
+    app.add_flag("-q,--quiet", quiet, "Show no progress bar and no summary");
 
     SplitRequest split;
     CLI::App* splitCommand = app.add_subcommand("split", "Cut SOURCE into pieces of SIZE bytes");
@@ -108,13 +151,13 @@ int main(int argc, char** argv) {
     splitCommand->add_option("-n,--name", split.name,
                              "What the pieces are called (default: SOURCE without its type)");
     splitCommand->add_option("-i,--into", split.folder, "The folder for the pieces (default: the current folder)");
-    splitCommand->add_flag("-q,--quiet", quiet, "Show no progress bar");
+    splitCommand->add_flag("-q,--quiet", quiet, "Show no progress bar and no summary");
 
     JoinRequest join;
     CLI::App* joinCommand = app.add_subcommand("join", "Join FIRST_PIECE and the pieces after it into OUTPUT");
     joinCommand->add_option("FIRST_PIECE", join.firstPiece, "The first piece, NAME.001")->required();
-    joinCommand->add_option("OUTPUT", join.output, "The file to create")->required();
-    joinCommand->add_flag("-q,--quiet", quiet, "Show no progress bar");
+    joinCommand->add_option("OUTPUT", join.output, "The file to create, or - for standard output")->required();
+    joinCommand->add_flag("-q,--quiet", quiet, "Show no progress bar and no summary");
 
     try {
         app.parse(argc, argv);
@@ -128,13 +171,26 @@ int main(int argc, char** argv) {
         if (splitCommand->parsed()) {
             const std::optional<std::int32_t> pieceSize = fendrel::cli::ParsePieceSize(split.size);
             if (!pieceSize) {
-                return UsageError("invalid piece size '" + split.size + "': give 1 to 2147483647 bytes");
+                return UsageError("invalid piece size '" + Shown(split.size) + "': give 1 to " +
+                                  std::to_string(fendrel::kLargestPieceSize) + " bytes");
             }
-            return Split(split, *pieceSize, quiet);
+            if (split.folder.empty()) {
+                return UsageError("the folder for the pieces (--into) is empty");
+            }
+            std::string nameTemplate;
+            try {
+                nameTemplate = NameTemplateFor(split);
+            } catch (const fendrel::Error& error) {
+                return UsageError(Shown(error.what()));
+            }
+            return Split(split, nameTemplate, *pieceSize, quiet);
         }
         return Join(join, quiet);
+    } catch (const fendrel::Error& error) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, Shown(error.Explained()).c_str());
+        return kFailed;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s: %s\n", kProgram, error.what());
+        std::fprintf(stderr, "%s: %s\n", kProgram, Shown(error.what()).c_str());
         return kFailed;
     }
 }

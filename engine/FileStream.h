@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Error.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -32,35 +34,68 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
+// What a directory entry is. Only regular files are read and written silently.
+enum class FileKind { Regular, Folder, Link, Pipe, Socket, Device, Disk, Other };
+
+// The access bits of a file (rwx for owner, group and others).
+using Permissions = unsigned;
+
 // An open file, closed when the object goes. Writers are kept away from a file opened for
 // reading, and everybody from a file created for writing; on POSIX this is done with
 // open-file-description locks, which conflict even between two opens in one process.
+// No open waits: a named pipe or a device is refused at once with a "Cannot open/create
+// file" error that says what it is.
 class FileStream {
 public:
-    // Creates the file, or empties an existing one, for writing with no sharing.
-    // Throws Error("Cannot create file \"<absolute path>\". <reason>").
-    static FileStream Create(const std::string& path);
+    enum class Accepts { RegularFiles, RegularFilesAndDisks };
 
-    // Opens an existing file for reading; others may read it but not write it.
+    // Opens an existing file for reading; others may read it but not write it. A disk (a block
+    // device) is accepted only when asked for, and its size is its capacity.
     // Throws Error("Cannot open file \"<absolute path>\". <reason>").
-    static FileStream OpenRead(const std::string& path);
+    static FileStream OpenRead(const std::string& path, Accepts accepts = Accepts::RegularFiles);
+
+    // Creates a regular file, or empties an existing one, for writing with no sharing, and gives
+    // it `permissions`. Never goes through a symbolic link nor into anything but a regular file.
+    // Throws Error("Cannot create file \"<absolute path>\". <reason>").
+    static FileStream Create(const std::string& path, Permissions permissions);
+
+    // Creates a file that does not exist yet, for writing with no sharing; nothing when the path
+    // is taken. Errors name `shownPath`, the file the user asked for, and throw as Create does.
+    static std::optional<FileStream> CreateNew(const std::string& path, Permissions permissions,
+                                               const std::string& shownPath);
+
+    // Opens the regular file at the path, if there is one, for writing without changing it and
+    // with no sharing: a hold on a file about to be replaced. Nothing when there is no file.
+    // Throws as Create does when somebody else holds it.
+    static std::optional<FileStream> HoldExisting(const std::string& path);
+
+    // The process's standard output, for writing; left open when the object goes.
+    static FileStream StandardOutput();
 
     FileStream(FileStream&& other) noexcept;
     FileStream& operator=(FileStream&&) = delete;
     ~FileStream();
 
-    std::int64_t Size() const;
+    // The size the file had when it was opened (a disk's capacity).
+    std::int64_t Size() const { return size_; }
+    Permissions Access() const { return permissions_; }
+    FileIdentity Identity() const { return identity_; }
 
     // Copies exactly `count` bytes from this stream's position to the end of `target`.
     // Throws Error("Stream read error") when the source gives fewer bytes, and
-    // Error("Stream write error") when the target takes fewer.
+    // Error("Stream write error") when the target takes fewer; each names its file.
     void CopyTo(FileStream& target, std::int64_t count, CopyBuffer& buffer);
+
+    // True when reading on from the current position still gives bytes.
+    bool HasMoreBytes();
 
     // Closes a written file; a failure to flush it throws Error("Stream write error").
     void Close();
 
 private:
-    explicit FileStream(std::intptr_t handle) : handle_(handle) {}
+    FileStream(std::intptr_t handle, std::string path, bool owned);
+    static FileStream Opened(std::intptr_t handle, const std::string& path, const char* action, FileKind expected,
+                             Accepts accepts);
     std::size_t ReadSome(std::byte* into, std::size_t count);
     // Copies up to `count` bytes without passing them through this process; returns how many
     // it copied before finding that the kernel cannot copy between these two files.
@@ -68,25 +103,39 @@ private:
     void WriteAll(const std::byte* from, std::size_t count);
 
     std::intptr_t handle_; // a file descriptor here, a HANDLE on Windows
+    std::string path_;     // as errors show it
+    bool owned_;
+    std::int64_t size_ = 0;
+    Permissions permissions_ = 0;
+    FileIdentity identity_{};
 };
 
 // Opens an existing file for reading only to learn its size, sharing it with everybody.
 // Throws Error with a short reason: "File not found", "Invalid filename", "Too many open
-// files", "File access denied" (also for a folder) or "I/O error <number>".
+// files", "File access denied" (also for a folder) or "I/O error <number>"; a named pipe,
+// socket or device is refused at once with "Cannot open file ...".
 std::int64_t SizeOfFile(const std::string& path);
 
-// True when a file (anything but a folder) exists at the path.
-bool FileExists(const std::string& path);
-
-// What the file system says of a path, links followed.
+// What the file system says of a path.
 struct FileInfo {
     FileIdentity identity;
     std::int64_t size;
-    bool isFolder;
+    FileKind kind;
+    Permissions permissions;
 };
 
-// The facts of the entry at the path, or nothing when there is none.
+// The facts of the file the path leads to (links followed), or nothing when there is none.
 std::optional<FileInfo> InfoAt(const std::string& path);
+
+// The facts of the entry itself (a link is a Link), or nothing when there is none.
+std::optional<FileInfo> EntryAt(const std::string& path);
+
+// Removes the entry (a link itself, not what it points to); false when it could not.
+bool RemoveEntry(const std::string& path);
+
+// Puts `from` in the place of `to` in one step, replacing a file there.
+// Throws Error("Cannot create file \"<to>\". <reason>").
+void MoveIntoPlace(const std::string& from, const std::string& to);
 
 // The names in a folder, without "." and ".."; empty when it cannot be read.
 std::vector<std::string> FolderEntries(const std::string& folder);
@@ -96,5 +145,12 @@ void ReadAheadSoon(const std::string& path);
 
 // The path made absolute, as error messages show it.
 std::string AbsolutePath(const std::string& path);
+
+// The text shown for a kind of entry that cannot be read or written: "Is a named pipe".
+std::string KindReason(FileKind kind);
+
+// Error("Cannot <action> file \"<absolute path>\". <reason>"), naming the file.
+Error FileError(const std::string& action, const std::string& path, const std::string& reason,
+                std::error_code code = {});
 
 } // namespace fendrel

@@ -4,9 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -18,6 +16,22 @@ namespace {
 constexpr const char* kSharingViolation =
     "The process cannot access the file because it is being used by another process";
 
+// Standard output's descriptor, which the stream over it never closes.
+constexpr int kStandardOutput = 1;
+
+// Calls `call` again for as long as a signal interrupts it.
+template <typename Call> auto RetryingInterrupts(Call call) {
+    decltype(call()) result;
+    do {
+        result = call();
+    } while (result == -1 && errno == EINTR);
+    return result;
+}
+
+std::error_code SystemReason(int errorNumber) {
+    return {errorNumber, std::generic_category()};
+}
+
 std::string Describe(int errorNumber) {
     std::string text = std::strerror(errorNumber);
     while (!text.empty() && (text.back() == ' ' || text.back() == '.')) {
@@ -26,16 +40,49 @@ std::string Describe(int errorNumber) {
     return text;
 }
 
-Error FileError(const char* action, const std::string& path, const std::string& reason) {
-    return Error(std::string("Cannot ") + action + " file \"" + AbsolutePath(path) + "\". " + reason);
+Error FileError(const char* action, const std::string& path, int errorNumber) {
+    return fendrel::FileError(action, path, Describe(errorNumber), SystemReason(errorNumber));
 }
 
-int OpenRetrying(const std::string& path, int flags) {
-    int handle;
-    do {
-        handle = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-    } while (handle < 0 && errno == EINTR);
-    return handle;
+// With O_NOFOLLOW, ELOOP means that the last name is a symbolic link.
+Error CreateError(const std::string& path, int errorNumber) {
+    return errorNumber == ELOOP ? fendrel::FileError("create", path, KindReason(FileKind::Link))
+                                : FileError("create", path, errorNumber);
+}
+
+Error StreamError(const char* what, const std::string& path, int errorNumber = 0) {
+    return Error(what, path, errorNumber == 0 ? std::error_code() : SystemReason(errorNumber));
+}
+
+FileKind KindOf(mode_t mode) {
+    switch (mode & S_IFMT) {
+    case S_IFREG:
+        return FileKind::Regular;
+    case S_IFDIR:
+        return FileKind::Folder;
+    case S_IFLNK:
+        return FileKind::Link;
+    case S_IFIFO:
+        return FileKind::Pipe;
+    case S_IFSOCK:
+        return FileKind::Socket;
+    case S_IFCHR:
+        return FileKind::Device;
+    case S_IFBLK:
+        return FileKind::Disk;
+    default:
+        return FileKind::Other;
+    }
+}
+
+bool IsAccepted(FileKind kind, FileStream::Accepts accepts) {
+    return kind == FileKind::Regular ||
+           (kind == FileKind::Disk && accepts == FileStream::Accepts::RegularFilesAndDisks);
+}
+
+int Open(const std::string& path, int flags) {
+    // Non-blocking, so that a named pipe or a device never holds the program up.
+    return RetryingInterrupts([&] { return ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0600); });
 }
 
 // Takes a lock on the whole file. Returns false when another open of it holds a conflicting
@@ -44,11 +91,17 @@ bool LockWholeFile(int handle, short type) {
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
-    int result;
-    do {
-        result = ::fcntl(handle, F_OFD_SETLK, &lock);
-    } while (result < 0 && errno == EINTR);
+    const int result = RetryingInterrupts([&] { return ::fcntl(handle, F_OFD_SETLK, &lock); });
     return result == 0 || (errno != EAGAIN && errno != EACCES);
+}
+
+// A disk's capacity: fstat gives a block device no size.
+std::int64_t DiskSize(int handle) {
+    const off_t end = ::lseek(handle, 0, SEEK_END);
+    if (end < 0 || ::lseek(handle, 0, SEEK_SET) != 0) {
+        return 0;
+    }
+    return end;
 }
 
 // copy_file_range refuses this pair of files (a device, two file systems, an old kernel):
@@ -69,45 +122,61 @@ bool IsKernelCopyUnsupported(int errorNumber) {
     }
 }
 
+bool IsFullTarget(int errorNumber) {
+    return errorNumber == ENOSPC || errorNumber == EFBIG || errorNumber == EDQUOT;
+}
+
 // Closes a descriptor that no stream owns.
 struct Descriptor {
     int handle;
     ~Descriptor() { ::close(handle); }
 };
 
+std::optional<FileInfo> Info(int statResult, const struct stat& status) {
+    if (statResult != 0) {
+        return std::nullopt;
+    }
+    const FileIdentity identity{static_cast<std::uint64_t>(status.st_dev),
+                                static_cast<std::uint64_t>(status.st_ino)};
+    return FileInfo{identity, status.st_size, KindOf(status.st_mode),
+                    static_cast<Permissions>(status.st_mode & 0777)};
+}
+
 } // namespace
 
 CopyBuffer::CopyBuffer() : block_(std::make_unique<Block>()) {}
 
-FileStream FileStream::Create(const std::string& path) {
-    // Opened without O_TRUNC: the lock must be ours before anything is emptied, or a piece
-    // path that names the open source would wipe it.
-    const int handle = OpenRetrying(path, O_RDWR | O_CREAT);
-    if (handle < 0) {
-        throw FileError("create", path, Describe(errno));
+FileStream::FileStream(std::intptr_t handle, std::string path, bool owned)
+    : handle_(handle), path_(std::move(path)), owned_(owned) {}
+
+// Takes over an open descriptor and learns what it is; refuses anything the caller does not accept.
+FileStream FileStream::Opened(std::intptr_t handle, const std::string& path, const char* action, FileKind expected,
+                              Accepts accepts) {
+    FileStream stream(handle, AbsolutePath(path), true);
+    struct stat status {};
+    if (::fstat(static_cast<int>(handle), &status) != 0) {
+        throw FileError(action, path, errno);
     }
-    FileStream stream(handle);
-    if (!LockWholeFile(handle, F_WRLCK)) {
-        throw FileError("create", path, kSharingViolation);
+    const FileKind kind = KindOf(status.st_mode);
+    if (kind != expected && !IsAccepted(kind, accepts)) {
+        throw FileError(action, path, KindReason(kind));
     }
-    // ext4 flushes a file on close if it was ever truncated to zero, even when it was
-    // already empty; so truncate only when there is something to remove.
-    if (stream.Size() > 0 && ::ftruncate(handle, 0) != 0) {
-        throw FileError("create", path, Describe(errno));
-    }
+    stream.size_ = kind == FileKind::Disk ? DiskSize(static_cast<int>(handle)) : status.st_size;
+    stream.permissions_ = status.st_mode & 0777;
+    stream.identity_ = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
     return stream;
 }
 
-FileStream FileStream::OpenRead(const std::string& path) {
-    const int handle = OpenRetrying(path, O_RDONLY);
+FileStream FileStream::OpenRead(const std::string& path, Accepts accepts) {
+    // Looked at before opening: opening a device can itself do something (rewind a tape).
+    if (const auto info = InfoAt(path); info && !IsAccepted(info->kind, accepts)) {
+        throw FileError("open", path, KindReason(info->kind));
+    }
+    const int handle = Open(path, O_RDONLY);
     if (handle < 0) {
-        throw FileError("open", path, Describe(errno));
+        throw FileError("open", path, errno);
     }
-    FileStream stream(handle);
-    struct stat status {};
-    if (::fstat(handle, &status) == 0 && S_ISDIR(status.st_mode)) {
-        throw FileError("open", path, Describe(EISDIR));
-    }
+    FileStream stream = Opened(handle, path, "open", FileKind::Regular, accepts);
     if (!LockWholeFile(handle, F_RDLCK)) {
         throw FileError("open", path, kSharingViolation);
     }
@@ -115,43 +184,105 @@ FileStream FileStream::OpenRead(const std::string& path) {
     return stream;
 }
 
-FileStream::FileStream(FileStream&& other) noexcept : handle_(other.handle_) {
+FileStream FileStream::Create(const std::string& path, Permissions permissions) {
+    if (const auto entry = EntryAt(path); entry && entry->kind != FileKind::Regular) {
+        throw FileError("create", path, KindReason(entry->kind));
+    }
+    // Opened without O_TRUNC: the lock must be ours before anything is emptied, or a piece
+    // path that names the open source would wipe it. O_NOFOLLOW: a link planted in the
+    // meantime fails (ELOOP) instead of leading the bytes elsewhere.
+    const int handle = Open(path, O_RDWR | O_CREAT | O_NOFOLLOW);
+    if (handle < 0) {
+        throw CreateError(path, errno);
+    }
+    FileStream stream = Opened(handle, path, "create", FileKind::Regular, Accepts::RegularFiles);
+    if (!LockWholeFile(handle, F_WRLCK)) {
+        throw FileError("create", path, kSharingViolation);
+    }
+    // ext4 flushes a file on close if it was ever truncated to zero, even when it was
+    // already empty; so truncate only when there is something to remove.
+    if (stream.size_ > 0 && ::ftruncate(handle, 0) != 0) {
+        throw FileError("create", path, errno);
+    }
+    if (::fchmod(handle, permissions) != 0) {
+        throw FileError("create", path, errno);
+    }
+    stream.size_ = 0;
+    return stream;
+}
+
+std::optional<FileStream> FileStream::CreateNew(const std::string& path, Permissions permissions,
+                                                const std::string& shownPath) {
+    const int handle = Open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+    if (handle < 0 && errno == EEXIST) {
+        return std::nullopt;
+    }
+    if (handle < 0) {
+        throw FileError("create", shownPath, errno);
+    }
+    FileStream stream(handle, AbsolutePath(shownPath), true);
+    // The file is ours alone by its fresh name; only a file system that refuses the mode can fail here.
+    if (::fchmod(handle, permissions) != 0) {
+        const int reason = errno;
+        ::unlink(path.c_str());
+        throw FileError("create", shownPath, reason);
+    }
+    LockWholeFile(handle, F_WRLCK);
+    return stream;
+}
+
+std::optional<FileStream> FileStream::HoldExisting(const std::string& path) {
+    const int handle = Open(path, O_RDWR | O_NOFOLLOW);
+    if (handle < 0 && errno == ENOENT) {
+        return std::nullopt;
+    }
+    if (handle < 0) {
+        throw CreateError(path, errno);
+    }
+    FileStream stream = Opened(handle, path, "create", FileKind::Regular, Accepts::RegularFiles);
+    if (!LockWholeFile(handle, F_WRLCK)) {
+        throw FileError("create", path, kSharingViolation);
+    }
+    return stream;
+}
+
+FileStream FileStream::StandardOutput() {
+    FileStream stream(kStandardOutput, "standard output", false);
+    struct stat status {};
+    if (::fstat(kStandardOutput, &status) == 0) {
+        stream.identity_ = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+    }
+    return stream;
+}
+
+FileStream::FileStream(FileStream&& other) noexcept
+    : handle_(other.handle_), path_(std::move(other.path_)), owned_(other.owned_), size_(other.size_),
+      permissions_(other.permissions_), identity_(other.identity_) {
     other.handle_ = -1;
 }
 
 FileStream::~FileStream() {
-    if (handle_ >= 0) {
+    if (handle_ >= 0 && owned_) {
         ::close(static_cast<int>(handle_));
     }
 }
 
-std::int64_t FileStream::Size() const {
-    struct stat status {};
-    if (::fstat(static_cast<int>(handle_), &status) != 0) {
-        throw Error("Stream read error");
-    }
-    return status.st_size;
-}
-
 std::size_t FileStream::ReadSome(std::byte* into, std::size_t count) {
-    ssize_t got;
-    do {
-        got = ::read(static_cast<int>(handle_), into, count);
-    } while (got < 0 && errno == EINTR);
-    if (got <= 0) {
-        throw Error("Stream read error");
+    const ssize_t got = RetryingInterrupts([&] { return ::read(static_cast<int>(handle_), into, count); });
+    if (got < 0) {
+        throw StreamError("Stream read error", path_, errno);
+    }
+    if (got == 0) {
+        throw StreamError("Stream read error", path_);
     }
     return static_cast<std::size_t>(got);
 }
 
 void FileStream::WriteAll(const std::byte* from, std::size_t count) {
     while (count > 0) {
-        const ssize_t put = ::write(static_cast<int>(handle_), from, count);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t put = RetryingInterrupts([&] { return ::write(static_cast<int>(handle_), from, count); });
         if (put <= 0) {
-            throw Error("Stream write error");
+            throw StreamError("Stream write error", path_, put < 0 ? errno : ENOSPC);
         }
         from += put;
         count -= static_cast<std::size_t>(put);
@@ -175,38 +306,52 @@ void FileStream::CopyTo(FileStream& target, std::int64_t count, CopyBuffer& buff
 std::int64_t FileStream::CopyInKernel(FileStream& target, std::int64_t count) {
     std::int64_t copied = 0;
     while (copied < count) {
-        const ssize_t moved =
-            ::copy_file_range(static_cast<int>(handle_), nullptr, static_cast<int>(target.handle_), nullptr,
-                              static_cast<std::size_t>(count - copied), 0);
+        const ssize_t moved = RetryingInterrupts([&] {
+            return ::copy_file_range(static_cast<int>(handle_), nullptr, static_cast<int>(target.handle_), nullptr,
+                                     static_cast<std::size_t>(count - copied), 0);
+        });
         if (moved > 0) {
             copied += moved;
         } else if (moved == 0) {
-            throw Error("Stream read error");
-        } else if (errno == EINTR) {
-            continue;
+            throw StreamError("Stream read error", path_);
         } else if (IsKernelCopyUnsupported(errno)) {
             break;
-        } else if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) {
-            throw Error("Stream write error");
+        } else if (IsFullTarget(errno)) {
+            throw StreamError("Stream write error", target.path_, errno);
         } else {
             // The target takes its bytes into the page cache; a failing disk shows on the read.
-            throw Error("Stream read error");
+            throw StreamError("Stream read error", path_, errno);
         }
     }
     return copied;
+}
+
+bool FileStream::HasMoreBytes() {
+    const int handle = static_cast<int>(handle_);
+    const off_t position = ::lseek(handle, 0, SEEK_CUR);
+    std::byte next;
+    const ssize_t got = RetryingInterrupts([&] { return ::pread(handle, &next, 1, position); });
+    if (position < 0 || got < 0) {
+        throw StreamError("Stream read error", path_, errno);
+    }
+    return got > 0;
 }
 
 void FileStream::Close() {
     const int handle = static_cast<int>(handle_);
     handle_ = -1;
     // Never retried: after EINTR the descriptor is already gone on Linux.
-    if (::close(handle) != 0 && errno != EINTR) {
-        throw Error("Stream write error");
+    if (owned_ && ::close(handle) != 0 && errno != EINTR) {
+        throw StreamError("Stream write error", path_, errno);
     }
 }
 
 std::int64_t SizeOfFile(const std::string& path) {
-    const int handle = OpenRetrying(path, O_RDONLY);
+    if (const auto info = InfoAt(path); info && info->kind != FileKind::Regular && info->kind != FileKind::Disk &&
+                                        info->kind != FileKind::Folder) {
+        throw FileError("open", path, KindReason(info->kind));
+    }
+    const int handle = Open(path, O_RDONLY);
     if (handle < 0) {
         switch (errno) {
         case ENOENT:
@@ -229,42 +374,34 @@ std::int64_t SizeOfFile(const std::string& path) {
     if (::fstat(handle, &status) != 0 || S_ISDIR(status.st_mode)) {
         throw Error("File access denied");
     }
-    return status.st_size;
-}
-
-bool FileExists(const std::string& path) {
-    const auto info = InfoAt(path);
-    return info && !info->isFolder;
+    if (const FileKind kind = KindOf(status.st_mode); kind != FileKind::Regular && kind != FileKind::Disk) {
+        throw FileError("open", path, KindReason(kind));
+    }
+    return S_ISBLK(status.st_mode) ? DiskSize(handle) : status.st_size;
 }
 
 std::optional<FileInfo> InfoAt(const std::string& path) {
     struct stat status {};
-    if (path.empty() || ::stat(path.c_str(), &status) != 0) {
-        return std::nullopt;
-    }
-    const FileIdentity identity{static_cast<std::uint64_t>(status.st_dev),
-                                static_cast<std::uint64_t>(status.st_ino)};
-    return FileInfo{identity, status.st_size, S_ISDIR(status.st_mode)};
+    return Info(path.empty() ? -1 : ::stat(path.c_str(), &status), status);
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (listing == nullptr) {
-        return names;
+std::optional<FileInfo> EntryAt(const std::string& path) {
+    struct stat status {};
+    return Info(path.empty() ? -1 : ::lstat(path.c_str(), &status), status);
+}
+
+bool RemoveEntry(const std::string& path) {
+    return ::unlink(path.c_str()) == 0;
+}
+
+void MoveIntoPlace(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        throw FileError("create", to, errno);
     }
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.push_back(name);
-        }
-    }
-    ::closedir(listing);
-    return names;
 }
 
 void ReadAheadSoon(const std::string& path) {
-    const int handle = OpenRetrying(path, O_RDONLY);
+    const int handle = Open(path, O_RDONLY);
     if (handle < 0) {
         return;
     }
@@ -277,15 +414,6 @@ void ReadAheadSoon(const std::string& path) {
         return;
     }
     ::posix_fadvise(handle, 0, 0, POSIX_FADV_WILLNEED);
-}
-
-std::string AbsolutePath(const std::string& path) {
-    if (path.empty()) {
-        return path;
-    }
-    std::error_code ignored;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
-    return absolute.empty() ? path : absolute.lexically_normal().string();
 }
 
 } // namespace fendrel

@@ -1,18 +1,29 @@
 #pragma once
 
+#include "FileStream.h"
 #include "Progress.h"
 
+#include <cstdint>
 #include <string>
 
 namespace fendrel {
 
-// Creates outputPath and appends the first piece, then pieces 2, 3, ... named by
-// PieceFileName on the path of the piece before, until a number has no file. The bar goes
-// to 10, then 85 and 100 for each piece. Before the output is created it refuses, with an
-// Error: a first piece numbered other than 1, a set with a gap before a later piece, and
-// an output that is one of the pieces. File failures are thrown as Errors with the user's
-// message; a partly written output stays. Returns false, "no error", whenever it reaches
-// its end.
+// Joins the first piece and pieces 2, 3, ... named by PieceFileName on the path of the piece
+// before, until a number has no file, into outputPath; a first piece numbered 000 is followed
+// by 001, 002, ... The bar goes to 10, then 85 and 100 for each piece. Before anything is
+// created it refuses, with an Error: a first piece that is missing, a folder, or numbered
+// other than the first of its set; a set with a gap before a later piece; a set whose pieces
+// do not have the first piece's size (the last may be smaller); a piece or an output that
+// is a link, pipe or device; an output that is one of the pieces. The bytes go to a
+// temporary file beside the output that takes its place only when the join is whole, with
+// the first piece's access bits: on any failure the output is as it was. File failures are
+// thrown as Errors with the user's message. Returns the number of bytes joined.
+std::int64_t JoinPieces(const std::string& firstPiecePath, const std::string& outputPath, TProgressBar& progress);
+
+// JoinPieces, writing into an open stream (standard output) instead of a file of its own.
+std::int64_t JoinPiecesInto(const std::string& firstPiecePath, FileStream& output, TProgressBar& progress);
+
+// JoinPieces, returning false ("no error") whenever it reaches its end.
 bool CombineFiles(const std::string& firstPiecePath, const std::string& outputPath, TProgressBar& progress);
 
 } // namespace fendrel

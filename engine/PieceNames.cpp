@@ -1,5 +1,7 @@
 #include "PieceNames.h"
 
+#include "Error.h"
+
 #include <charconv>
 
 namespace fendrel {
@@ -59,6 +61,28 @@ std::string PieceFileName(std::string_view name, std::uint32_t number, const Pat
     std::string pieceExtension(1, '.');
     pieceExtension += NumberText(number);
     return ReplaceLastExtension(name, pieceExtension, syntax);
+}
+
+std::int64_t PieceCount(std::int64_t sourceSize, std::int32_t pieceSize) {
+    return sourceSize / pieceSize + 1;
+}
+
+void RequireUsablePieceName(std::string_view name) {
+    const bool holdsDelimiter =
+        name.find_first_of(std::string(NativePaths.folderDelimiters) + '/') != std::string_view::npos;
+    if (name.empty() || name == "." || name == ".." || holdsDelimiter) {
+        throw Error("The name \"" + std::string(name) +
+                    "\" cannot be given to pieces: a name must not be empty, " + "\".\" or \"..\", nor hold \"" +
+                    std::string(NativePaths.folderDelimiters) + (NativePaths.separator == '/' ? "" : "/") + "\"");
+    }
+}
+
+std::string NameTemplate(std::string_view name, std::string_view fileType) {
+    RequireUsablePieceName(name);
+    std::string nameTemplate(name);
+    nameTemplate += fileType;
+    nameTemplate += fileType;
+    return nameTemplate;
 }
 
 std::optional<std::uint32_t> PieceNumberOf(std::string_view extension) {

@@ -7,6 +7,10 @@
 
 namespace fendrel {
 
+// Piece sizes and piece numbers are signed 32-bit numbers wherever a set is made or joined.
+inline constexpr std::int32_t kLargestPieceSize = 2147483647;
+inline constexpr std::uint32_t kLastPieceNumber = 2147483647;
+
 // How one family of systems spells paths: the characters that end a folder name
 // (and so stop the scan for an extension), and the one used to join folder and name.
 struct PathSyntax {
@@ -37,6 +41,20 @@ std::string ReplaceLastExtension(std::string_view name, std::string_view newExte
 // The name of piece `number`: the last extension of `name` gives way to "." + NumberText(number).
 std::string PieceFileName(std::string_view name, std::uint32_t number);
 std::string PieceFileName(std::string_view name, std::uint32_t number, const PathSyntax& syntax);
+
+// How many pieces a file of sourceSize bytes gives in pieces of pieceSize (at least 1): one
+// more than the whole pieces it holds, so an exact multiple ends with an empty piece.
+std::int64_t PieceCount(std::int64_t sourceSize, std::int32_t pieceSize);
+
+// Throws Error naming `name` when it cannot name files of their own in one folder: it is
+// empty, "." or "..", or holds a folder delimiter ('/' counts everywhere).
+void RequireUsablePieceName(std::string_view name);
+
+// The name template of pieces called `name` cut from a file of type `fileType` (".avi"):
+// name, then the type twice, so that the piece number takes the place of the second
+// ("holiday" gives "holiday.avi.avi", pieces "holiday.avi.001", ...). Throws as
+// RequireUsablePieceName does.
+std::string NameTemplate(std::string_view name, std::string_view fileType);
 
 // The piece number that `extension` spells exactly as PieceFileName writes it (".007" is 7);
 // nothing for any other text (".7", ".0007", ".000", ".txt").

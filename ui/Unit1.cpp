@@ -262,11 +262,13 @@ void TForm1::Button7Click() {
 }
 
 void TForm1::Button15Click() {
-    ui->Edit7->setText(ui->Edit4->text() + ui->Edit8->text() + ui->Edit8->text());
+    ui->Edit7->setText(FromUtf8(fendrel::NameTemplate(Utf8(ui->Edit4), Utf8(ui->Edit8))));
 }
 
 void TForm1::Button1Click() {
     const fendrel::ui::OverrideCursor busy(Qt::WaitCursor);
+    // Checked here, so that the error leaves from this handler rather than from Button15's.
+    fendrel::RequireUsablePieceName(Utf8(ui->Edit4));
     ui->Button15->click();
     const std::string targetFolder = Utf8(ui->Edit3);
     const std::string nameTemplate = Utf8(ui->Edit7);

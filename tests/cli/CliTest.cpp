@@ -135,6 +135,11 @@ TEST_F(Cli, RefusesBadUsageWithExitCodeTwo) {
         {"join a.bin", "fendrel-cli: OUTPUT is required\n"},
         {"", "fendrel-cli: A subcommand is required\n"},
         {"shred a.bin", "fendrel-cli: "},
+        {"split a.bin -s 1 --into ''", "fendrel-cli: the folder for the pieces (--into) is empty\n"},
+        {"split a.bin -s 1 --name ''", "fendrel-cli: The name \"\" cannot be given to pieces: a name must not be "
+                                       "empty, \".\" or \"..\", nor hold "
+                                       "\"/\"\n"},
+        {"split a.bin -s 1 --name ../up", "fendrel-cli: The name \"../up\" cannot be given to pieces"},
     };
     for (const auto& row : cases) {
         const CliResult result = Run(row.arguments);
@@ -159,14 +164,56 @@ TEST_F(Cli, ReportsEngineErrorsWithExitCodeOne) {
          "Cannot create file \"" + folder.Path("nowhere/out") + "\". No such file or directory"},
         {"join p.001 out", "Piece \"" + folder.Path("p.002") +
                                "\" is missing, but later pieces of the set exist; put it back before joining"},
-        {"join whole.001 /dev/full", "Stream write error"},
+        {"join whole.001 /dev/full", "Cannot create file \"/dev/full\". Is a device"},
+        {"join typo.001 thesis.txt",
+         "Cannot open file \"" + folder.Path("typo.001") + "\". No such file or directory"},
+        {"split \"$(printf 'new\\nline.bin')\" -s 1",
+         "Cannot open file \"" + folder.Path("new\\nline.bin") + "\". No such file or directory"},
     };
+    WriteFile(folder.Path("thesis.txt"), "four years of work");
     for (const auto& row : cases) {
         const CliResult result = Run(row.arguments);
         EXPECT_EQ(result.exitCode, 1) << row.arguments;
         EXPECT_EQ(result.err, "fendrel-cli: " + row.message + "\n");
         EXPECT_EQ(result.out, "");
     }
+    EXPECT_EQ(ReadFile(folder.Path("thesis.txt")), "four years of work");
+}
+
+TEST_F(Cli, NamesTheFileAndTheSystemsReasonForAStreamError) {
+    WriteFile(folder.Path("big.001"), RandomBytes(10000));
+    // A file-size limit of one KiB, with its signal ignored, makes the write fail as a full disk would.
+    const CliResult result = Run("join big.001 out", "trap '' XFSZ; ulimit -f 1; ");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "fendrel-cli: Stream write error: \"" + folder.Path("out") + "\": File too large\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("out")));
+}
+
+TEST_F(Cli, JoinsToStandardOutputWithTheSummaryOnStandardError) {
+    const std::string source = RandomBytes(300000);
+    WriteFile(folder.Path("data.bin"), source);
+    ASSERT_EQ(Run("split data.bin -s 100K").exitCode, 0);
+
+    const CliResult joined = Run("join data.bin.001 -");
+    EXPECT_EQ(joined.exitCode, 0) << joined.err;
+    EXPECT_EQ(joined.out, source);
+    EXPECT_EQ(joined.err.rfind("300000 bytes joined into standard output in ", 0), 0u) << joined.err;
+
+    const CliResult quiet = Run("join data.bin.001 - --quiet");
+    EXPECT_EQ(quiet.out, source);
+    EXPECT_EQ(quiet.err, "");
+}
+
+TEST_F(Cli, SaysHowManyPiecesOfAnEarlierSplitItRemoved) {
+    WriteFile(folder.Path("data.bin"), RandomBytes(5000));
+    ASSERT_EQ(Run("split data.bin -s 1000").exitCode, 0);
+    WriteFile(folder.Path("data.bin"), RandomBytes(2500));
+
+    const CliResult result = Run("split data.bin -s 1000");
+
+    EXPECT_NE(result.out.find("3 pieces of data.bin written to . in "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("; 3 pieces of an earlier split removed\n"), std::string::npos) << result.out;
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("data.bin.004")));
 }
 
 TEST_F(Cli, HelpAndVersionGoToStandardOutput) {
@@ -192,7 +239,7 @@ TEST_F(Cli, DrawsProgressOnlyForAPersonAtATerminal) {
 
     const std::string quiet = RunOnTerminal("split film.mkv -s 16M --quiet");
     EXPECT_EQ(quiet.find('%'), std::string::npos) << quiet;
-    EXPECT_NE(quiet.find("3 pieces of film.mkv written"), std::string::npos) << quiet;
+    EXPECT_EQ(quiet.find("pieces of film.mkv written"), std::string::npos) << quiet;
 
     const std::string joined = RunOnTerminal("join film.mkv.001 copy.mkv");
     EXPECT_NE(joined.find("\rcopy.mkv 100%"), std::string::npos) << joined;

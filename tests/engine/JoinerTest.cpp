@@ -7,6 +7,7 @@
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace fendrel {
 namespace {
@@ -21,12 +22,12 @@ using test::WriteFile;
 
 const std::string kSharing = "The process cannot access the file because it is being used by another process";
 
-// Five pieces movie.avi.001 to .005 of different sizes, one of them empty.
+// Five pieces movie.avi.001 to .005 as a split makes them: four of 1000 bytes and a shorter last.
 class Joiner : public ::testing::Test {
 protected:
     void SetUp() override {
         for (int number = 1; number <= 5; ++number) {
-            pieces.push_back(number == 2 ? "" : RandomBytes(1000 * number, number));
+            pieces.push_back(RandomBytes(number < 5 ? 1000 : 300, number));
             WriteFile(Piece(number), pieces.back());
         }
     }
@@ -101,20 +102,80 @@ TEST_F(Joiner, FollowsTheNumbersFromAFirstPathWithoutAPieceNumber) {
     EXPECT_EQ(ReadFile(folder.Path("out2")), "d1d2");
 }
 
-TEST_F(Joiner, CreatesAnEmptyOutputWhenTheFirstPathIsNoFile) {
-    for (const std::string& first : {folder.Path("nothing"), folder.Path(), std::string()}) {
-        RecordingBar positions;
-        WriteFile(folder.Path("out"), "old contents");
-        EXPECT_FALSE(CombineFiles(first, folder.Path("out"), positions));
-        EXPECT_EQ(ReadFile(folder.Path("out")), "") << first;
-        EXPECT_EQ(positions.positions, std::vector<int>{10});
+TEST_F(Joiner, RefusesAFirstPieceThatIsMissingAFolderOrNoPathLeavingTheOutputAsItWas) {
+    const struct {
+        std::string first;
+        std::string reason;
+    } cases[] = {
+        {folder.Path("typo.001"), "No such file or directory"},
+        {folder.Path(), "Is a directory"},
+        {std::string(), "No such file or directory"},
+    };
+    WriteFile(folder.Path("thesis.txt"), "four years of work");
+    for (const auto& row : cases) {
+        EXPECT_EQ(ThrownMessage([&] { Join(row.first, folder.Path("thesis.txt")); }),
+                  "Cannot open file \"" + row.first + "\". " + row.reason);
+        EXPECT_EQ(ReadFile(folder.Path("thesis.txt")), "four years of work");
+    }
+    EXPECT_TRUE(bar.positions.empty());
+}
+
+TEST_F(Joiner, ReplacesAnExistingOutputWithTheWholeJoinAndTheFirstPiecesAccess) {
+    WriteFile(folder.Path("out"), RandomBytes(50000, 99));
+    std::filesystem::permissions(folder.Path("out"), std::filesystem::perms(0644));
+    std::filesystem::permissions(Piece(1), std::filesystem::perms(0600));
+
+    Join(Piece(1), folder.Path("out"));
+
+    EXPECT_EQ(ReadFile(folder.Path("out")), Pieces({1, 2, 3, 4, 5}));
+    EXPECT_EQ(std::filesystem::status(folder.Path("out")).permissions(), std::filesystem::perms(0600));
+    EXPECT_EQ(test::FilesIn(folder.Path()).size(), 6u) << "no temporary file is left";
+}
+
+TEST_F(Joiner, RefusesSetsOfTheWrongShapeBeforeCreatingTheOutput) {
+    const struct {
+        int piece;
+        std::size_t size;
+        std::string expected;
+    } cases[] = {
+        {3, 999,
+         "Piece \"{3}\" holds 999 bytes, but the first piece holds 1000: it is damaged, or it comes from "
+         "another split"},
+        {2, 1001,
+         "Piece \"{2}\" holds 1001 bytes, but the first piece holds 1000: it is damaged, or it comes "
+         "from another split"},
+        {5, 1001,
+         "Piece \"{5}\", the last, holds 1001 bytes, more than the first piece's 1000: it is damaged, "
+         "or it comes from another split"},
+        {5, 1000, ""},
+        {5, 0, ""},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.expected);
+        WriteFile(Piece(row.piece), RandomBytes(row.size, 7));
+        std::string expected = row.expected;
+        if (!expected.empty()) {
+            expected.replace(expected.find('{'), 3, Piece(row.piece));
+        }
+        EXPECT_EQ(ThrownMessage([&] { Join(Piece(1), folder.Path("out")); }),
+                  expected.empty() ? "(nothing thrown)" : expected);
+        EXPECT_EQ(std::filesystem::exists(folder.Path("out")), expected.empty());
+        std::filesystem::remove(folder.Path("out"));
+        WriteFile(Piece(row.piece), pieces[row.piece - 1]);
     }
 }
 
-TEST_F(Joiner, EmptiesAnExistingOutputBeforeWritingIt) {
-    WriteFile(folder.Path("out"), RandomBytes(50000, 99));
-    Join(Piece(1), folder.Path("out"));
-    EXPECT_EQ(ReadFile(folder.Path("out")), Pieces({1, 2, 3, 4, 5}));
+TEST_F(Joiner, JoinsASetNumberedFromZeroFromItsFirstPiece) {
+    WriteFile(folder.Path("x.000"), "aa");
+    WriteFile(folder.Path("x.001"), "bb");
+    WriteFile(folder.Path("x.002"), "c");
+
+    Join(folder.Path("x.000"), folder.Path("out"));
+
+    EXPECT_EQ(ReadFile(folder.Path("out")), "aabbc");
+    EXPECT_EQ(ThrownMessage([&] { Join(folder.Path("x.001"), folder.Path("out2")); }),
+              "\"" + folder.Path("x.001") + "\" is piece 2 of its set; choose the first piece, \"" +
+                  folder.Path("x.000") + "\"");
 }
 
 TEST_F(Joiner, RefusesAnOutputThatIsOneOfThePiecesHoweverSpelled) {
@@ -141,6 +202,9 @@ TEST_F(Joiner, AnOutputNamedAsTheNextMissingPieceIsNotReadBack) {
 }
 
 TEST_F(Joiner, ReportsAnOutputThatCannotBeCreatedWithoutReadingAnything) {
+    std::filesystem::create_symlink(folder.Path("elsewhere"), folder.Path("link"));
+    WriteFile(folder.Path("elsewhere"), "not to be touched");
+    ASSERT_EQ(::mkfifo(folder.Path("pipe").c_str(), 0600), 0);
     const struct {
         std::string output;
         std::string reason;
@@ -148,31 +212,48 @@ TEST_F(Joiner, ReportsAnOutputThatCannotBeCreatedWithoutReadingAnything) {
         {folder.Path("nowhere/out"), "No such file or directory"},
         {folder.Path(), "Is a directory"},
         {std::string(), "No such file or directory"},
+        {folder.Path("link"), "Is a symbolic link"},
+        {folder.Path("pipe"), "Is a named pipe"},
+        {"/dev/null", "Is a device"},
+        {"/dev/full", "Is a device"},
     };
     for (const auto& row : cases) {
         EXPECT_EQ(ThrownMessage([&] { Join(Piece(1), row.output); }),
                   "Cannot create file \"" + AbsolutePath(row.output) + "\". " + row.reason);
     }
-    FileStream holder = FileStream::Create(folder.Path("held"));
+    WriteFile(folder.Path("held"), "held");
+    const auto holder = FileStream::HoldExisting(folder.Path("held"));
     EXPECT_EQ(ThrownMessage([&] { Join(Piece(1), folder.Path("held")); }),
               "Cannot create file \"" + folder.Path("held") + "\". " + kSharing);
+    EXPECT_EQ(ReadFile(folder.Path("held")), "held");
+    EXPECT_EQ(ReadFile(folder.Path("elsewhere")), "not to be touched");
     EXPECT_TRUE(bar.positions.empty());
 }
 
-TEST_F(Joiner, ReportsAPieceHeldByAWriterAfterJoiningThoseBefore) {
-    FileStream writer = FileStream::Create(Piece(3));
+TEST_F(Joiner, RefusesPiecesThatAreNotFilesAtOnce) {
+    ASSERT_EQ(::mkfifo(folder.Path("pipe.001").c_str(), 0600), 0);
+    std::filesystem::remove(Piece(5));
+    ASSERT_EQ(::mkfifo(Piece(5).c_str(), 0600), 0);
+    for (const std::string& first : {folder.Path("pipe.001"), Piece(1)}) {
+        // In a process of its own, so that a join that waited on the pipe would show as a time-out.
+        const auto result = RunProbe("timeout 20", {"join", first, folder.Path("out")});
+        EXPECT_EQ(result.output,
+                  "Cannot open file \"" + (first == Piece(1) ? Piece(5) : first) + "\". Is a named pipe");
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("out")));
+}
+
+TEST_F(Joiner, ReportsAPieceHeldByAWriterLeavingTheOutputAsItWas) {
+    WriteFile(folder.Path("out"), "old");
+    const auto writer = FileStream::HoldExisting(Piece(3));
     EXPECT_EQ(ThrownMessage([&] { Join(Piece(1), folder.Path("out")); }),
               "Cannot open file \"" + Piece(3) + "\". " + kSharing);
-    EXPECT_EQ(ReadFile(folder.Path("out")), Pieces({1, 2}));
+    EXPECT_EQ(ReadFile(folder.Path("out")), "old");
     EXPECT_EQ(bar.positions.back(), 100);
+    EXPECT_EQ(test::FilesIn(folder.Path()).size(), 6u) << "no temporary file is left";
 }
 
-TEST_F(Joiner, ReportsAFullDiskAsAWriteError) {
-    EXPECT_EQ(ThrownMessage([&] { Join(Piece(1), "/dev/full"); }), "Stream write error");
-    EXPECT_EQ(bar.positions, (std::vector<int>{10, 85}));
-}
-
-TEST_F(Joiner, ReportsFailuresInTheMiddleOfAJoin) {
+TEST_F(Joiner, ReportsFailuresInTheMiddleOfAJoinLeavingTheOutputAsItWas) {
     if (test::RunCommand("strace -V >/dev/null 2>&1").exitCode != 0) {
         GTEST_SKIP() << "strace is not installed";
     }
@@ -180,28 +261,47 @@ TEST_F(Joiner, ReportsFailuresInTheMiddleOfAJoin) {
     const struct {
         std::string fault;
         std::string expected;
-        std::string kept;
     } cases[] = {
-        {"-P " + Piece(3) + " -e trace=copy_file_range -e inject=copy_file_range:error=EIO", "Stream read error",
-         Pieces({1, 2})},
-        {"-P " + Piece(4) + " -e trace=copy_file_range -e inject=copy_file_range:retval=0", "Stream read error",
-         Pieces({1, 2, 3})},
-        {"-P " + folder.Path("out") + " -e trace=copy_file_range -e inject=copy_file_range:error=ENOSPC:when=2",
-         "Stream write error", Pieces({1})},
+        {"-P " + Piece(3) + " -e trace=copy_file_range -e inject=copy_file_range:error=EIO", "Stream read error"},
+        {"-P " + Piece(4) + " -e trace=copy_file_range -e inject=copy_file_range:retval=0", "Stream read error"},
+        {"-e trace=copy_file_range -e inject=copy_file_range:error=ENOSPC:when=2", "Stream write error"},
         {"-P " + Piece(3) + " -e trace=read,copy_file_range" + noKernelCopy + " -e inject=read:error=EIO",
-         "Stream read error", Pieces({1, 2})},
-        {"-P " + folder.Path("out") + " -e trace=write,copy_file_range" + noKernelCopy +
-             " -e inject=write:error=ENOSPC:when=2",
-         "Stream write error", Pieces({1})},
+         "Stream read error"},
+        {"-e trace=write,copy_file_range" + noKernelCopy + " -e inject=write:error=ENOSPC:when=2",
+         "Stream write error"},
     };
+    WriteFile(folder.Path("out"), "old");
     for (const auto& row : cases) {
         SCOPED_TRACE(row.fault);
         const auto result =
             RunProbe("strace -qq -o /dev/null " + row.fault, {"join", Piece(1), folder.Path("out")});
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.output, row.expected);
-        EXPECT_EQ(ReadFile(folder.Path("out")), row.kept);
+        EXPECT_EQ(ReadFile(folder.Path("out")), "old");
+        EXPECT_EQ(test::FilesIn(folder.Path()).size(), 6u) << "no temporary file is left";
     }
+}
+
+TEST_F(Joiner, AJoinKilledHalfWayLeavesTheOutputAsItWas) {
+    if (test::RunCommand("strace -V >/dev/null 2>&1").exitCode != 0) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    WriteFile(folder.Path("out"), "old");
+    // The third piece's copy is held up; the probe is killed meanwhile, as by a crash or kill -9.
+    const std::string script = "echo $$ >" + test::Quote(folder.Path("pid")) + "; exec " +
+                               test::Quote(ENGINE_PROBE) + " join " + test::Quote(Piece(1)) + " " +
+                               test::Quote(folder.Path("out"));
+    const std::string command =
+        "strace -f -qq -o /dev/null -e trace=copy_file_range -e inject=copy_file_range:delay_exit=20000000:when=3 "
+        "sh -c " +
+        test::Quote(script) + " & sleep 2; kill -KILL $(cat " + test::Quote(folder.Path("pid")) + ") $!; wait";
+    test::RunCommand(command);
+
+    EXPECT_EQ(ReadFile(folder.Path("out")), "old");
+    const auto names = test::FilesIn(folder.Path());
+    EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& name) {
+        return name.rfind(".out.fendrel-", 0) == 0;
+    })) << "the killed join wrote into its temporary file";
 }
 
 TEST(JoinerRoundTrip, ReportsBytesDoneOutOfTheWholeJobWhileCopying) {

@@ -1,4 +1,6 @@
 #include "PieceNames.h"
+#include "Error.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +121,42 @@ TEST(PieceNames, FolderAndNameOfAPath) {
     EXPECT_EQ(JoinPath("/tmp/", "a.001", PosixPaths), "/tmp//a.001");
     EXPECT_EQ(JoinPath("", "a.001", PosixPaths), "/a.001");
     EXPECT_EQ(JoinPath("D:\\x", "a.001", WindowsPaths), "D:\\x\\a.001");
+}
+
+TEST(PieceNames, NameTemplateIsTheNameAndTheTypeTwiceForNamesThatNameFiles) {
+    const struct {
+        const char* name;
+        const char* fileType;
+        const char* expected; // nullptr: refused
+    } cases[] = {
+        {"holiday", ".avi", "holiday.avi.avi"},
+        {"notes", "", "notes"},
+        {".hidden", ".txt", ".hidden.txt.txt"},
+        {"my.notes", "", "my.notes"},
+        {"", ".avi", nullptr},
+        {".", ".avi", nullptr},
+        {"..", "", nullptr},
+        {"trip/day1", ".avi", nullptr},
+        {"/", "", nullptr},
+    };
+    for (const auto& row : cases) {
+        std::string made;
+        const std::string thrown = test::ThrownMessage([&] { made = NameTemplate(row.name, row.fileType); });
+        if (row.expected) {
+            EXPECT_EQ(made, row.expected) << row.name;
+        } else {
+            EXPECT_EQ(thrown, "The name \"" + std::string(row.name) +
+                                  "\" cannot be given to pieces: a name must not be empty, \".\" or \"..\", nor "
+                                  "hold \"/\"");
+        }
+    }
+}
+
+TEST(PieceNames, PieceCountIsOneMoreThanTheWholePieces) {
+    EXPECT_EQ(PieceCount(0, 10), 1);
+    EXPECT_EQ(PieceCount(9, 10), 1);
+    EXPECT_EQ(PieceCount(10, 10), 2);
+    EXPECT_EQ(PieceCount(5368709120, kLargestPieceSize), 3);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fendrel {
@@ -70,7 +71,7 @@ TEST_F(Splitter, CutsIntoPiecesAndMovesTheBarOncePerPiece) {
             joined += piece;
         }
         EXPECT_EQ(joined, source);
-        EXPECT_FALSE(FileExists(out.Path(PieceFileName("data.bin.bin", row.pieceSizes.size() + 1))));
+        EXPECT_FALSE(std::filesystem::exists(out.Path(PieceFileName("data.bin.bin", row.pieceSizes.size() + 1))));
         EXPECT_EQ(positions.positions, row.positions);
     }
 }
@@ -118,7 +119,7 @@ TEST_F(Splitter, SplitsAFiveGibibyteSourceInLargestPieces) {
     EXPECT_EQ(std::filesystem::file_size(folder.Path("big.001")), 2147483647u);
     EXPECT_EQ(std::filesystem::file_size(folder.Path("big.002")), 2147483647u);
     EXPECT_EQ(std::filesystem::file_size(folder.Path("big.003")), 1073741826u);
-    EXPECT_FALSE(FileExists(folder.Path("big.004")));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("big.004")));
     EXPECT_EQ(bar.positions, (std::vector<int>{0, 40, 80, 100}));
 }
 
@@ -132,7 +133,7 @@ TEST_F(Splitter, ReplacesAnExistingPieceWithoutAsking) {
 
     EXPECT_EQ(ReadFile(Piece(1)), "abcdef");
     EXPECT_EQ(ReadFile(Piece(2)), "");
-    EXPECT_EQ(ReadFile(Piece(3)), "old");
+    EXPECT_FALSE(std::filesystem::exists(Piece(3))) << "an earlier split's tail is not part of this set";
 }
 
 TEST_F(Splitter, RefusesPieceSizesBelowOneBeforeTouchingAnyFile) {
@@ -142,7 +143,7 @@ TEST_F(Splitter, RefusesPieceSizesBelowOneBeforeTouchingAnyFile) {
             ThrownMessage([&] { SplitFile(folder.Path("data.bin"), size, "data.bin.bin", folder.Path(), bar); }),
             "A piece size of " + std::to_string(size) +
                 " bytes is not possible: a piece holds from 1 to 2147483647 bytes");
-        EXPECT_FALSE(FileExists(Piece(1)));
+        EXPECT_FALSE(std::filesystem::exists(Piece(1)));
     }
     // Checked before the source is opened: a missing source gives the same error.
     EXPECT_NE(
@@ -157,7 +158,7 @@ TEST_F(Splitter, RefusesASplitTheJoinerCouldNotCountBeforeMakingAnyPiece) {
     EXPECT_EQ(ThrownMessage([&] { SplitFile(folder.Path("big"), 1, "big.x", folder.Path(), bar); }),
               "This piece size would cut the file into 2147483648 pieces, more than the 2147483647 a set can "
               "hold; choose a larger piece size");
-    EXPECT_FALSE(FileExists(folder.Path("big.001")));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("big.001")));
 }
 
 TEST_F(Splitter, ReportsFilesThatCannotBeOpenedOrCreated) {
@@ -216,7 +217,7 @@ TEST_F(Splitter, HonoursFilesHeldByOthers) {
     WriteFile(folder.Path("data.bin"), "abcdef");
     const std::string sharing = "The process cannot access the file because it is being used by another process";
     {
-        FileStream writer = FileStream::Create(folder.Path("data.bin.keep"));
+        FileStream writer = FileStream::Create(folder.Path("data.bin.keep"), 0644);
         WriteFile(folder.Path("data.bin.keep"), "abcdef");
         EXPECT_EQ(ThrownMessage([&] { SplitFile(folder.Path("data.bin.keep"), 2, "x", folder.Path(), bar); }),
                   "Cannot open file \"" + folder.Path("data.bin.keep") + "\". " + sharing);
@@ -229,13 +230,126 @@ TEST_F(Splitter, HonoursFilesHeldByOthers) {
     EXPECT_EQ(ReadFile(Piece(2)), "held");
 }
 
-TEST_F(Splitter, ReportsAFullDiskAsAWriteError) {
+TEST_F(Splitter, NeverWritesThroughALinkOrIntoAnythingButAFile) {
     WriteFile(folder.Path("data.bin"), "abcdef");
-    std::filesystem::create_symlink("/dev/full", Piece(1));
+    WriteFile(folder.Path("private"), "not to be touched");
+    const struct {
+        std::function<void(const std::string&)> plant;
+        std::string reason;
+    } cases[] = {
+        {[&](const std::string& at) { std::filesystem::create_symlink(folder.Path("private"), at); },
+         "Is a symbolic link"},
+        {[](const std::string& at) { std::filesystem::create_symlink("/dev/full", at); }, "Is a symbolic link"},
+        {[](const std::string& at) { ::mkfifo(at.c_str(), 0600); }, "Is a named pipe"},
+        {[](const std::string& at) { std::filesystem::create_directory(at); }, "Is a directory"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.reason);
+        row.plant(Piece(2));
+        EXPECT_EQ(
+            ThrownMessage([&] { SplitFile(folder.Path("data.bin"), 4, "data.bin.bin", folder.Path(), bar); }),
+            "Cannot create file \"" + Piece(2) + "\". " + row.reason);
+        EXPECT_EQ(ReadFile(folder.Path("private")), "not to be touched");
+        std::filesystem::remove(Piece(2));
+    }
+}
 
-    EXPECT_EQ(ThrownMessage([&] { SplitFile(folder.Path("data.bin"), 4, "data.bin.bin", folder.Path(), bar); }),
-              "Stream write error");
-    EXPECT_EQ(bar.positions, (std::vector<int>{0}));
+TEST_F(Splitter, PiecesTakeTheSourcesAccess) {
+    for (const auto access : {std::filesystem::perms(0600), std::filesystem::perms(0640)}) {
+        WriteFile(folder.Path("data.bin"), "abcdef");
+        std::filesystem::permissions(folder.Path("data.bin"), access);
+        WriteFile(Piece(1), "an old piece, readable by all");
+        std::filesystem::permissions(Piece(1), std::filesystem::perms(0644));
+
+        SplitFile(folder.Path("data.bin"), 4, "data.bin.bin", folder.Path(), bar);
+
+        EXPECT_EQ(std::filesystem::status(Piece(1)).permissions(), access);
+        EXPECT_EQ(std::filesystem::status(Piece(2)).permissions(), access);
+    }
+}
+
+TEST_F(Splitter, RemovesTheTailOfAnEarlierLongerSplitSoTheSetJoinsBack) {
+    WriteFile(folder.Path("data.bin"), RandomBytes(5000, 3));
+    SplitFile(folder.Path("data.bin"), 1000, "data.bin.bin", folder.Path(), bar);
+    ASSERT_TRUE(std::filesystem::exists(Piece(6)));
+    std::filesystem::create_directory(folder.Path("data.bin.999"));
+    const std::string source = RandomBytes(2500, 4);
+    WriteFile(folder.Path("data.bin"), source);
+
+    const SplitResult result = SplitIntoPieces(folder.Path("data.bin"), 1000, "data.bin.bin", folder.Path(), bar);
+
+    EXPECT_EQ(result.pieces, 3);
+    EXPECT_EQ(result.bytes, 2500);
+    EXPECT_EQ(result.oldPiecesRemoved, 3);
+    EXPECT_FALSE(std::filesystem::exists(Piece(4)));
+    EXPECT_TRUE(std::filesystem::is_directory(folder.Path("data.bin.999"))) << "only files are removed";
+    JoinPieces(Piece(1), folder.Path("joined"), bar);
+    EXPECT_EQ(ReadFile(folder.Path("joined")), source);
+}
+
+TEST_F(Splitter, RefusesSourcesThatAreNotFilesOrDisks) {
+    ASSERT_EQ(::mkfifo(folder.Path("pipe").c_str(), 0600), 0);
+    const struct {
+        std::string source;
+        std::string expected;
+    } cases[] = {
+        {folder.Path("pipe"), "Cannot open file \"" + folder.Path("pipe") + "\". Is a named pipe"},
+        {"/dev/zero", "Cannot open file \"/dev/zero\". Is a device"},
+        // A file that says it is empty but is not: the one empty piece would lose its bytes.
+        {"/proc/self/status", "The file \"/proc/self/status\" holds more than the 0 bytes it had when the split "
+                              "began: it is still being written, or it is not a plain file; the pieces do not "
+                              "hold all of it"},
+    };
+    for (const auto& row : cases) {
+        // In a process of its own, so that a split that waited on the pipe would show as a time-out.
+        const auto result = RunProbe("timeout 20", {"split", row.source, "100", "x.x", folder.Path()});
+        EXPECT_EQ(result.output, row.expected);
+    }
+}
+
+TEST_F(Splitter, SplitsADiskWithItsRealSize) {
+    const std::string image = RandomBytes(1 << 20, 5);
+    WriteFile(folder.Path("image"), image);
+    const auto attached =
+        test::RunCommand("losetup -f --show " + test::Quote(folder.Path("image")) + " 2>/dev/null");
+    if (attached.exitCode != 0) {
+        GTEST_SKIP() << "no loop device can be made here";
+    }
+    const std::string disk = attached.output.substr(0, attached.output.find('\n'));
+
+    const auto result = RunProbe("", {"split", disk, "400000", "disk.img", folder.Path()});
+    test::RunCommand("losetup -d " + disk);
+
+    EXPECT_EQ(result.output, "ok");
+    EXPECT_EQ(ReadFile(folder.Path("disk.001")) + ReadFile(folder.Path("disk.002")) +
+                  ReadFile(folder.Path("disk.003")),
+              image);
+}
+
+TEST_F(Splitter, RefusesAnEmptyFolderAndNamesThatAreNoFileNames) {
+    WriteFile(folder.Path("data.bin"), "abc");
+    const struct {
+        std::string nameTemplate;
+        std::string targetFolder;
+        std::string expected;
+    } cases[] = {
+        {"x.x", "", "No folder was given for the pieces; choose the folder to put them in"},
+        {"", folder.Path(),
+         "The name \"\" cannot be given to pieces: a name must not be empty, \".\" or \"..\", nor "
+         "hold \"/\""},
+        {"..", folder.Path(),
+         "The name \"..\" cannot be given to pieces: a name must not be empty, \".\" or \"..\", "
+         "nor hold \"/\""},
+        {"../x.x", folder.Path(),
+         "The name \"../x.x\" cannot be given to pieces: a name must not be empty, \".\" or "
+         "\"..\", nor hold \"/\""},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(ThrownMessage(
+                      [&] { SplitFile(folder.Path("data.bin"), 10, row.nameTemplate, row.targetFolder, bar); }),
+                  row.expected);
+    }
+    EXPECT_EQ(test::FilesIn(folder.Path()), std::vector<std::string>{"data.bin"});
 }
 
 TEST_F(Splitter, ReportsAWriteCutShortByTheFileSizeLimit) {
@@ -296,11 +410,33 @@ TEST_F(SplitterFaults, ReportsFailuresInTheMiddleOfASplit) {
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.output, row.expected);
         EXPECT_EQ(ReadFile(Piece(1)), source.substr(0, row.firstPieceBytes));
-        EXPECT_EQ(FileExists(Piece(2)), row.secondPieceCreated);
-        EXPECT_FALSE(FileExists(Piece(3)));
+        EXPECT_EQ(std::filesystem::exists(Piece(2)), row.secondPieceCreated);
+        EXPECT_FALSE(std::filesystem::exists(Piece(3)));
         std::filesystem::remove(Piece(1));
         std::filesystem::remove(Piece(2));
     }
+}
+
+TEST_F(SplitterFaults, KeepsTheFirstPieceLockedUntilTheSetIsWhole) {
+    WriteFile(folder.Path("data.bin"), RandomBytes(3000));
+    // The second piece's copy is held up, so that the split is caught half-way.
+    const std::string command =
+        "strace -qq -o /dev/null -e trace=copy_file_range -e inject=copy_file_range:delay_exit=3000000:when=2 " +
+        test::Quote(ENGINE_PROBE) + " split " + test::Quote(folder.Path("data.bin")) + " 1000 data.bin.bin " +
+        test::Quote(folder.Path()) + " >/dev/null & echo $! >" + test::Quote(folder.Path("pid"));
+    test::RunCommand(command);
+    for (int wait = 0; wait < 200 && !std::filesystem::exists(Piece(2)); ++wait) {
+        ::usleep(50000);
+    }
+    const std::string sharing = "The process cannot access the file because it is being used by another process";
+
+    EXPECT_EQ(ThrownMessage([&] { JoinPieces(Piece(1), folder.Path("joined"), bar); }),
+              "Cannot open file \"" + Piece(1) + "\". " + sharing);
+    EXPECT_EQ(ThrownMessage([&] { SplitFile(folder.Path("data.bin"), 1000, "data.bin.bin", folder.Path(), bar); }),
+              "Cannot create file \"" + Piece(1) + "\". " + sharing);
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("joined")));
+    test::RunCommand("while kill -0 $(cat " + test::Quote(folder.Path("pid")) +
+                     ") 2>/dev/null; do sleep 0.1; done");
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <sys/stat.h>
 
 using namespace fendrel::test;
 using fendrel::ui::BoxKind;
@@ -128,6 +129,21 @@ private slots:
         QCOMPARE(Field("Edit12")->text(), QStringLiteral("3221225472"));
     }
 
+    void stepOneRefusesANamedPipeAtOnce() {
+        ModalAnswers answers;
+        QVERIFY(::mkfifo(QFile::encodeName(Path(QStringLiteral("pipe"))).constData(), 0600) == 0);
+        Click(Form1, "Button4");
+        answers.fileAnswers.push_back(Path(QStringLiteral("pipe")));
+
+        Click(Form1, "Button3");
+
+        QCOMPARE(
+            answers.Texts(),
+            QStringList{
+                QStringLiteral("Cannot open file \"%1\". Is a named pipe.").arg(Path(QStringLiteral("pipe")))});
+        QVERIFY(Field("Edit1")->text() != Path(QStringLiteral("pipe")));
+    }
+
     void pageChangesSetCaptionAndPanel_data() {
         QTest::addColumn<QByteArray>("button");
         QTest::addColumn<QString>("caption");
@@ -207,9 +223,6 @@ private slots:
         QTest::newRow("name and type") << "holiday.avi"
                                        << "holiday"
                                        << "holiday.avi.001";
-        QTest::newRow("no name") << "holiday.avi"
-                                 << ""
-                                 << ".avi.001";
         QTest::newRow("no type") << "notes"
                                  << "notes"
                                  << "notes.001";
@@ -252,32 +265,54 @@ private slots:
     void splitErrorsReachTheErrorBoxAndThePageStays_data() {
         QTest::addColumn<QString>("size");
         QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("message");
+        const QString here = QStringLiteral("{folder}");
         QTest::newRow("empty size") << ""
                                     << "a.bin"
-                                    << "'' is not a valid integer value.";
+                                    << "a" << here << "'' is not a valid integer value.";
         QTest::newRow("blank after") << "100 "
                                      << "a.bin"
-                                     << "'100 ' is not a valid integer value.";
+                                     << "a" << here << "'100 ' is not a valid integer value.";
         QTest::newRow("zero")
             << "0"
             << "a.bin"
-            << "A piece size of 0 bytes is not possible: a piece holds from 1 to 2147483647 bytes.";
-        QTest::newRow("missing source") << "100"
-                                        << "gone.bin"
-                                        << "Cannot open file \"{source}\". No such file or directory.";
+            << "a" << here << "A piece size of 0 bytes is not possible: a piece holds from 1 to 2147483647 bytes.";
+        QTest::newRow("missing source")
+            << "100"
+            << "gone.bin"
+            << "a" << here << "Cannot open file \"{source}\". No such file or directory.";
+        QTest::newRow("no name") << "100"
+                                 << "a.bin"
+                                 << "" << here
+                                 << "The name \"\" cannot be given to pieces: a name must not be empty, \".\" or "
+                                    "\"..\", nor hold \"/\"";
+        QTest::newRow("name with a folder") << "100"
+                                            << "a.bin"
+                                            << "../a" << here
+                                            << "The name \"../a\" cannot be given to pieces: a name must not be "
+                                               "empty, \".\" or \"..\", nor hold \"/\"";
+        QTest::newRow("no folder") << "100"
+                                   << "a.bin"
+                                   << "a"
+                                   << ""
+                                   << "No folder was given for the pieces; choose the folder to put them in.";
     }
     void splitErrorsReachTheErrorBoxAndThePageStays() {
         QFETCH(QString, size);
         QFETCH(QString, source);
+        QFETCH(QString, name);
+        QFETCH(QString, target);
         QFETCH(QString, message);
         ModalAnswers answers;
         Click(Form1, "Button4");
         WriteBytes(Path(QStringLiteral("a.bin")), "abc");
         Field("Edit1")->setText(Path(source));
+        Field("Edit4")->setText(name);
         Field("Edit2")->setEnabled(true);
         Field("Edit2")->setText(size);
-        Field("Edit3")->setText(folder->path());
+        Field("Edit3")->setText(QString(target).replace("{folder}", folder->path()));
 
         Click(Form1, "Button1");
 
@@ -287,7 +322,7 @@ private slots:
         QCOMPARE(Form1->windowTitle(), QStringLiteral("Action:Split file"));
         QCOMPARE(Field("Edit2")->text(), size);
         QVERIFY(QApplication::overrideCursor() == nullptr);
-        QVERIFY(!QFile::exists(Path(QStringLiteral(".001"))));
+        QCOMPARE(QDir(folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.bin")});
     }
 
     void aFailedSplitLeavesTheBarWhereTheSplitterLeftIt() {
@@ -454,7 +489,7 @@ private slots:
         ModalAnswers answers;
         for (int number = 1; number <= 3; ++number) {
             WriteBytes(Path(QStringLiteral("movie.avi.00%1").arg(number)),
-                       QByteArray(number * 10, char('a' + number)));
+                       QByteArray(number < 3 ? 30 : 10, char('a' + number)));
         }
         Click(Form1, "Button5");
         answers.fileAnswers.push_back(Path(QStringLiteral("movie.avi.001")));
@@ -464,7 +499,7 @@ private slots:
         Click(Form1, "Button12");
 
         QCOMPARE(ReadBytes(Path(QStringLiteral("movie.avi"))),
-                 QByteArray(10, 'b') + QByteArray(20, 'c') + QByteArray(30, 'd'));
+                 QByteArray(30, 'b') + QByteArray(30, 'c') + QByteArray(10, 'd'));
         QCOMPARE(answers.Texts(), QStringList{QStringLiteral("All operations were succesfull!")});
         QVERIFY(answers.boxes.at(0).welcomeShown);
         QCOMPARE(answers.boxes.at(0).caption, QStringLiteral("Welcome"));
@@ -481,7 +516,10 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("both empty") << ""
                                     << ""
-                                    << "Cannot create file \"\". No such file or directory.";
+                                    << "Cannot open file \"\". No such file or directory.";
+        QTest::newRow("mistyped first piece") << "typo.001"
+                                              << "thesis.txt"
+                                              << "Cannot open file \"{typo.001}\". No such file or directory.";
         QTest::newRow("gap")
             << "p.001"
             << "out"
@@ -504,6 +542,7 @@ private slots:
         WriteBytes(Path(QStringLiteral("p.001")), "1");
         WriteBytes(Path(QStringLiteral("p.003")), "3");
         WriteBytes(Path(QStringLiteral("solo.001")), "s");
+        WriteBytes(Path(QStringLiteral("thesis.txt")), "four years of work");
         Click(Form1, "Button5");
         Field("Edit5")->setText(first.isEmpty() ? first : Path(first));
         Field("Edit6")->setText(output.isEmpty() ? output : Path(output));
@@ -511,7 +550,7 @@ private slots:
         Click(Form1, "Button12");
 
         QString expected = message;
-        for (const QString name : {"p.001", "p.002", "p.003", "solo.001"}) {
+        for (const QString name : {"p.001", "p.002", "p.003", "solo.001", "typo.001"}) {
             expected.replace("{" + name + "}", Path(name));
         }
         QCOMPARE(answers.Texts(), QStringList{expected});
@@ -523,6 +562,7 @@ private slots:
         QVERIFY(Label("Label22")->isVisibleTo(Form1));
         QCOMPARE(ReadBytes(Path(QStringLiteral("p.001"))), QByteArray("1"));
         QCOMPARE(ReadBytes(Path(QStringLiteral("solo.001"))), QByteArray("s"));
+        QCOMPARE(ReadBytes(Path(QStringLiteral("thesis.txt"))), QByteArray("four years of work"));
     }
 
     // Last: these end the event loop. exec() returns 0 only if the action ended it, 1 on the guard.

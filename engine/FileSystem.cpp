@@ -1,0 +1,54 @@
+// The parts of the file layer that the standard library covers on every system.
+#include "FileStream.h"
+
+#include <filesystem>
+
+namespace fendrel {
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code failed;
+    for (std::filesystem::directory_iterator entry(folder.empty() ? "." : folder, failed), end;
+         !failed && entry != end; entry.increment(failed)) {
+        names.push_back(entry->path().filename().string());
+    }
+    return names;
+}
+
+std::string AbsolutePath(const std::string& path) {
+    if (path.empty()) {
+        return path;
+    }
+    std::error_code ignored;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
+    return absolute.empty() ? path : absolute.lexically_normal().string();
+}
+
+Error FileError(const std::string& action, const std::string& path, const std::string& reason,
+                std::error_code code) {
+    const std::string shown = AbsolutePath(path);
+    return Error("Cannot " + action + " file \"" + shown + "\". " + reason, shown, code);
+}
+
+std::string KindReason(FileKind kind) {
+    switch (kind) {
+    case FileKind::Regular:
+        return "Is a file";
+    case FileKind::Folder:
+        return "Is a directory";
+    case FileKind::Link:
+        return "Is a symbolic link";
+    case FileKind::Pipe:
+        return "Is a named pipe";
+    case FileKind::Socket:
+        return "Is a socket";
+    case FileKind::Device:
+    case FileKind::Disk:
+        return "Is a device";
+    case FileKind::Other:
+        break;
+    }
+    return "Is not a regular file";
+}
+
+} // namespace fendrel
