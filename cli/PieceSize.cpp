@@ -1,10 +1,10 @@
 #include "PieceSize.h"
 
+#include "PieceNames.h"
 #include "StandardSizes.h"
 
 #include <array>
 #include <charconv>
-#include <limits>
 #include <string>
 
 namespace fendrel::cli {
@@ -29,8 +29,6 @@ constexpr std::array<Suffix, 10> kSuffixes{{
     {"MB", kKilo* kKilo},
     {"GB", kKilo* kKilo* kKilo},
 }};
-
-constexpr std::uint64_t kLargestPiece = std::numeric_limits<std::int32_t>::max();
 
 // A standard size by its name as listed, or, for names with a fraction, without the blank.
 std::optional<std::int32_t> StandardSizeNamed(std::string_view text) {
@@ -59,7 +57,7 @@ std::optional<std::int32_t> ParsePieceSize(std::string_view text) {
     const std::string_view suffix(end, static_cast<std::size_t>(text.data() + text.size() - end));
     for (const Suffix& known : kSuffixes) {
         if (suffix == known.text) {
-            if (number == 0 || number > kLargestPiece / known.factor) {
+            if (number == 0 || number > static_cast<std::uint64_t>(kLargestPieceSize) / known.factor) {
                 return std::nullopt;
             }
             return static_cast<std::int32_t>(number * known.factor);
