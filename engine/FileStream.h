@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fendrel {
@@ -73,7 +74,7 @@ public:
     static FileStream StandardOutput();
 
     FileStream(FileStream&& other) noexcept;
-    FileStream& operator=(FileStream&&) = delete;
+    FileStream& operator=(FileStream&& other) noexcept;
     ~FileStream();
 
     // The size the file had when it was opened (a disk's capacity).
@@ -86,8 +87,25 @@ public:
     // Error("Stream write error") when the target takes fewer; each names its file.
     void CopyTo(FileStream& target, std::int64_t count, CopyBuffer& buffer);
 
-    // True when reading on from the current position still gives bytes.
-    bool HasMoreBytes();
+    // CopyTo from `offset` on, leaving this stream's position alone, so that several threads
+    // can copy different parts of one source at once.
+    void CopyRangeTo(FileStream& target, std::int64_t offset, std::int64_t count, CopyBuffer& buffer) const;
+
+    // Reads up to `count` bytes at `offset`, leaving the position alone; fewer only at the end.
+    // Throws Error("Stream read error").
+    std::size_t ReadAt(std::int64_t offset, std::byte* into, std::size_t count) const;
+
+    // True when the file still has bytes at `offset`.
+    bool HasBytesAt(std::int64_t offset) const;
+
+    // The whole file, from its start. Throws Error("Stream read error").
+    std::string ReadAll() const;
+
+    // Writes all of `bytes` at the end. Throws Error("Stream write error").
+    void Write(std::string_view bytes);
+
+    // Asks the system to start reading the file into its cache, for a read that comes soon.
+    void ReadAhead() const;
 
     // Closes a written file; a failure to flush it throws Error("Stream write error").
     void Close();
@@ -96,10 +114,13 @@ private:
     FileStream(std::intptr_t handle, std::string path, bool owned);
     static FileStream Opened(std::intptr_t handle, const std::string& path, const char* action, FileKind expected,
                              Accepts accepts);
-    std::size_t ReadSome(std::byte* into, std::size_t count);
-    // Copies up to `count` bytes without passing them through this process; returns how many
-    // it copied before finding that the kernel cannot copy between these two files.
-    std::int64_t CopyInKernel(FileStream& target, std::int64_t count);
+    // Reads at `*offset`, advancing it, or at the stream's position when there is none.
+    std::size_t ReadSome(std::byte* into, std::size_t count, std::int64_t* offset) const;
+    // Copies up to `count` bytes without passing them through this process, from `*offset` or
+    // the position as ReadSome; returns how many it copied before finding that the kernel
+    // cannot copy between these two files.
+    std::int64_t CopyInKernel(FileStream& target, std::int64_t count, std::int64_t* offset) const;
+    void CopyThroughBuffer(FileStream& target, std::int64_t count, std::int64_t* offset, CopyBuffer& buffer) const;
     void WriteAll(const std::byte* from, std::size_t count);
 
     std::intptr_t handle_; // a file descriptor here, a HANDLE on Windows
@@ -139,9 +160,6 @@ void MoveIntoPlace(const std::string& from, const std::string& to);
 
 // The names in a folder, without "." and ".."; empty when it cannot be read.
 std::vector<std::string> FolderEntries(const std::string& folder);
-
-// Asks the system to start reading the file into its cache, for a read that comes soon.
-void ReadAheadSoon(const std::string& path);
 
 // The path made absolute, as error messages show it.
 std::string AbsolutePath(const std::string& path);

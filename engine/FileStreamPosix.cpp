@@ -261,19 +261,33 @@ FileStream::FileStream(FileStream&& other) noexcept
     other.handle_ = -1;
 }
 
+// The stream given up closes as `taken` goes.
+FileStream& FileStream::operator=(FileStream&& other) noexcept {
+    FileStream taken(std::move(other));
+    std::swap(handle_, taken.handle_);
+    std::swap(path_, taken.path_);
+    std::swap(owned_, taken.owned_);
+    std::swap(size_, taken.size_);
+    std::swap(permissions_, taken.permissions_);
+    std::swap(identity_, taken.identity_);
+    return *this;
+}
+
 FileStream::~FileStream() {
     if (handle_ >= 0 && owned_) {
         ::close(static_cast<int>(handle_));
     }
 }
 
-std::size_t FileStream::ReadSome(std::byte* into, std::size_t count) {
-    const ssize_t got = RetryingInterrupts([&] { return ::read(static_cast<int>(handle_), into, count); });
+std::size_t FileStream::ReadSome(std::byte* into, std::size_t count, std::int64_t* offset) const {
+    const int handle = static_cast<int>(handle_);
+    const ssize_t got = RetryingInterrupts(
+        [&] { return offset ? ::pread(handle, into, count, *offset) : ::read(handle, into, count); });
     if (got < 0) {
         throw StreamError("Stream read error", path_, errno);
     }
-    if (got == 0) {
-        throw StreamError("Stream read error", path_);
+    if (offset) {
+        *offset += got;
     }
     return static_cast<std::size_t>(got);
 }
@@ -289,29 +303,53 @@ void FileStream::WriteAll(const std::byte* from, std::size_t count) {
     }
 }
 
+void FileStream::Write(std::string_view bytes) {
+    WriteAll(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size());
+}
+
 void FileStream::CopyTo(FileStream& target, std::int64_t count, CopyBuffer& buffer) {
-    count -= CopyInKernel(target, count);
-    // Whatever the kernel could not copy (a device, another kind of file system) goes through the buffer.
+    count -= CopyInKernel(target, count, nullptr);
+    CopyThroughBuffer(target, count, nullptr, buffer);
+}
+
+void FileStream::CopyRangeTo(FileStream& target, std::int64_t offset, std::int64_t count,
+                             CopyBuffer& buffer) const {
+    count -= CopyInKernel(target, count, &offset);
+    CopyThroughBuffer(target, count, &offset, buffer);
+}
+
+// Whatever the kernel could not copy (a device, another kind of file system) goes through the buffer.
+void FileStream::CopyThroughBuffer(FileStream& target, std::int64_t count, std::int64_t* offset,
+                                   CopyBuffer& buffer) const {
     while (count > 0) {
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(count, CopyBuffer::kSize));
         std::size_t filled = 0;
         while (filled < wanted) {
-            filled += ReadSome(buffer.data() + filled, wanted - filled);
+            const std::size_t got = ReadSome(buffer.data() + filled, wanted - filled, offset);
+            if (got == 0) {
+                throw StreamError("Stream read error", path_);
+            }
+            filled += got;
         }
         target.WriteAll(buffer.data(), filled);
         count -= static_cast<std::int64_t>(filled);
     }
 }
 
-std::int64_t FileStream::CopyInKernel(FileStream& target, std::int64_t count) {
+std::int64_t FileStream::CopyInKernel(FileStream& target, std::int64_t count, std::int64_t* offset) const {
     std::int64_t copied = 0;
     while (copied < count) {
+        loff_t position = offset ? *offset : 0;
         const ssize_t moved = RetryingInterrupts([&] {
-            return ::copy_file_range(static_cast<int>(handle_), nullptr, static_cast<int>(target.handle_), nullptr,
+            return ::copy_file_range(static_cast<int>(handle_), offset ? &position : nullptr,
+                                     static_cast<int>(target.handle_), nullptr,
                                      static_cast<std::size_t>(count - copied), 0);
         });
         if (moved > 0) {
             copied += moved;
+            if (offset) {
+                *offset = position;
+            }
         } else if (moved == 0) {
             throw StreamError("Stream read error", path_);
         } else if (IsKernelCopyUnsupported(errno)) {
@@ -326,15 +364,46 @@ std::int64_t FileStream::CopyInKernel(FileStream& target, std::int64_t count) {
     return copied;
 }
 
-bool FileStream::HasMoreBytes() {
-    const int handle = static_cast<int>(handle_);
-    const off_t position = ::lseek(handle, 0, SEEK_CUR);
-    std::byte next;
-    const ssize_t got = RetryingInterrupts([&] { return ::pread(handle, &next, 1, position); });
-    if (position < 0 || got < 0) {
-        throw StreamError("Stream read error", path_, errno);
+std::size_t FileStream::ReadAt(std::int64_t offset, std::byte* into, std::size_t count) const {
+    std::size_t filled = 0;
+    while (filled < count) {
+        const std::size_t got = ReadSome(into + filled, count - filled, &offset);
+        if (got == 0) {
+            break;
+        }
+        filled += got;
     }
-    return got > 0;
+    return filled;
+}
+
+bool FileStream::HasBytesAt(std::int64_t offset) const {
+    std::byte next;
+    return ReadAt(offset, &next, 1) > 0;
+}
+
+std::string FileStream::ReadAll() const {
+    std::string bytes;
+    std::byte chunk[64 * 1024];
+    for (std::int64_t offset = 0;;) {
+        const std::size_t got = ReadAt(offset, chunk, sizeof chunk);
+        bytes.append(reinterpret_cast<const char*>(chunk), got);
+        offset += static_cast<std::int64_t>(got);
+        if (got < sizeof chunk) {
+            return bytes;
+        }
+    }
+}
+
+void FileStream::ReadAhead() const {
+    const int handle = static_cast<int>(handle_);
+    // Asking costs about as much as reading from the cache: skip files whose start is cached
+    // already (a read that must not wait says so at once).
+    std::byte first;
+    iovec probe{&first, 1};
+    if (::preadv2(handle, &probe, 1, 0, RWF_NOWAIT) == 1) {
+        return;
+    }
+    ::posix_fadvise(handle, 0, 0, POSIX_FADV_WILLNEED);
 }
 
 void FileStream::Close() {
@@ -398,22 +467,6 @@ void MoveIntoPlace(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) {
         throw FileError("create", to, errno);
     }
-}
-
-void ReadAheadSoon(const std::string& path) {
-    const int handle = Open(path, O_RDONLY);
-    if (handle < 0) {
-        return;
-    }
-    const Descriptor owner{handle};
-    // Asking costs about as much as reading from the cache: skip files whose start is cached
-    // already (a read that must not wait says so at once).
-    std::byte first;
-    iovec probe{&first, 1};
-    if (::preadv2(handle, &probe, 1, 0, RWF_NOWAIT) == 1) {
-        return;
-    }
-    ::posix_fadvise(handle, 0, 0, POSIX_FADV_WILLNEED);
 }
 
 } // namespace fendrel

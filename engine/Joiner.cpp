@@ -1,6 +1,8 @@
 #include "Joiner.h"
 
+#include "ChecksumFile.h"
 #include "Error.h"
+#include "Hashing.h"
 #include "PieceNames.h"
 #include "PieceSet.h"
 #include "ReplacingFile.h"
@@ -8,6 +10,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -156,40 +160,180 @@ void RequireUnchangedSize(const FileStream& opened, const Piece& piece) {
     }
 }
 
-std::int64_t CopyPieces(const std::vector<Piece>& pieces, FileStream& output, TProgressBar& progress) {
+// The set's checksum file, if there is one, after checking that the set is the one it lists:
+// the same pieces, of the sizes the split gave them.
+std::optional<SetChecksums> ListedChecksums(const std::string& checksumPath, const std::vector<Piece>& pieces) {
+    auto listed = ReadChecksumFile(checksumPath, SetName(pieces.front().path));
+    if (!listed) {
+        return listed;
+    }
+    const std::string folder = FolderOf(pieces.front().path);
+    const std::size_t count = listed->pieceNames.size();
+    for (std::size_t index = 0; index < std::max(pieces.size(), count); ++index) {
+        if (index >= count) {
+            throw Error("Piece " + Quoted(pieces[index].path) + " is not one of the " + std::to_string(count) +
+                            " pieces that " + Quoted(checksumPath) + " lists; it comes from another split",
+                        AbsolutePath(pieces[index].path));
+        }
+        const std::string listedPath = folder + listed->pieceNames[index];
+        if (index >= pieces.size() || FileNameOf(pieces[index].path) != listed->pieceNames[index]) {
+            throw Error("Piece " + Quoted(listedPath) + " is missing: " + Quoted(checksumPath) + " lists " +
+                            std::to_string(count) + " pieces",
+                        AbsolutePath(listedPath));
+        }
+        const std::int64_t expected =
+            std::min(listed->pieceSize, listed->sourceSize - static_cast<std::int64_t>(index) * listed->pieceSize);
+        if (listed->pieceSize > 0 && pieces[index].info.size != expected) {
+            throw Error("Piece " + Quoted(listedPath) + " holds " + std::to_string(pieces[index].info.size) +
+                            " bytes where " + Quoted(checksumPath) + " says it holds " + std::to_string(expected) +
+                            ": it is damaged, or it comes from another split",
+                        AbsolutePath(listedPath));
+        }
+    }
+    return listed;
+}
+
+// The digests of the pieces and of the whole, made on threads of their own while the bytes are
+// copied, held against the checksum file.
+class ChecksumCheck {
+public:
+    ChecksumCheck(std::string checksumPath, SetChecksums listed, const std::vector<Piece>& pieces)
+        : checksumPath_(std::move(checksumPath)), listed_(std::move(listed)), pieces_(pieces),
+          pieceHashing_(Ranges(pieces), HashingThread::Digests::EachRange),
+          wholeHashing_(Ranges(pieces), HashingThread::Digests::AllRanges) {}
+
+    // Throws naming the first damaged piece among those hashed so far.
+    void RequireNoDamageSoFar() const { RequireMatching(pieceHashing_.DigestsSoFar()); }
+
+    // Waits for the digests; throws naming the first damaged piece, or the whole when it differs.
+    void RequireAllMatching() {
+        RequireMatching(pieceHashing_.Wait());
+        const std::string whole = wholeHashing_.Wait().front();
+        if (!listed_.wholeDigest.empty() && whole != listed_.wholeDigest) {
+            throw Error("The joined bytes do not match the checksum of \"" + listed_.wholeName + "\" in " +
+                            Quoted(checksumPath_) + "; the checksum file is damaged",
+                        AbsolutePath(checksumPath_));
+        }
+    }
+
+private:
+    static std::vector<HashedRange> Ranges(const std::vector<Piece>& pieces) {
+        std::vector<HashedRange> ranges;
+        for (const Piece& piece : pieces) {
+            ranges.push_back({nullptr, piece.path, 0, piece.info.size});
+        }
+        return ranges;
+    }
+
+    void RequireMatching(const std::vector<std::string>& digests) const {
+        for (std::size_t index = 0; index < digests.size(); ++index) {
+            if (digests[index] != listed_.pieceDigests[index]) {
+                throw Error("Piece " + Quoted(pieces_[index].path) +
+                                " is damaged: its SHA-256 checksum is not the one in " + Quoted(checksumPath_),
+                            AbsolutePath(pieces_[index].path));
+            }
+        }
+    }
+
+    std::string checksumPath_;
+    SetChecksums listed_;
+    const std::vector<Piece>& pieces_;
+    HashingThread pieceHashing_;
+    HashingThread wholeHashing_;
+};
+
+// A piece opened ahead of its turn, so that the system reads it while the one before is copied;
+// a failure to open it is told only when its turn comes.
+struct OpenedPiece {
+    std::optional<FileStream> stream;
+    std::exception_ptr failure;
+};
+
+OpenedPiece OpenAhead(const Piece& piece) {
+    try {
+        FileStream stream = FileStream::OpenRead(piece.path);
+        RequireUnchangedSize(stream, piece);
+        stream.ReadAhead();
+        return {std::move(stream), nullptr};
+    } catch (...) {
+        return {std::nullopt, std::current_exception()};
+    }
+}
+
+std::int64_t CopyPieces(const std::vector<Piece>& pieces, FileStream& output, TProgressBar& progress,
+                        const ChecksumCheck* check) {
     progress.SetPosition(10);
     ReportedCopy copy(progress, TotalSize(pieces));
+    OpenedPiece current = OpenAhead(pieces.front());
     for (std::size_t index = 0; index < pieces.size(); ++index) {
-        FileStream piece = FileStream::OpenRead(pieces[index].path);
-        RequireUnchangedSize(piece, pieces[index]);
-        if (index + 1 < pieces.size()) {
-            ReadAheadSoon(pieces[index + 1].path);
+        if (current.failure) {
+            std::rethrow_exception(current.failure);
         }
+        OpenedPiece next = index + 1 < pieces.size() ? OpenAhead(pieces[index + 1]) : OpenedPiece{};
         progress.SetPosition(85);
-        copy.Copy(piece, output, piece.Size());
+        copy.Copy(*current.stream, output, current.stream->Size());
         progress.SetPosition(100);
+        if (check) {
+            check->RequireNoDamageSoFar();
+        }
+        current = std::move(next);
     }
     return TotalSize(pieces);
+}
+
+// A set checked as far as it can be before anything is written.
+struct CheckedSet {
+    std::vector<Piece> pieces;
+    std::string checksumPath;
+    std::optional<SetChecksums> listed;
+};
+
+CheckedSet CheckSet(const std::string& firstPiecePath) {
+    CheckedSet set{PiecesToJoin(firstPiecePath), ChecksumFilePath(firstPiecePath), std::nullopt};
+    set.listed = ListedChecksums(set.checksumPath, set.pieces);
+    return set;
+}
+
+std::int64_t CopyCheckedSet(CheckedSet& set, FileStream& output, TProgressBar& progress) {
+    std::optional<ChecksumCheck> check;
+    if (set.listed) {
+        check.emplace(set.checksumPath, std::move(*set.listed), set.pieces);
+    }
+    const std::int64_t joined = CopyPieces(set.pieces, output, progress, check ? &*check : nullptr);
+    if (check) {
+        check->RequireAllMatching();
+    }
+    return joined;
 }
 
 } // namespace
 
 std::int64_t JoinPieces(const std::string& firstPiecePath, const std::string& outputPath, TProgressBar& progress) {
-    const std::vector<Piece> pieces = PiecesToJoin(firstPiecePath);
+    CheckedSet set = CheckSet(firstPiecePath);
     if (const auto output = InfoAt(outputPath)) {
-        RequireOutsideSet(output->identity, Quoted(outputPath), pieces);
+        RequireOutsideSet(output->identity, Quoted(outputPath), set.pieces);
     }
     RequireReplaceableOutput(outputPath);
-    ReplacingFile output(outputPath, pieces.front().info.permissions);
-    const std::int64_t joined = CopyPieces(pieces, output.Stream(), progress);
+    ReplacingFile output(outputPath, set.pieces.front().info.permissions);
+    const std::int64_t joined = CopyCheckedSet(set, output.Stream(), progress);
     output.Commit();
     return joined;
 }
 
 std::int64_t JoinPiecesInto(const std::string& firstPiecePath, FileStream& output, TProgressBar& progress) {
-    const std::vector<Piece> pieces = PiecesToJoin(firstPiecePath);
-    RequireOutsideSet(output.Identity(), "(standard output)", pieces);
-    return CopyPieces(pieces, output, progress);
+    CheckedSet set = CheckSet(firstPiecePath);
+    RequireOutsideSet(output.Identity(), "(standard output)", set.pieces);
+    return CopyCheckedSet(set, output, progress);
+}
+
+std::int64_t VerifyPieces(const std::string& firstPiecePath) {
+    CheckedSet set = CheckSet(firstPiecePath);
+    if (!set.listed) {
+        throw Error("There is no checksum file " + Quoted(set.checksumPath) + " to check the pieces against",
+                    AbsolutePath(set.checksumPath));
+    }
+    ChecksumCheck(set.checksumPath, std::move(*set.listed), set.pieces).RequireAllMatching();
+    return static_cast<std::int64_t>(set.pieces.size());
 }
 
 bool CombineFiles(const std::string& firstPiecePath, const std::string& outputPath, TProgressBar& progress) {

@@ -14,14 +14,21 @@ namespace fendrel {
 // created it refuses, with an Error: a first piece that is missing, a folder, or numbered
 // other than the first of its set; a set with a gap before a later piece; a set whose pieces
 // do not have the first piece's size (the last may be smaller); a piece or an output that
-// is a link, pipe or device; an output that is one of the pieces. The bytes go to a
+// is a link, pipe or device; an output that is one of the pieces; a set that is not the one
+// its checksum file (ChecksumFile.h) lists, or whose split did not finish. The bytes go to a
 // temporary file beside the output that takes its place only when the join is whole, with
-// the first piece's access bits: on any failure the output is as it was. File failures are
+// the first piece's access bits, and only when every piece matches its checksum, if the set
+// has a checksum file: on any failure the output is as it was. File failures are
 // thrown as Errors with the user's message. Returns the number of bytes joined.
 std::int64_t JoinPieces(const std::string& firstPiecePath, const std::string& outputPath, TProgressBar& progress);
 
 // JoinPieces, writing into an open stream (standard output) instead of a file of its own.
 std::int64_t JoinPiecesInto(const std::string& firstPiecePath, FileStream& output, TProgressBar& progress);
+
+// Checks the set that starts at firstPiecePath against its checksum file and writes nothing.
+// Returns the number of pieces checked; throws an Error naming the first damaged or missing
+// piece, or saying that there is no checksum file.
+std::int64_t VerifyPieces(const std::string& firstPiecePath);
 
 // JoinPieces, returning false ("no error") whenever it reaches its end.
 bool CombineFiles(const std::string& firstPiecePath, const std::string& outputPath, TProgressBar& progress);

@@ -7,6 +7,10 @@
 
 namespace fendrel {
 
+// Often enough for a smooth bar and a rate on a terminal (several times a second even at
+// 2 GB/s), rarely enough that the kernel copies in long runs.
+inline constexpr std::int64_t kBytesBetweenReports = 64 * CopyBuffer::kSize;
+
 // A copy that tells the bar how many bytes of the whole job are done, every few MiB.
 class ReportedCopy {
 public:

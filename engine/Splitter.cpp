@@ -1,17 +1,25 @@
 #include "Splitter.h"
 
+#include "ChecksumFile.h"
 #include "Error.h"
 #include "FileStream.h"
+#include "Hashing.h"
 #include "PieceNames.h"
 #include "PieceSet.h"
 #include "ReportedCopy.h"
+#include "SplitState.h"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <thread>
 
 namespace fendrel {
 namespace {
+
+// Two threads keep a disk busy while one waits for the other's piece to be created; more only
+// take turns at the same disk (measured: two gave 0.17 s for 1 GiB where one gave 0.26-0.31 s).
+constexpr unsigned kMostCopyingThreads = 2;
 
 // Divided first, then scaled, in extended precision, rounded half to even (12.5 gives 12).
 int ProgressPercent(std::int64_t done, std::int64_t total) {
@@ -45,8 +53,8 @@ void RequireJoinablePieceCount(std::int64_t pieceCount) {
 }
 
 // A file still being written, or one that reports no size (/proc), has bytes the pieces lack.
-void RequireWholeSourceCopied(FileStream& source, const std::string& sourcePath, std::int64_t sourceSize) {
-    if (source.HasMoreBytes()) {
+void RequireWholeSourceCopied(const FileStream& source, const std::string& sourcePath, std::int64_t sourceSize) {
+    if (source.HasBytesAt(sourceSize)) {
         const std::string shown = AbsolutePath(sourcePath);
         throw Error("The file \"" + shown + "\" holds more than the " + std::to_string(sourceSize) +
                         " bytes it had when the split began: it is still being written, or it is not a plain " +
@@ -74,39 +82,171 @@ std::int64_t RemoveOldPiecesAfter(const std::string& firstPiecePath, std::int64_
     return removed;
 }
 
+unsigned CopyingThreads(const SplitOptions& options, std::int64_t pieceCount) {
+    const unsigned wanted = options.copyingThreads != 0
+                                ? options.copyingThreads
+                                : std::clamp(std::thread::hardware_concurrency(), 1u, kMostCopyingThreads);
+    return static_cast<unsigned>(std::min<std::int64_t>(wanted, pieceCount));
+}
+
+// One split's fixed facts, as the copying threads need them.
+struct SplitJob {
+    const FileStream& source;
+    FileStream& firstPiece; // made by the caller, who keeps it
+    std::int64_t sourceSize;
+    std::int32_t pieceSize;
+    std::string nameTemplate;
+    std::string targetFolder;
+
+    std::string PiecePath(std::int64_t number) const {
+        return JoinPath(targetFolder, PieceFileName(nameTemplate, static_cast<std::uint32_t>(number)));
+    }
+    std::int64_t Start(std::int64_t number) const { return (number - 1) * pieceSize; }
+    std::int64_t Bytes(std::int64_t number) const {
+        return std::min<std::int64_t>(pieceSize, sourceSize - Start(number));
+    }
+};
+
+// Copies piece `number` whole; false when it was abandoned half-way.
+bool CopyPiece(const SplitJob& job, SplitState& state, std::int64_t number, CopyBuffer& buffer) {
+    std::optional<FileStream> made;
+    if (number != 1) {
+        made.emplace(FileStream::Create(job.PiecePath(number), job.source.Access()));
+        state.Created(number);
+    }
+    FileStream& piece = made ? *made : job.firstPiece;
+    const std::int64_t start = job.Start(number);
+    const std::int64_t bytes = job.Bytes(number);
+    for (std::int64_t done = 0; done < bytes;) {
+        if (state.IsAbandoned(number)) {
+            return false;
+        }
+        const std::int64_t step = std::min(bytes - done, kBytesBetweenReports);
+        job.source.CopyRangeTo(piece, start + done, step, buffer);
+        done += step;
+        state.Copied(step);
+    }
+    if (made) {
+        made->Close();
+    }
+    return true;
+}
+
+void CopyPieces(const SplitJob& job, SplitState& state) {
+    CopyBuffer buffer;
+    for (std::int64_t number = state.Claim(); number != 0; number = state.Claim()) {
+        try {
+            if (CopyPiece(job, state, number, buffer)) {
+                state.Finished(number);
+            }
+        } catch (...) {
+            state.Failed(number, std::current_exception());
+        }
+    }
+    state.ThreadEnded();
+}
+
+// Moves the bar, on the calling thread, as the copying threads finish pieces in number order.
+void ReportProgress(SplitState& state, TProgressBar& progress, const SplitJob& job) {
+    for (SplitState::News known; !known.over;) {
+        const SplitState::News news = state.WaitForNews(known);
+        if (news.bytes != known.bytes) {
+            progress.BytesCopied(news.bytes, job.sourceSize);
+        }
+        for (std::int64_t number = known.piecesInOrder + 1; number <= news.piecesInOrder; ++number) {
+            progress.SetPosition(ProgressPercent(job.Start(number) + job.Bytes(number), job.sourceSize));
+        }
+        known = news;
+    }
+}
+
+// Copies every piece with a few threads; on failure, leaves what a one-thread split would leave.
+void CopyAllPieces(const SplitJob& job, std::int64_t pieceCount, unsigned threads, TProgressBar& progress) {
+    SplitState state(pieceCount, threads);
+    {
+        std::vector<std::jthread> copiers;
+        for (unsigned thread = 0; thread < threads; ++thread) {
+            copiers.emplace_back([&] { CopyPieces(job, state); });
+        }
+        try {
+            ReportProgress(state, progress, job);
+        } catch (...) {
+            state.GiveUp();
+            throw;
+        }
+    }
+    if (state.FailedPiece() != 0) {
+        for (const std::int64_t number : state.CreatedAbove(state.FailedPiece())) {
+            RemoveEntry(job.PiecePath(number));
+        }
+        std::rethrow_exception(state.Failure());
+    }
+}
+
+// The source's digests, piece by piece and whole, on two threads of their own while the pieces are copied.
+struct SourceHashing {
+    HashingThread pieces;
+    HashingThread whole;
+
+    explicit SourceHashing(const SplitJob& job, std::int64_t pieceCount)
+        : pieces(PieceRanges(job, pieceCount), HashingThread::Digests::EachRange),
+          whole({{&job.source, {}, 0, job.sourceSize}}, HashingThread::Digests::AllRanges) {}
+
+    static std::vector<HashedRange> PieceRanges(const SplitJob& job, std::int64_t pieceCount) {
+        std::vector<HashedRange> ranges;
+        for (std::int64_t number = 1; number <= pieceCount; ++number) {
+            ranges.push_back({&job.source, {}, job.Start(number), job.Bytes(number)});
+        }
+        return ranges;
+    }
+};
+
+SetChecksums ChecksumsOf(const SplitJob& job, std::int64_t pieceCount, SourceHashing& hashing) {
+    SetChecksums checksums;
+    checksums.sourceSize = job.sourceSize;
+    checksums.pieceSize = job.pieceSize;
+    for (std::int64_t number = 1; number <= pieceCount; ++number) {
+        checksums.pieceNames.push_back(PieceFileName(job.nameTemplate, static_cast<std::uint32_t>(number)));
+    }
+    checksums.pieceDigests = hashing.pieces.Wait();
+    checksums.wholeName = SetName(job.nameTemplate);
+    checksums.wholeDigest = hashing.whole.Wait().front();
+    return checksums;
+}
+
 } // namespace
 
 SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSize, const std::string& nameTemplate,
-                            const std::string& targetFolder, TProgressBar& progress) {
+                            const std::string& targetFolder, TProgressBar& progress, const SplitOptions& options) {
     progress.SetPosition(0);
     RequireValidPieceSize(pieceSize);
     RequireUsablePieceName(nameTemplate);
     RequireTargetFolder(targetFolder);
-    FileStream source = FileStream::OpenRead(sourcePath, FileStream::Accepts::RegularFilesAndDisks);
+    const FileStream source = FileStream::OpenRead(sourcePath, FileStream::Accepts::RegularFilesAndDisks);
     const std::int64_t sourceSize = source.Size();
     const std::int64_t pieceCount = PieceCount(sourceSize, pieceSize);
     RequireJoinablePieceCount(pieceCount);
 
-    ReportedCopy copy(progress, sourceSize);
+    // Made first and held to the end: a second split or a join of this set fails on it at once.
     const std::string firstPiecePath = JoinPath(targetFolder, PieceFileName(nameTemplate, 1));
-    std::optional<FileStream> firstPiece;
-    std::int64_t copied = 0;
-    for (std::int64_t number = 1; number <= pieceCount; ++number) {
-        const std::string pieceName = PieceFileName(nameTemplate, static_cast<std::uint32_t>(number));
-        FileStream piece = FileStream::Create(JoinPath(targetFolder, pieceName), source.Access());
-        const std::int64_t pieceBytes = std::min<std::int64_t>(pieceSize, sourceSize - copied);
-        copy.Copy(source, piece, pieceBytes);
-        copied += pieceBytes;
-        progress.SetPosition(ProgressPercent(copied, sourceSize));
-        if (number == 1) {
-            firstPiece.emplace(std::move(piece));
-        } else {
-            piece.Close();
-        }
+    FileStream firstPiece = FileStream::Create(firstPiecePath, source.Access());
+    const SplitJob job{source, firstPiece, sourceSize, pieceSize, nameTemplate, targetFolder};
+    const std::string checksumPath = JoinPath(targetFolder, ChecksumFilePath(nameTemplate));
+    std::optional<SourceHashing> hashing;
+    if (options.checksumFile) {
+        MarkSetUnfinished(checksumPath, source.Access());
+        hashing.emplace(job, pieceCount);
+    } else if (const auto old = EntryAt(checksumPath); old && old->kind == FileKind::Regular) {
+        RemoveEntry(checksumPath);
     }
+
+    CopyAllPieces(job, pieceCount, CopyingThreads(options, pieceCount), progress);
     RequireWholeSourceCopied(source, sourcePath, sourceSize);
     const std::int64_t removed = RemoveOldPiecesAfter(firstPiecePath, pieceCount);
-    firstPiece->Close();
+    if (hashing) {
+        WriteChecksumFile(checksumPath, ChecksumsOf(job, pieceCount, *hashing), source.Access());
+    }
+    firstPiece.Close();
     return {pieceCount, sourceSize, removed};
 }
 

@@ -7,6 +7,13 @@
 
 namespace fendrel {
 
+struct SplitOptions {
+    // Write the set's checksum file (ChecksumFile.h) beside the pieces.
+    bool checksumFile = true;
+    // Threads that copy pieces at once; 0: one per core, at most two (more only wait on the disk).
+    unsigned copyingThreads = 0;
+};
+
 // What a split made.
 struct SplitResult {
     std::int64_t pieces;           // pieces written
@@ -14,21 +21,26 @@ struct SplitResult {
     std::int64_t oldPiecesRemoved; // pieces of an earlier, longer split under the same names
 };
 
-// Cuts the source (a file, or a disk) into pieces of pieceSize bytes in targetFolder, named
-// by PieceFileName on nameTemplate; there are PieceCount of them, so the last may be empty.
-// Pieces take the source's access bits. The bar moves to (bytes copied / size) x 100 after
-// each piece, and to 100 for an empty source. The first piece stays locked until the set is
-// whole, so that nobody joins or splits over a set in the making; pieces numbered past the
-// last one, left by an earlier split, are removed at the end, so the set joins back to the
-// source. Every failure is thrown as an Error whose text is the user's message: a piece size
-// below 1, an unusable template, no target folder, more than kLastPieceNumber pieces, a
-// source or piece that cannot be opened or created (a link, pipe or device among them), a
-// short read or write, a source that holds more bytes than its size said. Pieces already
-// written stay.
+// Cuts the source (a file, or a disk) into pieces of pieceSize bytes in targetFolder, named by
+// PieceFileName on nameTemplate; there are PieceCount of them, so the last may be empty.
+// Pieces take the source's access bits. The bar moves to (bytes copied / size) x 100 once
+// pieces 1 to k are all written, for each k, and to 100 for an empty source; all calls to the
+// bar come from the calling thread, though several threads copy.
+// The first piece stays locked until the set is whole, so that nobody joins or splits over a
+// set in the making. While the split runs the set's checksum file says it is unfinished; at
+// the end it lists the SHA-256 of every piece and of the source (without it, an old checksum
+// file of the set is removed). Pieces numbered past the last one, left by an earlier split,
+// are removed at the end, so the set joins back to the source.
+// Every failure is thrown as an Error whose text is the user's message: a piece size below
+// 1, an unusable template, no target folder, more than kLastPieceNumber pieces, a source or
+// piece that cannot be opened or created (a link, pipe or device among them), a short read or
+// write, a source that holds more bytes than its size said. Pieces before the failing one stay,
+// complete, and the failing one holds what was written; later ones are removed.
 SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSize, const std::string& nameTemplate,
-                            const std::string& targetFolder, TProgressBar& progress);
+                            const std::string& targetFolder, TProgressBar& progress,
+                            const SplitOptions& options = {});
 
-// SplitIntoPieces, returning false ("no error") whenever it reaches its end.
+// SplitIntoPieces with its checksum file, returning false ("no error") whenever it reaches its end.
 bool SplitFile(const std::string& sourcePath, std::int32_t pieceSize, const std::string& nameTemplate,
                const std::string& targetFolder, TProgressBar& progress);
 

@@ -1,6 +1,7 @@
-// Runs one split or join and prints its outcome: "ok" or the error's message.
-//   engine_probe [--fsize-limit BYTES] split SOURCE PIECE_SIZE TEMPLATE FOLDER
+// Runs one split, join or check and prints its outcome: "ok" or the error's message.
+//   engine_probe [--fsize-limit BYTES] [--threads N] [--no-checksum] split SOURCE PIECE_SIZE TEMPLATE FOLDER
 //   engine_probe [--fsize-limit BYTES] join FIRST_PIECE OUTPUT
+//   engine_probe verify FIRST_PIECE
 #include "Joiner.h"
 #include "Splitter.h"
 
@@ -29,19 +30,29 @@ void LimitFileSize(const char* bytes) {
 
 int main(int argc, char** argv) {
     int next = 1;
-    if (argc > 2 && std::string(argv[1]) == "--fsize-limit") {
-        LimitFileSize(argv[2]);
-        next = 3;
+    fendrel::SplitOptions options;
+    for (; next < argc && std::string(argv[next]).rfind("--", 0) == 0; ++next) {
+        const std::string option = argv[next];
+        if (option == "--no-checksum") {
+            options.checksumFile = false;
+        } else if (option == "--threads" && next + 1 < argc) {
+            options.copyingThreads = static_cast<unsigned>(std::stoul(argv[++next]));
+        } else if (option == "--fsize-limit" && next + 1 < argc) {
+            LimitFileSize(argv[++next]);
+        }
     }
     const std::string action = argc > next ? argv[next] : "";
     SilentBar bar;
     try {
         if (action == "split" && argc == next + 5) {
-            fendrel::SplitFile(argv[next + 1], std::stoi(argv[next + 2]), argv[next + 3], argv[next + 4], bar);
+            fendrel::SplitIntoPieces(argv[next + 1], std::stoi(argv[next + 2]), argv[next + 3], argv[next + 4],
+                                     bar, options);
         } else if (action == "join" && argc == next + 3) {
             fendrel::CombineFiles(argv[next + 1], argv[next + 2], bar);
+        } else if (action == "verify" && argc == next + 2) {
+            fendrel::VerifyPieces(argv[next + 1]);
         } else {
-            std::fputs("usage: engine_probe [--fsize-limit BYTES] split|join ...\n", stderr);
+            std::fputs("usage: engine_probe [options] split|join|verify ...\n", stderr);
             return 2;
         }
     } catch (const std::exception& error) {

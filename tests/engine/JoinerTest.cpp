@@ -315,10 +315,15 @@ TEST(JoinerRoundTrip, ReportsBytesDoneOutOfTheWholeJobWhileCopying) {
     SplitFile(folder.Path("big"), 100 * kMiB, "big.x", folder.Path(), splitBar);
     CombineFiles(folder.Path("big.001"), folder.Path("joined"), joinBar);
 
-    for (const RecordingBar* bar : {&splitBar, &joinBar}) {
-        EXPECT_EQ(bar->bytesDone, (std::vector<std::int64_t>{64 * kMiB, 100 * kMiB, 150 * kMiB}));
-        EXPECT_EQ(bar->bytesTotal, 150 * kMiB);
-    }
+    EXPECT_EQ(joinBar.bytesDone, (std::vector<std::int64_t>{64 * kMiB, 100 * kMiB, 150 * kMiB}));
+    EXPECT_EQ(joinBar.bytesTotal, 150 * kMiB);
+    // The split's pieces are copied by several threads at once: the count only grows, and by
+    // 64 MiB at the most between two reports.
+    ASSERT_FALSE(splitBar.bytesDone.empty());
+    EXPECT_EQ(splitBar.bytesDone.back(), 150 * kMiB);
+    EXPECT_EQ(splitBar.bytesTotal, 150 * kMiB);
+    EXPECT_TRUE(std::is_sorted(splitBar.bytesDone.begin(), splitBar.bytesDone.end()));
+    EXPECT_GE(splitBar.bytesDone.size(), 3u);
 }
 
 TEST(JoinerRoundTrip, GivesBackTheSourceByteForByte) {

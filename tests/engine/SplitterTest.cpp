@@ -84,7 +84,8 @@ TEST_F(Splitter, NumbersPastNineHundredNinetyNineWithAllTheirDigitsAndJoinsBack)
     SplitFile(folder.Path("data.bin"), 1, "data.bin.bin", folder.Path("out"), bar);
 
     const std::vector<std::string> names = PieceFilesOnDisk();
-    ASSERT_EQ(names.size(), 1501u);
+    ASSERT_EQ(names.size(), 1501u + 1) << "the pieces and their checksum file";
+    EXPECT_TRUE(std::binary_search(names.begin(), names.end(), "data.bin.sha256"));
     EXPECT_EQ(names.front(), "data.bin.001");
     EXPECT_TRUE(std::binary_search(names.begin(), names.end(), "data.bin.999"));
     EXPECT_TRUE(std::binary_search(names.begin(), names.end(), "data.bin.1000"));
@@ -99,7 +100,7 @@ TEST_F(Splitter, CountsOnPastSixtyFiveThousandFiveHundredThirtyFivePieces) {
 
     SplitFile(folder.Path("data.bin"), 1, "data.bin.bin", folder.Path("out"), bar);
 
-    EXPECT_EQ(PieceFilesOnDisk().size(), 65538u);
+    EXPECT_EQ(PieceFilesOnDisk().size(), 65538u + 1) << "the pieces and their checksum file";
     EXPECT_EQ(ReadFile(folder.Path("out/data.bin.65536")).size(), 1u);
     EXPECT_EQ(ReadFile(folder.Path("out/data.bin.65538")), "");
     EXPECT_EQ(bar.positions.back(), 100);
@@ -381,6 +382,7 @@ TEST_F(SplitterFaults, ReportsFailuresInTheMiddleOfASplit) {
     const std::string onSource = "-P " + folder.Path("data.bin");
     // The kernel copies between files; where it cannot, the bytes go through the buffer.
     const std::string noKernelCopy = " -e inject=copy_file_range:error=EXDEV";
+    // One copying thread, so that "the second call" is the same call in every run.
     const struct {
         std::string fault;
         std::string expected;
@@ -394,9 +396,9 @@ TEST_F(SplitterFaults, ReportsFailuresInTheMiddleOfASplit) {
          2 * kMiB, true},
         {"-P " + Piece(2) + " -e trace=copy_file_range -e inject=copy_file_range:error=ENOSPC",
          "Stream write error", 2 * kMiB, true},
-        {onSource + " -e trace=read,copy_file_range" + noKernelCopy + " -e inject=read:error=EIO:when=2",
+        {onSource + " -e trace=pread64,copy_file_range" + noKernelCopy + " -e inject=pread64:error=EIO:when=2",
          "Stream read error", kMiB, false},
-        {onSource + " -e trace=read,copy_file_range" + noKernelCopy + " -e inject=read:retval=0:when=2",
+        {onSource + " -e trace=pread64,copy_file_range" + noKernelCopy + " -e inject=pread64:retval=0:when=2",
          "Stream read error", kMiB, false},
         {"-P " + Piece(1) + " -e trace=write,copy_file_range" + noKernelCopy +
              " -e inject=write:error=ENOSPC:when=2",
@@ -404,9 +406,9 @@ TEST_F(SplitterFaults, ReportsFailuresInTheMiddleOfASplit) {
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.fault);
-        const auto result =
-            RunProbe("strace -qq -o /dev/null " + row.fault,
-                     {"split", folder.Path("data.bin"), std::to_string(2 * kMiB), "data.bin.bin", folder.Path()});
+        const auto result = RunProbe("strace -f -qq -o /dev/null " + row.fault,
+                                     {"--threads", "1", "--no-checksum", "split", folder.Path("data.bin"),
+                                      std::to_string(2 * kMiB), "data.bin.bin", folder.Path()});
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.output, row.expected);
         EXPECT_EQ(ReadFile(Piece(1)), source.substr(0, row.firstPieceBytes));
@@ -420,10 +422,12 @@ TEST_F(SplitterFaults, ReportsFailuresInTheMiddleOfASplit) {
 TEST_F(SplitterFaults, KeepsTheFirstPieceLockedUntilTheSetIsWhole) {
     WriteFile(folder.Path("data.bin"), RandomBytes(3000));
     // The second piece's copy is held up, so that the split is caught half-way.
-    const std::string command =
-        "strace -qq -o /dev/null -e trace=copy_file_range -e inject=copy_file_range:delay_exit=3000000:when=2 " +
-        test::Quote(ENGINE_PROBE) + " split " + test::Quote(folder.Path("data.bin")) + " 1000 data.bin.bin " +
-        test::Quote(folder.Path()) + " >/dev/null & echo $! >" + test::Quote(folder.Path("pid"));
+    const std::string command = "strace -f -qq -o /dev/null -e trace=copy_file_range -e "
+                                "inject=copy_file_range:delay_exit=3000000:when=2 " +
+                                test::Quote(ENGINE_PROBE) + " --threads 1 --no-checksum split " +
+                                test::Quote(folder.Path("data.bin")) + " 1000 data.bin.bin " +
+                                test::Quote(folder.Path()) + " >/dev/null & echo $! >" +
+                                test::Quote(folder.Path("pid"));
     test::RunCommand(command);
     for (int wait = 0; wait < 200 && !std::filesystem::exists(Piece(2)); ++wait) {
         ::usleep(50000);

@@ -1,0 +1,207 @@
+// The checksum file beside every set: written by the split, checked by the join and by VerifyPieces.
+#include "ChecksumFile.h"
+#include "EngineProbe.h"
+#include "Joiner.h"
+#include "PieceNames.h"
+#include "Splitter.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace fendrel {
+namespace {
+
+using test::Quote;
+using test::RandomBytes;
+using test::ReadFile;
+using test::RecordingBar;
+using test::RunCommand;
+using test::TestFolder;
+using test::ThrownMessage;
+using test::WriteFile;
+
+// data.bin of 10000 bytes cut into pieces of 3000: data.bin.001 to .004, and data.bin.sha256.
+class Checksums : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteFile(folder.Path("data.bin"), source);
+        Split();
+    }
+    void Split(SplitOptions options = {}) {
+        SplitIntoPieces(folder.Path("data.bin"), 3000, "data.bin.bin", folder.Path(), bar, options);
+    }
+    std::string Piece(int number) const { return folder.Path(PieceFileName("data.bin.bin", number)); }
+    std::string Join() {
+        return ThrownMessage([&] { JoinPieces(Piece(1), folder.Path("out"), bar); });
+    }
+    std::string Verify() {
+        return ThrownMessage([&] { VerifyPieces(Piece(1)); });
+    }
+
+    TestFolder folder;
+    const std::string source = RandomBytes(10000, 8);
+    RecordingBar bar;
+};
+
+TEST_F(Checksums, TheSplitWritesAFileThatSha256sumChecksAsItIs) {
+    if (RunCommand("sha256sum --version >/dev/null 2>&1").exitCode != 0) {
+        GTEST_SKIP() << "sha256sum is not installed";
+    }
+    const auto checked =
+        RunCommand("cd " + Quote(folder.Path()) + " && sha256sum -c --ignore-missing data.bin.sha256");
+
+    EXPECT_EQ(checked.exitCode, 0) << checked.output;
+    EXPECT_EQ(checked.output,
+              "data.bin.001: OK\ndata.bin.002: OK\ndata.bin.003: OK\ndata.bin.004: OK\ndata.bin: OK\n");
+    const std::string listing = ReadFile(folder.Path("data.bin.sha256"));
+    EXPECT_EQ(listing.substr(0, listing.find('\n')), "# fendrel: 10000 bytes in pieces of 3000 bytes");
+    EXPECT_EQ(Verify(), "(nothing thrown)");
+}
+
+TEST_F(Checksums, AJoinOrACheckNamesTheFirstDamagedOrMissingPieceAndKeepsTheOutput) {
+    const struct {
+        std::function<void()> damage;
+        std::string expected;
+    } cases[] = {
+        {[&] {
+             std::string bytes = ReadFile(Piece(2));
+             bytes[1234] ^= 1;
+             WriteFile(Piece(2), bytes);
+         },
+         "Piece \"" + Piece(2) + "\" is damaged: its SHA-256 checksum is not the one in \"" +
+             folder.Path("data.bin.sha256") + "\""},
+        {[&] { std::filesystem::remove(Piece(4)); },
+         "Piece \"" + Piece(4) + "\" is missing: \"" + folder.Path("data.bin.sha256") + "\" lists 4 pieces"},
+        {[&] { WriteFile(Piece(4), std::string(999, 'x')); },
+         "Piece \"" + Piece(4) + "\" holds 999 bytes where \"" + folder.Path("data.bin.sha256") +
+             "\" says it holds 1000: it is damaged, or it comes from another split"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.expected);
+        WriteFile(folder.Path("out"), "old");
+        row.damage();
+
+        EXPECT_EQ(Join(), row.expected);
+        EXPECT_EQ(Verify(), row.expected);
+        EXPECT_EQ(ReadFile(folder.Path("out")), "old");
+
+        Split();
+    }
+}
+
+TEST_F(Checksums, AJoinWithTheCheckGivesTheSourceBack) {
+    EXPECT_EQ(Join(), "(nothing thrown)");
+    EXPECT_EQ(ReadFile(folder.Path("out")), source);
+}
+
+TEST_F(Checksums, ANewSplitReplacesTheOldFileAndOneWithoutChecksumRemovesIt) {
+    const std::string shorter = RandomBytes(7000, 9);
+    WriteFile(folder.Path("data.bin"), shorter);
+
+    Split();
+    EXPECT_EQ(Join(), "(nothing thrown)");
+    EXPECT_EQ(ReadFile(folder.Path("out")), shorter);
+
+    WriteFile(folder.Path("data.bin"), source);
+    Split({.checksumFile = false, .copyingThreads = 0});
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("data.bin.sha256")));
+    EXPECT_EQ(Join(), "(nothing thrown)");
+    EXPECT_EQ(ReadFile(folder.Path("out")), source);
+    EXPECT_EQ(Verify(),
+              "There is no checksum file \"" + folder.Path("data.bin.sha256") + "\" to check the pieces against");
+}
+
+TEST_F(Checksums, ASplitKilledHalfWayLeavesASetNoJoinTakesForWhole) {
+    if (RunCommand("strace -V >/dev/null 2>&1").exitCode != 0) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    // The third piece's copy is held up, and the split is killed meanwhile.
+    const std::string script = "echo $$ >" + Quote(folder.Path("pid")) + "; exec " + Quote(ENGINE_PROBE) +
+                               " --threads 1 split " + Quote(folder.Path("data.bin")) + " 2000 data.bin.bin " +
+                               Quote(folder.Path());
+    RunCommand("strace -f -qq -o /dev/null -e trace=copy_file_range "
+               "-e inject=copy_file_range:delay_exit=20000000:when=3 sh -c " +
+               Quote(script) + " & sleep 2; kill -KILL $(cat " + Quote(folder.Path("pid")) + ") $!; wait");
+
+    EXPECT_EQ(ReadFile(folder.Path("data.bin.sha256")),
+              "# fendrel: the split that made this set did not finish\n");
+    EXPECT_EQ(Join(), "The split that made this set did not finish (\"" + folder.Path("data.bin.sha256") +
+                          "\" says so); split the file again");
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("out")));
+}
+
+TEST(ChecksumFileText, ReadsSha256sumLinesAndRefusesOthers) {
+    TestFolder folder;
+    const std::string digest(64, 'a');
+    const struct {
+        std::string text;
+        std::vector<std::string> pieces;
+        std::string error;
+    } cases[] = {
+        {digest + "  x.001\n" + digest + " *x.002\n" + digest + "  x\n", {"x.001", "x.002"}, ""},
+        {"\\" + digest + "  new\\nline.001\n", {"new\nline.001"}, ""},
+        {"# a comment\n\n" + digest + "  x.001\n", {"x.001"}, ""},
+        {digest + "  x.001\nnot a checksum\n",
+         {},
+         "Line 2 of the checksum file \"{}\" is not a checksum; the file is damaged"},
+        {digest + "  x\n", {}, "The checksum file \"{}\" lists no pieces; the file is damaged"},
+    };
+    for (const auto& row : cases) {
+        WriteFile(folder.Path("x.sha256"), row.text);
+        std::optional<SetChecksums> read;
+        const std::string thrown = ThrownMessage([&] { read = ReadChecksumFile(folder.Path("x.sha256"), "x"); });
+        if (row.error.empty()) {
+            ASSERT_TRUE(read) << thrown;
+            EXPECT_EQ(read->pieceNames, row.pieces);
+        } else {
+            std::string expected = row.error;
+            expected.replace(expected.find("{}"), 2, folder.Path("x.sha256"));
+            EXPECT_EQ(thrown, expected);
+        }
+    }
+    EXPECT_FALSE(ReadChecksumFile(folder.Path("none.sha256"), "none"));
+}
+
+TEST(ParallelSplit, AFailingPieceLeavesWhatAOneThreadSplitLeaves) {
+    TestFolder folder;
+    WriteFile(folder.Path("data.bin"), RandomBytes(10000));
+    std::filesystem::create_directory(folder.Path("data.bin.003"));
+    RecordingBar bar;
+
+    EXPECT_EQ(ThrownMessage([&] {
+                  SplitIntoPieces(folder.Path("data.bin"), 1000, "data.bin.bin", folder.Path(), bar,
+                                  {.checksumFile = true, .copyingThreads = 2});
+              }),
+              "Cannot create file \"" + folder.Path("data.bin.003") + "\". Is a directory");
+
+    EXPECT_EQ(test::FilesIn(folder.Path()), (std::vector<std::string>{"data.bin", "data.bin.001", "data.bin.002",
+                                                                      "data.bin.003", "data.bin.sha256"}));
+    EXPECT_EQ(bar.positions, (std::vector<int>{0, 10, 20}));
+}
+
+TEST(ParallelSplit, AWriteFailingInOneThreadsPieceStopsThePiecesAfterIt) {
+    if (RunCommand("strace -V >/dev/null 2>&1").exitCode != 0) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    TestFolder folder;
+    const std::string source = RandomBytes(10000);
+    WriteFile(folder.Path("data.bin"), source);
+
+    const auto result = test::RunProbe(
+        "strace -f -qq -o /dev/null -P " + folder.Path("data.bin.004") +
+            " -e trace=copy_file_range -e inject=copy_file_range:error=ENOSPC",
+        {"--threads", "2", "split", folder.Path("data.bin"), "1000", "data.bin.bin", folder.Path()});
+
+    EXPECT_EQ(result.output, "Stream write error");
+    for (int number = 1; number <= 3; ++number) {
+        EXPECT_EQ(ReadFile(folder.Path("data.bin.00" + std::to_string(number))),
+                  source.substr((number - 1) * 1000, 1000));
+    }
+    EXPECT_EQ(ReadFile(folder.Path("data.bin.004")), "");
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("data.bin.005")));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("data.bin.011")));
+}
+
+} // namespace
+} // namespace fendrel
