@@ -50,10 +50,15 @@ compare() { # label, our command, their command, clean-up between runs
 echo "source: ${size_mib} MiB of random bytes in $work; $runs runs each, alternating; medians"
 for piece in 104857600 1457664; do
     compare "split, pieces of $piece bytes" \
-        "$cli split $work/source --size $piece --into $work/ours --quiet" \
+        "$cli split $work/source --size $piece --into $work/ours --quiet --no-checksum" \
         "split -b $piece -d -a 3 --numeric-suffixes=1 $work/source $work/theirs/source." \
         "rm -f $work/ours/* $work/theirs/*; sync"
-    "$cli" split "$work/source" --size "$piece" --into "$work/ours" --quiet >/dev/null
+    compare "split + checksums, $piece bytes" \
+        "$cli split $work/source --size $piece --into $work/ours --quiet" \
+        "split -b $piece -d -a 3 --numeric-suffixes=1 $work/source $work/theirs/source. &&
+         cd $work/theirs && sha256sum source.* > source.sha256" \
+        "rm -f $work/ours/* $work/theirs/*; sync"
+    "$cli" split "$work/source" --size "$piece" --into "$work/ours" --quiet --no-checksum >/dev/null
     cp "$work"/ours/* "$work/theirs/"
     compare "join, pieces of $piece bytes" \
         "$cli join $work/ours/source.001 $work/joined.ours --quiet" \
@@ -68,5 +73,13 @@ for piece in 104857600 1457664; do
     fi
     "$cli" join "$work/ours/source.001" "$work/joined.ours" --quiet >/dev/null
     cmp "$work/source" "$work/joined.ours"
+    rm -f "$work"/ours/* "$work"/theirs/*
+    "$cli" split "$work/source" --size "$piece" --into "$work/ours" --quiet >/dev/null
+    cp "$work"/ours/* "$work/theirs/"
+    compare "join + check, $piece bytes" \
+        "$cli join $work/ours/source.001 $work/joined.ours --quiet" \
+        "cd $work/theirs && sha256sum -c --quiet --ignore-missing source.sha256 &&
+         cat \$(ls -v source.[0-9]*) > $work/joined.theirs" \
+        "rm -f $work/joined.ours $work/joined.theirs; sync"
     rm -f "$work"/ours/* "$work"/theirs/*
 done

@@ -1,5 +1,6 @@
 // fendrel-cli: the piece engine from the command line, for scripts, ssh and servers.
 // It speaks the window's format exactly: the same names, the same pieces.
+#include "ChecksumFile.h"
 #include "Error.h"
 #include "FileStream.h"
 #include "Joiner.h"
@@ -27,6 +28,7 @@ struct SplitRequest {
     std::string size;
     std::optional<std::string> name;
     std::string folder = ".";
+    bool noChecksum = false;
 };
 
 struct JoinRequest {
@@ -77,7 +79,8 @@ int Split(const SplitRequest& request, const std::string& nameTemplate, std::int
     fendrel::SplitResult result{};
     {
         const auto progress = ProgressFor(Shown(fileName), quiet);
-        result = fendrel::SplitIntoPieces(request.source, pieceSize, nameTemplate, request.folder, *progress);
+        result = fendrel::SplitIntoPieces(request.source, pieceSize, nameTemplate, request.folder, *progress,
+                                          {.checksumFile = !request.noChecksum, .copyingThreads = 0});
     }
     if (!quiet) {
         std::printf("%lld pieces of %s written to %s in %.2f s", static_cast<long long>(result.pieces),
@@ -110,6 +113,15 @@ int Join(const JoinRequest& request, bool quiet) {
     if (!quiet) {
         std::fprintf(toStandardOutput ? stderr : stdout, "%lld bytes joined into %s in %.2f s\n",
                      static_cast<long long>(joined), outputName.c_str(), SecondsSince(start));
+    }
+    return 0;
+}
+
+int Verify(const std::string& firstPiece, bool quiet) {
+    const std::int64_t pieces = fendrel::VerifyPieces(firstPiece);
+    if (!quiet) {
+        std::printf("%lld pieces of %s match their checksums\n", static_cast<long long>(pieces),
+                    Shown(fendrel::SetName(firstPiece)).c_str());
     }
     return 0;
 }
@@ -153,11 +165,20 @@ int main(int argc, char** argv) {
     splitCommand->add_option("-i,--into", split.folder, "The folder for the pieces (default: the current folder)");
     splitCommand->add_flag("-q,--quiet", quiet, "Show no progress bar and no summary");
 
+    splitCommand->add_flag("--no-checksum", split.noChecksum,
+                           "Write no checksum file (NAME.TYPE.sha256) beside the pieces");
+
     JoinRequest join;
     CLI::App* joinCommand = app.add_subcommand("join", "Join FIRST_PIECE and the pieces after it into OUTPUT");
     joinCommand->add_option("FIRST_PIECE", join.firstPiece, "The first piece, NAME.001")->required();
     joinCommand->add_option("OUTPUT", join.output, "The file to create, or - for standard output")->required();
     joinCommand->add_flag("-q,--quiet", quiet, "Show no progress bar and no summary");
+
+    std::string verifyFirstPiece;
+    CLI::App* verifyCommand = app.add_subcommand(
+        "verify", "Check FIRST_PIECE and the pieces after it against their checksum file; write nothing");
+    verifyCommand->add_option("FIRST_PIECE", verifyFirstPiece, "The first piece, NAME.001")->required();
+    verifyCommand->add_flag("-q,--quiet", quiet, "Show no summary");
 
     try {
         app.parse(argc, argv);
@@ -184,6 +205,9 @@ int main(int argc, char** argv) {
                 return UsageError(Shown(error.what()));
             }
             return Split(split, nameTemplate, *pieceSize, quiet);
+        }
+        if (verifyCommand->parsed()) {
+            return Verify(verifyFirstPiece, quiet);
         }
         return Join(join, quiet);
     } catch (const fendrel::Error& error) {

@@ -41,6 +41,14 @@ enum class FileKind { Regular, Folder, Link, Pipe, Socket, Device, Disk, Other }
 // The access bits of a file (rwx for owner, group and others).
 using Permissions = unsigned;
 
+// What the file system says of a path.
+struct FileInfo {
+    FileIdentity identity;
+    std::int64_t size;
+    FileKind kind;
+    Permissions permissions;
+};
+
 // An open file, closed when the object goes. Writers are kept away from a file opened for
 // reading, and everybody from a file created for writing; on POSIX this is done with
 // open-file-description locks, which conflict even between two opens in one process.
@@ -51,9 +59,11 @@ public:
     enum class Accepts { RegularFiles, RegularFilesAndDisks };
 
     // Opens an existing file for reading; others may read it but not write it. A disk (a block
-    // device) is accepted only when asked for, and its size is its capacity.
+    // device) is accepted only when asked for, and its size is its capacity. `seen` is what
+    // InfoAt said of the path just before, if the caller asked; else it is asked here.
     // Throws Error("Cannot open file \"<absolute path>\". <reason>").
-    static FileStream OpenRead(const std::string& path, Accepts accepts = Accepts::RegularFiles);
+    static FileStream OpenRead(const std::string& path, Accepts accepts = Accepts::RegularFiles,
+                               const FileInfo* seen = nullptr);
 
     // Creates a regular file, or empties an existing one, for writing with no sharing, and gives
     // it `permissions`. Never goes through a symbolic link nor into anything but a regular file.
@@ -124,7 +134,7 @@ private:
     void WriteAll(const std::byte* from, std::size_t count);
 
     std::intptr_t handle_; // a file descriptor here, a HANDLE on Windows
-    std::string path_;     // as errors show it
+    std::string path_;     // as given; errors show it made absolute
     bool owned_;
     std::int64_t size_ = 0;
     Permissions permissions_ = 0;
@@ -136,14 +146,6 @@ private:
 // files", "File access denied" (also for a folder) or "I/O error <number>"; a named pipe,
 // socket or device is refused at once with "Cannot open file ...".
 std::int64_t SizeOfFile(const std::string& path);
-
-// What the file system says of a path.
-struct FileInfo {
-    FileIdentity identity;
-    std::int64_t size;
-    FileKind kind;
-    Permissions permissions;
-};
 
 // The facts of the file the path leads to (links followed), or nothing when there is none.
 std::optional<FileInfo> InfoAt(const std::string& path);

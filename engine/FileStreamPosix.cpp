@@ -51,7 +51,7 @@ Error CreateError(const std::string& path, int errorNumber) {
 }
 
 Error StreamError(const char* what, const std::string& path, int errorNumber = 0) {
-    return Error(what, path, errorNumber == 0 ? std::error_code() : SystemReason(errorNumber));
+    return Error(what, AbsolutePath(path), errorNumber == 0 ? std::error_code() : SystemReason(errorNumber));
 }
 
 FileKind KindOf(mode_t mode) {
@@ -144,7 +144,8 @@ std::optional<FileInfo> Info(int statResult, const struct stat& status) {
 
 } // namespace
 
-CopyBuffer::CopyBuffer() : block_(std::make_unique<Block>()) {}
+// Left uninitialised: pages never written (the kernel copies most bytes) cost no memory.
+CopyBuffer::CopyBuffer() : block_(new Block) {}
 
 FileStream::FileStream(std::intptr_t handle, std::string path, bool owned)
     : handle_(handle), path_(std::move(path)), owned_(owned) {}
@@ -152,7 +153,7 @@ FileStream::FileStream(std::intptr_t handle, std::string path, bool owned)
 // Takes over an open descriptor and learns what it is; refuses anything the caller does not accept.
 FileStream FileStream::Opened(std::intptr_t handle, const std::string& path, const char* action, FileKind expected,
                               Accepts accepts) {
-    FileStream stream(handle, AbsolutePath(path), true);
+    FileStream stream(handle, path, true);
     struct stat status {};
     if (::fstat(static_cast<int>(handle), &status) != 0) {
         throw FileError(action, path, errno);
@@ -167,9 +168,9 @@ FileStream FileStream::Opened(std::intptr_t handle, const std::string& path, con
     return stream;
 }
 
-FileStream FileStream::OpenRead(const std::string& path, Accepts accepts) {
+FileStream FileStream::OpenRead(const std::string& path, Accepts accepts, const FileInfo* seen) {
     // Looked at before opening: opening a device can itself do something (rewind a tape).
-    if (const auto info = InfoAt(path); info && !IsAccepted(info->kind, accepts)) {
+    if (const auto info = seen ? std::optional(*seen) : InfoAt(path); info && !IsAccepted(info->kind, accepts)) {
         throw FileError("open", path, KindReason(info->kind));
     }
     const int handle = Open(path, O_RDONLY);
@@ -220,7 +221,7 @@ std::optional<FileStream> FileStream::CreateNew(const std::string& path, Permiss
     if (handle < 0) {
         throw FileError("create", shownPath, errno);
     }
-    FileStream stream(handle, AbsolutePath(shownPath), true);
+    FileStream stream(handle, shownPath, true);
     // The file is ours alone by its fresh name; only a file system that refuses the mode can fail here.
     if (::fchmod(handle, permissions) != 0) {
         const int reason = errno;

@@ -3,9 +3,17 @@
 #include "Sha256.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace fendrel {
+namespace {
+
+// Large enough that SHA-256 runs at full speed, small enough that two hashing threads stay
+// within the program's few MiB.
+constexpr std::size_t kHashedAtOnce = 256 * 1024;
+
+} // namespace
 
 HashingThread::HashingThread(std::vector<HashedRange> ranges, Digests digests)
     : ranges_(std::move(ranges)), digestsWanted_(digests), thread_([this](std::stop_token stop) { Run(stop); }) {}
@@ -16,7 +24,7 @@ HashingThread::~HashingThread() {
 
 void HashingThread::Run(std::stop_token stop) {
     try {
-        CopyBuffer buffer;
+        const auto buffer = std::make_unique_for_overwrite<std::byte[]>(kHashedAtOnce);
         Sha256 digest;
         for (const HashedRange& range : ranges_) {
             std::optional<FileStream> opened;
@@ -25,13 +33,13 @@ void HashingThread::Run(std::stop_token stop) {
             }
             const FileStream& file = range.file ? *range.file : *opened;
             for (std::int64_t done = 0; done < range.count && !stop.stop_requested();) {
-                const auto wanted =
-                    static_cast<std::size_t>(std::min<std::int64_t>(range.count - done, CopyBuffer::kSize));
-                const std::size_t got = file.ReadAt(range.offset + done, buffer.data(), wanted);
+                const auto wanted = static_cast<std::size_t>(
+                    std::min<std::int64_t>(range.count - done, static_cast<std::int64_t>(kHashedAtOnce)));
+                const std::size_t got = file.ReadAt(range.offset + done, buffer.get(), wanted);
                 if (got == 0) {
                     break; // a file that shrank: its digest will not match
                 }
-                digest.Update(buffer.data(), got);
+                digest.Update(buffer.get(), got);
                 done += static_cast<std::int64_t>(got);
             }
             if (stop.stop_requested()) {

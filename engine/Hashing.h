@@ -22,7 +22,7 @@ struct HashedRange {
 
 // Hashes ranges in order with SHA-256 on a thread of its own, reading them from the page
 // cache while the caller's copy runs: one digest for each range, or one over all of them.
-// Memory: one copy buffer.
+// Memory: a buffer of 256 KiB.
 class HashingThread {
 public:
     enum class Digests { EachRange, AllRanges };

@@ -251,7 +251,7 @@ struct OpenedPiece {
 
 OpenedPiece OpenAhead(const Piece& piece) {
     try {
-        FileStream stream = FileStream::OpenRead(piece.path);
+        FileStream stream = FileStream::OpenRead(piece.path, FileStream::Accepts::RegularFiles, &piece.info);
         RequireUnchangedSize(stream, piece);
         stream.ReadAhead();
         return {std::move(stream), nullptr};

@@ -1,20 +1,20 @@
-// SHA-256 from OpenSSL's libcrypto, which uses the processor's SHA instructions.
+// SHA-256 from OpenSSL's libcrypto, which uses the processor's SHA instructions. The plain
+// SHA256_* calls, not EVP: EVP loads OpenSSL's provider machinery, 2 MiB more memory for the
+// same digest. They are deprecated in OpenSSL 3, not removed; asking for the 1.1.1 interface
+// declares them without the warning.
+#define OPENSSL_API_COMPAT 10101
 #include "Sha256.h"
 
-#include <openssl/evp.h>
-#include <stdexcept>
+#include <openssl/sha.h>
 
 namespace fendrel {
 
 struct Sha256::State {
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    ~State() { EVP_MD_CTX_free(context); }
+    SHA256_CTX context;
 };
 
 Sha256::Sha256() : state_(std::make_unique<State>()) {
-    if (state_->context == nullptr || EVP_DigestInit_ex(state_->context, EVP_sha256(), nullptr) != 1) {
-        throw std::runtime_error("SHA-256 is not available");
-    }
+    SHA256_Init(&state_->context);
 }
 
 Sha256::~Sha256() = default;
@@ -22,18 +22,17 @@ Sha256::Sha256(Sha256&&) noexcept = default;
 Sha256& Sha256::operator=(Sha256&&) noexcept = default;
 
 void Sha256::Update(const std::byte* bytes, std::size_t count) {
-    EVP_DigestUpdate(state_->context, bytes, count);
+    SHA256_Update(&state_->context, bytes, count);
 }
 
 std::string Sha256::HexDigest() {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(state_->context, digest, &length);
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256_Final(digest, &state_->context);
     static constexpr char kHex[] = "0123456789abcdef";
     std::string text;
-    for (unsigned int index = 0; index < length; ++index) {
-        text += kHex[digest[index] >> 4];
-        text += kHex[digest[index] & 0xF];
+    for (const unsigned char byte : digest) {
+        text += kHex[byte >> 4];
+        text += kHex[byte & 0xF];
     }
     return text;
 }

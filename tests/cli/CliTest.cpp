@@ -216,6 +216,38 @@ TEST_F(Cli, SaysHowManyPiecesOfAnEarlierSplitItRemoved) {
     EXPECT_FALSE(std::filesystem::exists(folder.Path("data.bin.004")));
 }
 
+TEST_F(Cli, VerifiesASetAgainstItsChecksumFileWritingNothing) {
+    WriteFile(folder.Path("data.bin"), RandomBytes(5000));
+    ASSERT_EQ(Run("split data.bin -s 2000").exitCode, 0);
+    const auto before = test::FilesIn(folder.Path());
+
+    const CliResult whole = Run("verify data.bin.001");
+    std::string damaged = ReadFile(folder.Path("data.bin.002"));
+    damaged[7] ^= 0x40;
+    WriteFile(folder.Path("data.bin.002"), damaged);
+    const CliResult broken = Run("verify data.bin.001");
+
+    EXPECT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_EQ(whole.out, "3 pieces of data.bin match their checksums\n");
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_EQ(broken.err, "fendrel-cli: Piece \"" + folder.Path("data.bin.002") +
+                              "\" is damaged: its SHA-256 checksum is not the one in \"" +
+                              folder.Path("data.bin.sha256") + "\"\n");
+    EXPECT_EQ(test::FilesIn(folder.Path()), before);
+}
+
+TEST_F(Cli, SplitsWithoutAChecksumFileWhenAsked) {
+    WriteFile(folder.Path("data.bin"), RandomBytes(5000));
+
+    EXPECT_EQ(Run("split data.bin -s 2000 --no-checksum").exitCode, 0);
+
+    EXPECT_EQ(test::FilesIn(folder.Path()),
+              (std::vector<std::string>{"data.bin", "data.bin.001", "data.bin.002", "data.bin.003"}));
+    EXPECT_EQ(Run("verify data.bin.001").err, "fendrel-cli: There is no checksum file \"" +
+                                                  folder.Path("data.bin.sha256") +
+                                                  "\" to check the pieces against\n");
+}
+
 TEST_F(Cli, HelpAndVersionGoToStandardOutput) {
     for (const char* arguments : {"--help", "split --help", "--version"}) {
         const CliResult result = Run(arguments);

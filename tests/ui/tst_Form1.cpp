@@ -204,6 +204,7 @@ private slots:
         Click(Form1, "Button1");
 
         QCOMPARE(Field("Edit7")->text(), QStringLiteral("holiday.avi.avi"));
+        QVERIFY(ReadBytes(Path(QStringLiteral("holiday.avi.sha256"))).endsWith("  holiday.avi\n"));
         for (int number = 1; number <= 4; ++number) {
             QCOMPARE(ReadBytes(Path(QStringLiteral("holiday.avi.00%1").arg(number))).size(),
                      number < 4 ? 300 : 100);
