@@ -10,10 +10,12 @@ Forms::Forms() {
     Form1 = form1_.get();
     form2_ = std::make_unique<TForm2>();
     Form2 = form2_.get();
-    form3_ = std::make_unique<TForm3>();
+    form3_ = std::make_unique<TForm3>(Form1);
     Form3 = form3_.get();
-    form4_ = std::make_unique<TForm4>();
+    form4_ = std::make_unique<TForm4>(Form1);
     Form4 = form4_.get();
+    QObject::connect(Form2, &TForm2::folderChosen, Form1, &TForm1::TakeFolder);
+    QObject::connect(Form4, &TForm4::sizeChosen, Form1, &TForm1::TakePieceSize);
 }
 
 Forms::~Forms() {

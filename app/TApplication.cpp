@@ -7,7 +7,9 @@
 #include <exception>
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    setApplicationDisplayName(fendrel::ui::kApplicationTitle);
+    // The program's name reaches the desktop through its entry and the window class; a display
+    // name would be added to every caption.
+    setDesktopFileName(QStringLiteral("fendrel"));
     setWindowIcon(fendrel::ui::ApplicationIcon());
     // The layouts are measured for these two narrow faces; where they are missing, a face of
     // Arial's widths keeps the texts inside their places better than the usual wide default.

@@ -1,5 +1,7 @@
 #include "ProgressLine.h"
 
+#include "Terminal.h"
+
 #include <array>
 
 namespace fendrel::cli {
@@ -8,6 +10,10 @@ namespace {
 constexpr std::chrono::milliseconds kRedrawInterval(100);
 
 } // namespace
+
+bool ProgressLine::CancelRequested() {
+    return InterruptingSignal() != 0;
+}
 
 std::string HumanBytes(double bytes) {
     static constexpr std::array<const char*, 5> kUnits{"B", "KiB", "MiB", "GiB", "TiB"};

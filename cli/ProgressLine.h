@@ -17,6 +17,7 @@ public:
 
     void SetPosition(int position) override;
     void BytesCopied(std::int64_t done, std::int64_t total) override;
+    bool CancelRequested() override;
 
 private:
     void Draw(bool force);

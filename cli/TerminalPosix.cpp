@@ -1,12 +1,36 @@
-// The command line's one question to the OS.
+// The command line's questions to the OS: the terminal and the signals.
 #include "Terminal.h"
 
+#include <csignal>
+#include <initializer_list>
 #include <unistd.h>
 
 namespace fendrel::cli {
+namespace {
+
+volatile std::sig_atomic_t interruptingSignal = 0;
+
+extern "C" void RememberSignal(int signal) {
+    interruptingSignal = signal;
+}
+
+} // namespace
 
 bool IsTerminal(std::FILE* stream) {
     return ::isatty(::fileno(stream)) == 1;
+}
+
+void CatchInterrupts() {
+    struct sigaction action {};
+    action.sa_handler = RememberSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+int InterruptingSignal() {
+    return interruptingSignal;
 }
 
 } // namespace fendrel::cli

@@ -20,6 +20,8 @@ namespace {
 
 constexpr int kFailed = 1;
 constexpr int kUsageError = 2;
+// What a shell reports for a program ended by a signal, plus the signal's number (130 for Ctrl-C).
+constexpr int kKilledBySignal = 128;
 constexpr const char* kProgram = "fendrel-cli";
 constexpr std::string_view kStandardOutputName = "-";
 
@@ -41,6 +43,7 @@ std::unique_ptr<fendrel::TProgressBar> ProgressFor(const std::string& label, boo
     class Silent : public fendrel::TProgressBar {
     public:
         void SetPosition(int) override {}
+        bool CancelRequested() override { return fendrel::cli::InterruptingSignal() != 0; }
     };
     if (quiet || !fendrel::cli::IsTerminal(stderr)) {
         return std::make_unique<Silent>();
@@ -188,6 +191,7 @@ int main(int argc, char** argv) {
         return UsageError(error.what());
     }
 
+    fendrel::cli::CatchInterrupts();
     try {
         if (splitCommand->parsed()) {
             const std::optional<std::int32_t> pieceSize = fendrel::cli::ParsePieceSize(split.size);
@@ -210,6 +214,9 @@ int main(int argc, char** argv) {
             return Verify(verifyFirstPiece, quiet);
         }
         return Join(join, quiet);
+    } catch (const fendrel::Cancelled&) {
+        std::fprintf(stderr, "%s: stopped; what this run wrote is removed\n", kProgram);
+        return kKilledBySignal + fendrel::cli::InterruptingSignal();
     } catch (const fendrel::Error& error) {
         std::fprintf(stderr, "%s: %s\n", kProgram, Shown(error.Explained()).c_str());
         return kFailed;

@@ -36,4 +36,10 @@ private:
     std::error_code reason_;
 };
 
+// A job stopped because its caller asked (TProgressBar::CancelRequested): no failure, so no message.
+class Cancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "Cancelled"; }
+};
+
 } // namespace fendrel

@@ -1,6 +1,7 @@
 // The file layer over POSIX. This is the only file of the engine that talks to the OS.
 #include "Error.h"
 #include "FileStream.h"
+#include "PieceNames.h"
 
 #include <cerrno>
 #include <cstring>
@@ -131,6 +132,11 @@ struct Descriptor {
     int handle;
     ~Descriptor() { ::close(handle); }
 };
+
+bool FolderExists(const std::string& folder) {
+    struct stat status {};
+    return ::stat(folder.empty() ? "." : folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
 
 std::optional<FileInfo> Info(int statResult, const struct stat& status) {
     if (statResult != 0) {
@@ -425,7 +431,8 @@ std::int64_t SizeOfFile(const std::string& path) {
     if (handle < 0) {
         switch (errno) {
         case ENOENT:
-            throw Error("File not found");
+            // The system's two cases: a missing file in a folder that exists, or a path that leads nowhere.
+            throw Error(FolderExists(FolderOf(path)) ? "File not found" : "Invalid filename");
         case ENOTDIR:
         case ENAMETOOLONG:
             throw Error("Invalid filename");

@@ -266,6 +266,9 @@ std::int64_t CopyPieces(const std::vector<Piece>& pieces, FileStream& output, TP
     ReportedCopy copy(progress, TotalSize(pieces));
     OpenedPiece current = OpenAhead(pieces.front());
     for (std::size_t index = 0; index < pieces.size(); ++index) {
+        if (progress.CancelRequested()) {
+            throw Cancelled();
+        }
         if (current.failure) {
             std::rethrow_exception(current.failure);
         }

@@ -19,7 +19,8 @@ namespace fendrel {
 // temporary file beside the output that takes its place only when the join is whole, with
 // the first piece's access bits, and only when every piece matches its checksum, if the set
 // has a checksum file: on any failure the output is as it was. File failures are
-// thrown as Errors with the user's message. Returns the number of bytes joined.
+// thrown as Errors with the user's message, a cancel asked by the bar as Cancelled. Returns
+// the number of bytes joined.
 std::int64_t JoinPieces(const std::string& firstPiecePath, const std::string& outputPath, TProgressBar& progress);
 
 // JoinPieces, writing into an open stream (standard output) instead of a file of its own.

@@ -16,6 +16,10 @@ public:
         (void)done;
         (void)total;
     }
+
+    // Asked between pieces and at least every 64 MiB of a copy, from the thread that called the
+    // engine; true stops the job with Cancelled, after it has cleaned up.
+    virtual bool CancelRequested() { return false; }
 };
 
 } // namespace fendrel

@@ -1,11 +1,16 @@
 #include "ReportedCopy.h"
 
+#include "Error.h"
+
 #include <algorithm>
 
 namespace fendrel {
 
 void ReportedCopy::Copy(FileStream& source, FileStream& target, std::int64_t count) {
     while (count > 0) {
+        if (progress_.CancelRequested()) {
+            throw Cancelled();
+        }
         const std::int64_t step = std::min(count, kBytesBetweenReports);
         source.CopyTo(target, step, buffer_);
         count -= step;

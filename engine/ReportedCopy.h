@@ -16,7 +16,8 @@ class ReportedCopy {
 public:
     ReportedCopy(TProgressBar& progress, std::int64_t total) : progress_(progress), total_(total) {}
 
-    // Copies exactly `count` bytes from source to target; errors as FileStream::CopyTo.
+    // Copies exactly `count` bytes from source to target; errors as FileStream::CopyTo, and
+    // Cancelled when the bar asks for it.
     void Copy(FileStream& source, FileStream& target, std::int64_t count);
 
 private:

@@ -58,16 +58,26 @@ void SplitState::ThreadEnded() {
     changed_.notify_one();
 }
 
-SplitState::News SplitState::WaitForNews(const News& known) {
+SplitState::News SplitState::WaitForNews(const News& known, std::chrono::milliseconds atMost) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock,
-                  [&] { return piecesInOrder_ != known.piecesInOrder || bytes_ != known.bytes || running_ == 0; });
+    changed_.wait_for(lock, atMost, [&] {
+        return piecesInOrder_ != known.piecesInOrder || bytes_ != known.bytes || running_ == 0;
+    });
     return {piecesInOrder_, bytes_, running_ == 0};
 }
 
 void SplitState::GiveUp() {
     const std::lock_guard lock(mutex_);
     givenUp_ = true;
+}
+
+std::vector<std::int64_t> SplitState::Created() const {
+    std::vector<std::int64_t> numbers = CreatedAbove(1);
+    // Pieces written in order are no longer kept in created_.
+    for (std::int64_t number = 2; number <= piecesInOrder_; ++number) {
+        numbers.push_back(number);
+    }
+    return numbers;
 }
 
 std::vector<std::int64_t> SplitState::CreatedAbove(std::int64_t number) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -26,14 +27,14 @@ public:
     void Failed(std::int64_t number, std::exception_ptr error);
     void ThreadEnded();
 
-    // For the reporting thread: waits until there is something new in `known`, or every copying
-    // thread has ended (`over`).
+    // For the reporting thread: waits until there is something new in `known`, every copying
+    // thread has ended (`over`), or `atMost` has passed.
     struct News {
         std::int64_t piecesInOrder = 0; // pieces 1 to this one are written
         std::int64_t bytes = 0;
         bool over = false;
     };
-    News WaitForNews(const News& known);
+    News WaitForNews(const News& known, std::chrono::milliseconds atMost);
     // Stops handing out pieces and asks the running copies to stop.
     void GiveUp();
 
@@ -42,6 +43,8 @@ public:
     std::int64_t FailedPiece() const { return failedPiece_; }
     std::exception_ptr Failure() const { return failure_; }
     std::vector<std::int64_t> CreatedAbove(std::int64_t number) const;
+    // Every piece the copying threads made (piece 1 is the caller's), for a split given up.
+    std::vector<std::int64_t> Created() const;
 
 private:
     mutable std::mutex mutex_;

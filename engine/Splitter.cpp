@@ -10,6 +10,7 @@
 #include "SplitState.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <thread>
@@ -20,6 +21,9 @@ namespace {
 // Two threads keep a disk busy while one waits for the other's piece to be created; more only
 // take turns at the same disk (measured: two gave 0.17 s for 1 GiB where one gave 0.26-0.31 s).
 constexpr unsigned kMostCopyingThreads = 2;
+
+// How long the bar may go unasked whether to cancel while a slow disk takes its time.
+constexpr std::chrono::milliseconds kLongestWithoutAsking{100};
 
 // Divided first, then scaled, in extended precision, rounded half to even (12.5 gives 12).
 int ProgressPercent(std::int64_t done, std::int64_t total) {
@@ -147,11 +151,21 @@ void CopyPieces(const SplitJob& job, SplitState& state) {
 }
 
 // Moves the bar, on the calling thread, as the copying threads finish pieces in number order.
-void ReportProgress(SplitState& state, TProgressBar& progress, const SplitJob& job) {
+// The bytes told are never past the end of the next piece in order, so that a bar drawn from
+// them never runs ahead of the position that piece's end will give.
+void ReportProgress(SplitState& state, TProgressBar& progress, const SplitJob& job, std::int64_t pieceCount) {
+    std::int64_t bytesTold = 0;
     for (SplitState::News known; !known.over;) {
-        const SplitState::News news = state.WaitForNews(known);
-        if (news.bytes != known.bytes) {
-            progress.BytesCopied(news.bytes, job.sourceSize);
+        if (progress.CancelRequested()) {
+            throw Cancelled();
+        }
+        const SplitState::News news = state.WaitForNews(known, kLongestWithoutAsking);
+        const std::int64_t next = news.piecesInOrder + 1;
+        const std::int64_t bytes =
+            next > pieceCount ? news.bytes : std::min(news.bytes, job.Start(next) + job.Bytes(next));
+        if (bytes != bytesTold) {
+            progress.BytesCopied(bytes, job.sourceSize);
+            bytesTold = bytes;
         }
         for (std::int64_t number = known.piecesInOrder + 1; number <= news.piecesInOrder; ++number) {
             progress.SetPosition(ProgressPercent(job.Start(number) + job.Bytes(number), job.sourceSize));
@@ -160,20 +174,26 @@ void ReportProgress(SplitState& state, TProgressBar& progress, const SplitJob& j
     }
 }
 
-// Copies every piece with a few threads; on failure, leaves what a one-thread split would leave.
+// Copies every piece with a few threads; on failure, leaves what a one-thread split would leave,
+// and when the bar cancels, removes every piece the threads made.
 void CopyAllPieces(const SplitJob& job, std::int64_t pieceCount, unsigned threads, TProgressBar& progress) {
     SplitState state(pieceCount, threads);
-    {
+    try {
         std::vector<std::jthread> copiers;
         for (unsigned thread = 0; thread < threads; ++thread) {
             copiers.emplace_back([&] { CopyPieces(job, state); });
         }
         try {
-            ReportProgress(state, progress, job);
+            ReportProgress(state, progress, job, pieceCount);
         } catch (...) {
             state.GiveUp();
             throw;
         }
+    } catch (const Cancelled&) {
+        for (const std::int64_t number : state.Created()) {
+            RemoveEntry(job.PiecePath(number));
+        }
+        throw;
     }
     if (state.FailedPiece() != 0) {
         for (const std::int64_t number : state.CreatedAbove(state.FailedPiece())) {
@@ -240,7 +260,15 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSiz
         RemoveEntry(checksumPath);
     }
 
-    CopyAllPieces(job, pieceCount, CopyingThreads(options, pieceCount), progress);
+    try {
+        CopyAllPieces(job, pieceCount, CopyingThreads(options, pieceCount), progress);
+    } catch (const Cancelled&) {
+        RemoveEntry(firstPiecePath);
+        if (options.checksumFile) {
+            RemoveEntry(checksumPath);
+        }
+        throw;
+    }
     RequireWholeSourceCopied(source, sourcePath, sourceSize);
     const std::int64_t removed = RemoveOldPiecesAfter(firstPiecePath, pieceCount);
     if (hashing) {

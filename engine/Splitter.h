@@ -35,7 +35,9 @@ struct SplitResult {
 // 1, an unusable template, no target folder, more than kLastPieceNumber pieces, a source or
 // piece that cannot be opened or created (a link, pipe or device among them), a short read or
 // write, a source that holds more bytes than its size said. Pieces before the failing one stay,
-// complete, and the failing one holds what was written; later ones are removed.
+// complete, and the failing one holds what was written; later ones are removed. When the bar
+// asks to cancel, the pieces and the checksum file of this run are removed and Cancelled is
+// thrown.
 SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSize, const std::string& nameTemplate,
                             const std::string& targetFolder, TProgressBar& progress,
                             const SplitOptions& options = {});

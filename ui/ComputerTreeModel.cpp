@@ -65,6 +65,11 @@ QVariant ComputerTreeModel::data(const QModelIndex& index, int role) const {
     return QIdentityProxyModel::data(index, role);
 }
 
+// Every item is its own buddy; the proxy's default would map the invalid index to the computer.
+QModelIndex ComputerTreeModel::buddy(const QModelIndex& index) const {
+    return index;
+}
+
 Qt::ItemFlags ComputerTreeModel::flags(const QModelIndex& index) const {
     if (IsComputer(index)) {
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable;

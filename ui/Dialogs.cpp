@@ -16,6 +16,11 @@ std::function<void(BoxKind, const QString&)>& BoxHook() {
     return hook;
 }
 
+std::function<bool(const QString&)>& QuestionHook() {
+    static std::function<bool(const QString&)> hook;
+    return hook;
+}
+
 std::function<std::optional<QString>(const DialogRequest&)>& FileDialogHook() {
     static std::function<std::optional<QString>(const DialogRequest&)> hook;
     return hook;
@@ -43,6 +48,14 @@ void ShowErrorBox(const QString& text) {
     ShowBox(BoxKind::Error, ErrorBoxText(text));
 }
 
+void ShowingErrors(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const std::exception& error) {
+        ShowErrorBox(QString::fromUtf8(error.what()));
+    }
+}
+
 QString ErrorBoxText(const QString& text) {
     if (text.isEmpty() || text.back() <= QChar('.')) {
         return text;
@@ -52,6 +65,20 @@ QString ErrorBoxText(const QString& text) {
 
 void SetBoxHook(std::function<void(BoxKind, const QString&)> hook) {
     BoxHook() = std::move(hook);
+}
+
+bool AskYesNo(const QString& text) {
+    if (QuestionHook()) {
+        return QuestionHook()(text);
+    }
+    const OverrideCursor arrow(Qt::ArrowCursor);
+    QMessageBox box(QMessageBox::NoIcon, kApplicationTitle, text, QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void SetQuestionHook(std::function<bool(const QString&)> hook) {
+    QuestionHook() = std::move(hook);
 }
 
 void SetFileDialogHook(std::function<std::optional<QString>(const DialogRequest&)> hook) {

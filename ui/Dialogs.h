@@ -23,11 +23,21 @@ void ShowMessage(const QString& text);
 // error icon and one OK.
 void ShowErrorBox(const QString& text);
 
+// Runs a handler's work and shows what it throws in the error box, so that no exception
+// leaves a handler through the event loop.
+void ShowingErrors(const std::function<void()>& work);
+
 // A full stop is added unless the text is empty or ends in a character no greater than '.'.
 QString ErrorBoxText(const QString& text);
 
 // Tests put a function here to receive every box instead of showing it; empty restores boxes.
 void SetBoxHook(std::function<void(BoxKind, const QString&)> hook);
+
+// The program's own question: the text, no icon, Yes and No (the default). True for Yes.
+bool AskYesNo(const QString& text);
+
+// Tests put a function here to answer the questions instead of showing them; empty restores them.
+void SetQuestionHook(std::function<bool(const QString&)> hook);
 
 enum class DialogKind { Open, Save };
 

@@ -3,7 +3,7 @@
 #include "Error.h"
 
 #include <algorithm>
-#include <cctype>
+#include <charconv>
 #include <optional>
 #include <string>
 
@@ -13,27 +13,11 @@ namespace {
 constexpr std::uint64_t kLargestMagnitude = 2147483648u; // of a negative 32-bit number
 constexpr std::uint64_t kLargestHex = 0xFFFFFFFFu;
 
-// Reads the digits of `text` in `base`; nothing when any other character is there or the
+// Reads the digits of `text` in `base`; false when any other character is there or the
 // value passes `limit`.
-bool ReadDigits(std::string_view text, unsigned base, std::uint64_t limit, std::uint64_t& value) {
-    if (text.empty()) {
-        return false;
-    }
-    value = 0;
-    for (const char character : text) {
-        const int digit = std::isdigit(static_cast<unsigned char>(character)) ? character - '0'
-                          : std::isxdigit(static_cast<unsigned char>(character))
-                              ? std::toupper(character) - 'A' + 10
-                              : 99;
-        if (digit >= static_cast<int>(base)) {
-            return false;
-        }
-        value = value * base + static_cast<unsigned>(digit);
-        if (value > limit) {
-            return false;
-        }
-    }
-    return true;
+bool ReadDigits(std::string_view text, int base, std::uint64_t limit, std::uint64_t& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size() && value <= limit;
 }
 
 // The digits after a hexadecimal prefix, or nothing when the text has no such prefix.

@@ -6,7 +6,6 @@
 #include "Joiner.h"
 #include "OverrideCursor.h"
 #include "PieceNames.h"
-#include "ProgressBarAdapter.h"
 #include "Splitter.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -16,6 +15,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <optional>
 
 TForm1* Form1 = nullptr;
@@ -28,6 +28,7 @@ using fendrel::ui::ShowModeless;
 
 const QString kSucceeded = QStringLiteral("All operations were succesfull!");
 const QString kFailed = QStringLiteral("There was a error! Please try again!");
+const QString kStopAndQuit = QStringLiteral("A split or join is still running. Stop it and quit?");
 const QColor kAwaitingColour(255, 0, 0);
 const QColor kReadyColour(0, 128, 0);
 const QPoint kDesignedPlace(345, 190);
@@ -39,6 +40,49 @@ std::string Utf8(const QLineEdit* field) {
 QString FromUtf8(const std::string& text) {
     return QString::fromStdString(text);
 }
+
+// A page while its job runs: every control locked but the Reset button, which reads "Cancel",
+// and Escape, which cancels too. All comes back as it was on every way out.
+class PageLock {
+public:
+    PageLock(QWidget& page, QPushButton& resetButton, QShortcut& cancelKey)
+        : resetButton_(resetButton), cancelKey_(cancelKey), resetText_(resetButton.text()) {
+        LockAllBut(page, resetButton);
+        resetButton_.setText(QStringLiteral("Cancel"));
+        cancelKey_.setEnabled(true);
+    }
+    ~PageLock() {
+        cancelKey_.setEnabled(false);
+        resetButton_.setText(resetText_);
+        for (QWidget* control : locked_) {
+            control->setEnabled(true);
+        }
+    }
+    PageLock(const PageLock&) = delete;
+    PageLock& operator=(const PageLock&) = delete;
+
+private:
+    // Locks every control in `container` that is not `kept` and does not hold it; controls
+    // locked already (Step 2 before a file is chosen) are left as they are.
+    void LockAllBut(QWidget& container, const QWidget& kept) {
+        for (QWidget* control : container.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (control == &kept) {
+                continue;
+            }
+            if (control->isAncestorOf(&kept)) {
+                LockAllBut(*control, kept);
+            } else if (!control->testAttribute(Qt::WA_Disabled)) {
+                control->setEnabled(false);
+                locked_.push_back(control);
+            }
+        }
+    }
+
+    QPushButton& resetButton_;
+    QShortcut& cancelKey_;
+    QString resetText_;
+    std::vector<QWidget*> locked_;
+};
 
 // The combine page's busy state, ended on every way out of the join.
 class CombineBusyState {
@@ -72,8 +116,11 @@ TForm1::TForm1(QWidget* parent)
       OpenDialog1(DialogKind::Open, QStringLiteral("Choose your File:"), QStringLiteral("All Files (*)")),
       OpenDialog2(DialogKind::Open, QStringLiteral("Choose location of first piece of file:"),
                   QStringLiteral("First piece (*.001);;All Files (*)")),
-      SaveDialog1(DialogKind::Save, QStringLiteral("Save this combined file as:"), QString()) {
+      SaveDialog1(DialogKind::Save, QStringLiteral("Save this combined file as:"), QString()),
+      cancelKey_(new QShortcut(QKeySequence(Qt::Key_Escape), this)) {
     ui->setupUi(this);
+    cancelKey_->setEnabled(false);
+    connect(cancelKey_, &QShortcut::activated, this, [this] { job_.Cancel(); });
     ui->Image1->setPixmap(fendrel::ui::BannerPicture());
     setFixedSize(size());
     move(kDesignedPlace);
@@ -161,16 +208,66 @@ void TForm1::showEvent(QShowEvent* event) {
     FormShow();
 }
 
-// The main window closing ends the program, whichever other windows are open.
+// Back from the task bar, the window is shown anew.
+void TForm1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange &&
+        (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized) &&
+        !(windowState() & Qt::WindowMinimized)) {
+        FormShow();
+    }
+}
+
+// The main window closing ends the program, whichever other windows are open; during a job,
+// only when the user agrees to stop it, and once it has cleaned up.
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (job_.IsRunning()) {
+        event->ignore();
+        if (fendrel::ui::AskYesNo(kStopAndQuit)) {
+            endAfterJob_ = true;
+            job_.Cancel();
+        }
+        return;
+    }
     QWidget::closeEvent(event);
     EndProgram();
+}
+
+bool TForm1::RunJob(QWidget& page, QPushButton& resetButton, QProgressBar& bar, fendrel::ui::BarSteps steps,
+                    const std::function<void(fendrel::TProgressBar&)>& job) {
+    bool finished = true;
+    {
+        const PageLock lock(page, resetButton, *cancelKey_);
+        try {
+            job_.Run(bar, steps, job);
+        } catch (const fendrel::Cancelled&) {
+            finished = false;
+        }
+    }
+    if (endAfterJob_) {
+        EndProgram();
+        return false;
+    }
+    return finished;
 }
 
 // exit(), not quit(): quit() first asks every window to close, and the About box and the
 // standard sizes window refuse, having no way to be closed but their buttons.
 void TForm1::EndProgram() {
     QCoreApplication::exit(0);
+}
+
+void TForm1::TakeFolder(const QString& path) {
+    ui->Edit3->setText(path);
+}
+
+// When the split page is not shown the size still lands; there is just nothing to focus.
+void TForm1::TakePieceSize(const QString& bytes) {
+    ui->Edit2->setText(bytes);
+    if (ui->Edit2->isVisible() && ui->Edit2->isEnabled()) {
+        activateWindow();
+        ui->Edit2->setFocus();
+    }
 }
 
 void TForm1::FormShow() {
@@ -228,6 +325,10 @@ void TForm1::Button4Click() {
 }
 
 void TForm1::Button3Click() {
+    fendrel::ui::ShowingErrors([this] { ChooseSource(); });
+}
+
+void TForm1::ChooseSource() {
     OpenDialog1.Execute(this);
     const std::string path = OpenDialog1.FileName.toStdString();
     // The whole 64-bit size: a 32-bit reading would show a 3 GiB file as negative.
@@ -262,26 +363,42 @@ void TForm1::Button7Click() {
 }
 
 void TForm1::Button15Click() {
-    ui->Edit7->setText(FromUtf8(fendrel::NameTemplate(Utf8(ui->Edit4), Utf8(ui->Edit8))));
+    fendrel::ui::ShowingErrors(
+        [this] { ui->Edit7->setText(FromUtf8(fendrel::NameTemplate(Utf8(ui->Edit4), Utf8(ui->Edit8)))); });
 }
 
 void TForm1::Button1Click() {
+    fendrel::ui::ShowingErrors([this] { Split(); });
+}
+
+void TForm1::Split() {
     const fendrel::ui::OverrideCursor busy(Qt::WaitCursor);
-    // Checked here, so that the error leaves from this handler rather than from Button15's.
+    // Checked first, so that a name no file can bear stops the split with its own message.
     fendrel::RequireUsablePieceName(Utf8(ui->Edit4));
     ui->Button15->click();
     const std::string targetFolder = Utf8(ui->Edit3);
     const std::string nameTemplate = Utf8(ui->Edit7);
     const std::int32_t pieceSize = fendrel::ui::StrToInt(Utf8(ui->Edit2));
     const std::string sourcePath = Utf8(ui->Edit1);
-    fendrel::ui::ProgressBarAdapter progress(*ui->ProgressBar1);
-    const bool failed = fendrel::SplitFile(sourcePath, pieceSize, nameTemplate, targetFolder, progress);
+    bool failed = false;
+    const bool finished =
+        RunJob(*ui->Panel1, *ui->Button2, *ui->ProgressBar1, fendrel::ui::BarSteps::Split,
+               [&](fendrel::TProgressBar& progress) {
+                   failed = fendrel::SplitFile(sourcePath, pieceSize, nameTemplate, targetFolder, progress);
+               });
+    if (!finished) {
+        return;
+    }
     ui->Button8->click();
     ui->ProgressBar1->setValue(0);
     ShowMessage(failed ? kFailed : kSucceeded);
 }
 
 void TForm1::Button2Click() {
+    if (job_.IsRunning()) {
+        job_.Cancel();
+        return;
+    }
     ClearSplitFields();
     ui->ProgressBar1->setValue(0);
 }
@@ -325,11 +442,23 @@ void TForm1::Button10Click() {
 }
 
 void TForm1::Button12Click() {
+    fendrel::ui::ShowingErrors([this] { Combine(); });
+}
+
+void TForm1::Combine() {
     bool failed = false;
+    bool finished = false;
     {
         const CombineBusyState busy(*ui);
-        fendrel::ui::ProgressBarAdapter progress(*ui->ProgressBar2);
-        failed = fendrel::CombineFiles(Utf8(ui->Edit5), Utf8(ui->Edit6), progress);
+        const std::string firstPiece = Utf8(ui->Edit5);
+        const std::string output = Utf8(ui->Edit6);
+        finished = RunJob(*ui->Panel5, *ui->Button13, *ui->ProgressBar2, fendrel::ui::BarSteps::Join,
+                          [&](fendrel::TProgressBar& progress) {
+                              failed = fendrel::CombineFiles(firstPiece, output, progress);
+                          });
+    }
+    if (!finished) {
+        return;
     }
     if (!failed) {
         ui->Button11->click();
@@ -340,6 +469,10 @@ void TForm1::Button12Click() {
 }
 
 void TForm1::Button13Click() {
+    if (job_.IsRunning()) {
+        job_.Cancel();
+        return;
+    }
     ClearCombineFields();
 }
 

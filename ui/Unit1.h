@@ -2,18 +2,25 @@
 // The main window: a banner on the left and three pages in one place, the welcome page
 // Panel3, the split page Panel1 and the combine page Panel5, exactly one of them shown.
 
+#include "BackgroundJob.h"
 #include "Dialogs.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QShortcut;
 
 namespace Ui {
 class TForm1;
 }
 
 class TForm1 : public QWidget {
+    Q_OBJECT
+
 public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
@@ -21,6 +28,10 @@ public:
     // The split page's fields that the standard sizes window and the folder chooser fill.
     QLineEdit* Edit2() const;
     QLineEdit* Edit3() const;
+
+    // What the folder chooser and the standard sizes window tell: into Step 3's and Step 2's field.
+    void TakeFolder(const QString& path);
+    void TakePieceSize(const QString& bytes);
 
     void FormShow();
     // Welcome page.
@@ -49,6 +60,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -62,11 +74,19 @@ private:
     void ConnectHandlers();
     void WatchFields();
     void SetStatus(const QColor& colour, const QString& text);
+    void ChooseSource();
+    void Split();
+    void Combine();
+    bool RunJob(QWidget& page, QPushButton& resetButton, QProgressBar& bar, fendrel::ui::BarSteps steps,
+                const std::function<void(fendrel::TProgressBar&)>& job);
 
     std::unique_ptr<Ui::TForm1> ui;
     fendrel::ui::TFileDialog OpenDialog1;
     fendrel::ui::TFileDialog OpenDialog2;
     fendrel::ui::TFileDialog SaveDialog1;
+    fendrel::ui::BackgroundJob job_;
+    QShortcut* cancelKey_;
+    bool endAfterJob_ = false;
 };
 
 extern TForm1* Form1;

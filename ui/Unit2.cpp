@@ -1,13 +1,14 @@
 #include "Unit2.h"
 
 #include "ComputerTreeModel.h"
-#include "Unit1.h"
 #include "ui_Unit2.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QAbstractFileIconProvider>
+#include <QStyle>
 #include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QMenu>
@@ -26,6 +27,19 @@ bool IsRightButtonEvent(const QEvent* event) {
     return mouse && static_cast<const QMouseEvent*>(event)->button() == Qt::RightButton;
 }
 
+// Every entry of the tree is a folder: the folder icon, without a look inside the file (the
+// usual provider reads files to guess their type, which hangs on /proc and the like). The
+// model asks from a thread of its own, so the icon is made once, here, and only handed out.
+class FolderIcons : public QAbstractFileIconProvider {
+public:
+    explicit FolderIcons(QIcon folder) : folder_(std::move(folder)) {}
+    QIcon icon(IconType) const override { return folder_; }
+    QIcon icon(const QFileInfo&) const override { return folder_; }
+
+private:
+    const QIcon folder_;
+};
+
 } // namespace
 
 TForm2::TForm2(QWidget* parent)
@@ -38,6 +52,8 @@ TForm2::TForm2(QWidget* parent)
     move(kDesignedPlace);
     // Folders only, and no hidden ones; the model watches what it has listed for changes.
     folders_->setFilter(QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot);
+    static FolderIcons folderIcons(style()->standardIcon(QStyle::SP_DirIcon)); // outlives every model
+    folders_->setIconProvider(&folderIcons);
     folders_->setRootPath(QString());
     ui->ShellTreeView1->setModel(tree_);
     const QModelIndex computer = tree_->ComputerIndex();
@@ -65,7 +81,7 @@ void TForm2::ShellTreeView1Click() {
 }
 
 void TForm2::Button1Click() {
-    Form1->Edit3()->setText(ui->Edit1->text());
+    emit folderChosen(ui->Edit1->text());
     hide();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The folder chooser: a tree of the computer's folders; confirming or closing writes the
-// path of the folder last clicked into the split page's folder field.
+// The folder chooser: a tree of the computer's folders; confirming or closing tells the path
+// of the folder last clicked (folderChosen).
 
 #include <QDialog>
 #include <memory>
@@ -15,6 +15,8 @@ class ComputerTreeModel;
 }
 
 class TForm2 : public QDialog {
+    Q_OBJECT
+
 public:
     explicit TForm2(QWidget* parent = nullptr);
     ~TForm2() override;
@@ -26,6 +28,9 @@ public:
     // The selected folder's full native path; the display name for a node that is no folder
     // of the file system (the computer); empty when nothing is selected.
     QString SelectedFolderPath() const;
+
+signals:
+    void folderChosen(const QString& path);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -2,14 +2,13 @@
 
 #include "Artwork.h"
 #include "Dialogs.h"
-#include "Unit1.h"
 #include "ui_Unit3.h"
 
 TForm3* Form3 = nullptr;
 
-TForm3::TForm3(QWidget* parent)
+TForm3::TForm3(const QWidget* mainWindow, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
-      ui(std::make_unique<Ui::TForm3>()) {
+      ui(std::make_unique<Ui::TForm3>()), mainWindow_(mainWindow) {
     ui->setupUi(this);
     setFixedSize(size());
     ui->Image1->setPixmap(fendrel::ui::BannerPicture());
@@ -24,7 +23,7 @@ void TForm3::Button1Click() {
 }
 
 void TForm3::showEvent(QShowEvent* event) {
-    fendrel::ui::CentreOnFirstShow(this, Form1, placed_);
+    fendrel::ui::CentreOnFirstShow(this, mainWindow_, placed_);
     QDialog::showEvent(event);
 }
 

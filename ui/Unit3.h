@@ -9,8 +9,11 @@ class TForm3;
 }
 
 class TForm3 : public QDialog {
+    Q_OBJECT
+
 public:
-    explicit TForm3(QWidget* parent = nullptr);
+    // Centred on `mainWindow` the first time it is shown.
+    explicit TForm3(const QWidget* mainWindow, QWidget* parent = nullptr);
     ~TForm3() override;
 
     void Button1Click();
@@ -21,6 +24,7 @@ protected:
 
 private:
     std::unique_ptr<Ui::TForm3> ui;
+    const QWidget* mainWindow_;
     bool placed_ = false;
 };
 

@@ -2,10 +2,9 @@
 
 #include "Dialogs.h"
 #include "StandardSizes.h"
-#include "Unit1.h"
 #include "ui_Unit4.h"
 
-#include <QLineEdit>
+#include <QHeaderView>
 #include <QMouseEvent>
 
 TForm4* Form4 = nullptr;
@@ -17,9 +16,9 @@ constexpr int kValueColumn = 2;
 
 } // namespace
 
-TForm4::TForm4(QWidget* parent)
+TForm4::TForm4(const QWidget* mainWindow, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      ui(std::make_unique<Ui::TForm4>()) {
+      ui(std::make_unique<Ui::TForm4>()), mainWindow_(mainWindow) {
     ui->setupUi(this);
     setFixedSize(size());
     ui->Label4->hide();
@@ -29,11 +28,13 @@ TForm4::TForm4(QWidget* parent)
                                  QString::fromUtf8(size.description.data(), qsizetype(size.description.size())),
                                  QString::number(size.bytes)}));
     }
-    // The two other columns share what the first leaves, equally.
-    const int shared = (ui->ListView1->width() - 2 * ui->ListView1->frameWidth() - kNameColumnWidth) / 2;
+    // The two other columns share what the first leaves, equally, scroll bar or not.
+    QHeaderView* header = ui->ListView1->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Fixed);
+    header->setSectionResizeMode(1, QHeaderView::Stretch);
+    header->setSectionResizeMode(2, QHeaderView::Stretch);
     ui->ListView1->setColumnWidth(0, kNameColumnWidth);
-    ui->ListView1->setColumnWidth(1, shared);
-    ui->ListView1->setColumnWidth(2, shared);
     ui->ListView1->setStyleSheet(QStringLiteral(
         "QTreeWidget::item { border-right: 1px solid #d4d4d4; border-bottom: 1px solid #d4d4d4; }"));
     ui->ListView1->viewport()->installEventFilter(this);
@@ -64,14 +65,8 @@ void TForm4::Button1Click() {
         fendrel::ui::ShowMessage(QStringLiteral("You must select anything!!!"));
         return;
     }
-    QLineEdit* pieceSize = Form1->Edit2();
-    pieceSize->setText(ui->Label4->text());
     hide();
-    // When the split page is not shown the size still lands; there is just nothing to focus.
-    if (pieceSize->isVisible() && pieceSize->isEnabled()) {
-        Form1->activateWindow();
-        pieceSize->setFocus();
-    }
+    emit sizeChosen(ui->Label4->text());
 }
 
 void TForm4::Button2Click() {
@@ -79,7 +74,7 @@ void TForm4::Button2Click() {
 }
 
 void TForm4::showEvent(QShowEvent* event) {
-    fendrel::ui::CentreOnFirstShow(this, Form1, placed_);
+    fendrel::ui::CentreOnFirstShow(this, mainWindow_, placed_);
     QDialog::showEvent(event);
 }
 

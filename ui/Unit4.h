@@ -1,6 +1,6 @@
 #pragma once
-// The standard sizes window: fifteen preset piece sizes; OK writes the size of the row
-// clicked last into the split page's size field.
+// The standard sizes window: fifteen preset piece sizes; OK tells the size of the row
+// clicked last (sizeChosen).
 
 #include <QDialog>
 #include <memory>
@@ -10,13 +10,19 @@ class TForm4;
 }
 
 class TForm4 : public QDialog {
+    Q_OBJECT
+
 public:
-    explicit TForm4(QWidget* parent = nullptr);
+    // Centred on `mainWindow` the first time it is shown.
+    explicit TForm4(const QWidget* mainWindow, QWidget* parent = nullptr);
     ~TForm4() override;
 
     void ListView1Click();
     void Button1Click();
     void Button2Click();
+
+signals:
+    void sizeChosen(const QString& bytes);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -25,6 +31,7 @@ protected:
 
 private:
     std::unique_ptr<Ui::TForm4> ui;
+    const QWidget* mainWindow_;
     bool placed_ = false;
 };
 

@@ -248,6 +248,33 @@ TEST_F(Cli, SplitsWithoutAChecksumFileWhenAsked) {
                                                   "\" to check the pieces against\n");
 }
 
+TEST_F(Cli, StopsOnCtrlCOrAKillRemovingWhatTheSplitWrote) {
+    if (test::RunCommand("strace -V >/dev/null 2>&1").exitCode != 0) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    WriteFile(folder.Path("data.bin"), RandomBytes(5000));
+    const struct {
+        const char* signal;
+        int exitCode;
+    } cases[] = {{"INT", 130}, {"TERM", 143}};
+    for (const auto& row : cases) {
+        // The third piece's copy is held up for a while; the signal comes meanwhile.
+        const std::string command =
+            "cd " + Quote(folder.Path()) +
+            " && (strace -f -qq -o /dev/null -e trace=copy_file_range "
+            "-e inject=copy_file_range:delay_exit=2000000:when=3 sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " +
+            Quote(FENDREL_CLI) + " split data.bin -s 1000 2>err & sleep 1; kill -" + row.signal +
+            " $(cat pid); wait $!; echo $? >code)";
+        test::RunCommand(command);
+        EXPECT_EQ(ReadFile(folder.Path("code")), std::to_string(row.exitCode) + "\n") << row.signal;
+        EXPECT_EQ(ReadFile(folder.Path("err")), "fendrel-cli: stopped; what this run wrote is removed\n");
+        for (const char* leftOver : {"pid", "code", "err"}) {
+            std::filesystem::remove(folder.Path(leftOver));
+        }
+        EXPECT_EQ(test::FilesIn(folder.Path()), std::vector<std::string>{"data.bin"});
+    }
+}
+
 TEST_F(Cli, HelpAndVersionGoToStandardOutput) {
     for (const char* arguments : {"--help", "split --help", "--version"}) {
         const CliResult result = Run(arguments);

@@ -46,6 +46,14 @@ public:
             boxes.push_back({kind, text, Form1->windowTitle(), Find<QWidget>(Form1, "Panel3")->isVisible(),
                              QApplication::overrideCursor() != nullptr});
         });
+        ui::SetQuestionHook([this](const QString& text) {
+            questions << text;
+            const bool answer = !questionAnswers.empty() && questionAnswers.front();
+            if (!questionAnswers.empty()) {
+                questionAnswers.pop_front();
+            }
+            return answer;
+        });
         ui::SetFileDialogHook([this](const ui::DialogRequest& request) -> std::optional<QString> {
             requests.push_back(request);
             if (fileAnswers.empty()) {
@@ -58,6 +66,7 @@ public:
     }
     ~ModalAnswers() {
         ui::SetBoxHook(nullptr);
+        ui::SetQuestionHook(nullptr);
         ui::SetFileDialogHook(nullptr);
     }
     QStringList Texts() const {
@@ -69,6 +78,8 @@ public:
     }
 
     std::deque<std::optional<QString>> fileAnswers;
+    std::deque<bool> questionAnswers; // nothing queued: No
+    QStringList questions;
     std::vector<ui::DialogRequest> requests;
     std::vector<ShownBox> boxes;
 };

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
+#include <functional>
 #include <sys/stat.h>
 
 using namespace fendrel::test;
@@ -47,6 +49,43 @@ private:
         Click(Form1, "Button3");
     }
 
+    // A split of a large sparse file, long enough to be caught half-way: `act` runs when the bar
+    // first moves within the first piece.
+    struct LongJob {
+        int timerTicks = 0;
+        QList<int> barValues;
+        bool acted = false;
+    };
+    LongJob SplitLargeFile(const std::function<void()>& act) {
+        QFile source(Path(QStringLiteral("big.bin")));
+        source.open(QIODevice::WriteOnly);
+        source.resize(qint64(1) << 30);
+        source.close();
+        Click(Form1, "Button4");
+        Field("Edit1")->setText(source.fileName());
+        Field("Edit4")->setText(QStringLiteral("big"));
+        Field("Edit2")->setEnabled(true);
+        Field("Edit2")->setText(QString::number(512 << 20));
+        Field("Edit3")->setText(folder->path());
+        LongJob job;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] { ++job.timerTicks; });
+        ticker.start(1);
+        const auto watch = connect(Bar("ProgressBar1"), &QProgressBar::valueChanged, [&](int value) {
+            job.barValues << value;
+            if (!job.acted && value > 0 && value < 50) {
+                job.acted = true;
+                act();
+            }
+        });
+        Click(Form1, "Button1");
+        disconnect(watch);
+        return job;
+    }
+    QStringList FilesInFolder() const {
+        return QDir(folder->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
     std::optional<QTemporaryDir> folder;
 
 private slots:
@@ -63,7 +102,8 @@ private slots:
     void startsOnTheWelcomePageWithSplitFocused() {
         QCOMPARE(Form1->windowTitle(), QStringLiteral("Welcome"));
         QCOMPARE(VisiblePage(), QStringLiteral("Panel3"));
-        QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("Quillmoor Fendrel"));
+        QCOMPARE(Form1->windowHandle()->title(), QStringLiteral("Welcome"));
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("fendrel"));
         QCOMPARE(QApplication::focusWidget(), Find<QWidget>(Form1, "Button4"));
         QCOMPARE(Form1->minimumSize(), QSize(559, 378));
         QCOMPARE(Form1->maximumSize(), QSize(559, 378));
@@ -127,6 +167,31 @@ private slots:
         answers.fileAnswers.push_back(big.fileName());
         Click(Form1, "Button3");
         QCOMPARE(Field("Edit12")->text(), QStringLiteral("3221225472"));
+    }
+
+    void stepOneTellsAMissingFileFromAMissingFolder_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing file") << "gone.bin"
+                                      << "File not found.";
+        QTest::newRow("missing folder") << "nowhere/gone.bin"
+                                        << "Invalid filename.";
+    }
+    void stepOneTellsAMissingFileFromAMissingFolder() {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        ModalAnswers answers;
+        Click(Form1, "Button4");
+        answers.fileAnswers.push_back(Path(name));
+        Click(Form1, "Button3");
+        QCOMPARE(answers.Texts(), QStringList{message});
+    }
+
+    void restoringTheWindowFromTheTaskBarShowsItAnew() {
+        Find<QWidget>(Form1, "Button5")->setFocus();
+        Form1->showMinimized();
+        Form1->showNormal();
+        QCOMPARE(Form1->focusWidget(), Find<QWidget>(Form1, "Button4"));
     }
 
     void stepOneRefusesANamedPipeAtOnce() {
@@ -344,78 +409,6 @@ private slots:
         QCOMPARE(VisiblePage(), QStringLiteral("Panel1"));
     }
 
-    void sizeTextConversion_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("valid");
-        QTest::addColumn<int>("value");
-        QTest::newRow("plain") << "1457664" << true << 1457664;
-        QTest::newRow("blank before") << "  1457664" << true << 1457664;
-        QTest::newRow("plus") << "+5" << true << 5;
-        QTest::newRow("minus one") << "-1" << true << -1;
-        QTest::newRow("leading zeros") << "00012" << true << 12;
-        QTest::newRow("largest") << "2147483647" << true << 2147483647;
-        QTest::newRow("smallest") << "-2147483648" << true << int(-2147483647 - 1);
-        QTest::newRow("dollar") << "$1000" << true << 4096;
-        QTest::newRow("x") << "x1f" << true << 31;
-        QTest::newRow("X") << "X1F" << true << 31;
-        QTest::newRow("0x") << "0x10" << true << 16;
-        QTest::newRow("0X") << "0X10" << true << 16;
-        QTest::newRow("negated hex") << "-$10" << true << -16;
-        QTest::newRow("hex all ones") << "$FFFFFFFF" << true << -1;
-        QTest::newRow("hex top bit") << "$80000000" << true << int(-2147483647 - 1);
-        QTest::newRow("empty") << "" << false << 0;
-        QTest::newRow("blanks only") << "   " << false << 0;
-        QTest::newRow("blank after") << "1457664 " << false << 0;
-        QTest::newRow("commas") << "1,457,664" << false << 0;
-        QTest::newRow("too large") << "2147483648" << false << 0;
-        QTest::newRow("too small") << "-2147483649" << false << 0;
-        QTest::newRow("hex too wide") << "$100000000" << false << 0;
-        QTest::newRow("prefix alone") << "$" << false << 0;
-        QTest::newRow("0x alone") << "0x" << false << 0;
-        QTest::newRow("tab") << "\t5" << false << 0;
-        QTest::newRow("two signs") << "--5" << false << 0;
-        QTest::newRow("decimal point") << "1.5" << false << 0;
-        QTest::newRow("suffix") << "100MB" << false << 0;
-    }
-    void sizeTextConversion() {
-        QFETCH(QString, text);
-        QFETCH(bool, valid);
-        QFETCH(int, value);
-        try {
-            const std::int32_t converted = fendrel::ui::StrToInt(text.toStdString());
-            QVERIFY2(valid, "accepted a text it should refuse");
-            QCOMPARE(converted, value);
-        } catch (const fendrel::Error& error) {
-            QVERIFY2(!valid, error.what());
-            QCOMPARE(QString::fromUtf8(error.what()),
-                     QStringLiteral("'%1' is not a valid integer value").arg(text));
-        }
-    }
-
-    void errorBoxAddsAFullStopByTheRule_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("plain") << "File not found"
-                               << "File not found.";
-        QTest::newRow("exclamation") << "Try again!"
-                                     << "Try again!";
-        QTest::newRow("parenthesis") << "(x)"
-                                     << "(x)";
-        QTest::newRow("full stop") << "Done."
-                                   << "Done.";
-        QTest::newRow("quote") << "file \"a\""
-                               << "file \"a\"";
-        QTest::newRow("empty") << ""
-                               << "";
-        QTest::newRow("letter after dot") << "a.b"
-                                          << "a.b.";
-    }
-    void errorBoxAddsAFullStopByTheRule() {
-        QFETCH(QString, text);
-        QFETCH(QString, shown);
-        QCOMPARE(fendrel::ui::ErrorBoxText(text), shown);
-    }
-
     void combineStepOneDerivesTypeAndName_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("type");
@@ -566,7 +559,91 @@ private slots:
         QCOMPARE(ReadBytes(Path(QStringLiteral("thesis.txt"))), QByteArray("four years of work"));
     }
 
+    void aLongSplitKeepsTheWindowAliveAndCanBeCancelled_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel button") << "button";
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("close, answered No") << "close, no";
+    }
+    void aLongSplitKeepsTheWindowAliveAndCanBeCancelled() {
+        QFETCH(QString, how);
+        ModalAnswers answers;
+        bool lockedWhileRunning = false;
+        const LongJob job = SplitLargeFile([&] {
+            lockedWhileRunning = !Field("Edit2")->isEnabled() && !Find<QWidget>(Form1, "Button1")->isEnabled() &&
+                                 Find<QPushButton>(Form1, "Button2")->text() == QStringLiteral("Cancel");
+            if (how == QStringLiteral("button")) {
+                Click(Form1, "Button2");
+            } else if (how == QStringLiteral("escape")) {
+                QTest::keyClick(Form1, Qt::Key_Escape);
+            } else {
+                Form1->close();
+            }
+        });
+
+        QVERIFY(job.acted);
+        QVERIFY(lockedWhileRunning);
+        QVERIFY2(job.timerTicks > 0, "the event loop ran during the split");
+        QCOMPARE(Find<QPushButton>(Form1, "Button2")->text(), QStringLiteral("Reset"));
+        QVERIFY(Field("Edit2")->isEnabled());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        if (how == QStringLiteral("close, no")) {
+            QCOMPARE(answers.questions,
+                     QStringList{QStringLiteral("A split or join is still running. Stop it and quit?")});
+            QCOMPARE(answers.Texts(), QStringList{QStringLiteral("All operations were succesfull!")});
+            QCOMPARE(FilesInFolder(), (QStringList{"big.001", "big.002", "big.003", "big.bin", "big.sha256"}));
+            return;
+        }
+        QVERIFY2(answers.boxes.empty(), qPrintable(answers.Texts().join('|')));
+        QCOMPARE(VisiblePage(), QStringLiteral("Panel1"));
+        QCOMPARE(FilesInFolder(), QStringList{QStringLiteral("big.bin")});
+    }
+
+    void aCancelledJoinLeavesTheOutputAsItWas() {
+        ModalAnswers answers;
+        for (const char* piece : {"big.bin.001", "big.bin.002"}) {
+            QFile file(Path(QString::fromLatin1(piece)));
+            file.open(QIODevice::WriteOnly);
+            file.resize(qint64(512) << 20);
+        }
+        WriteBytes(Path(QStringLiteral("out")), "old");
+        Click(Form1, "Button5");
+        Field("Edit5")->setText(Path(QStringLiteral("big.bin.001")));
+        Field("Edit6")->setText(Path(QStringLiteral("out")));
+        bool acted = false;
+        const auto watch = connect(Bar("ProgressBar2"), &QProgressBar::valueChanged, [&](int value) {
+            if (!acted && value > 85 && value < 100) {
+                acted = true;
+                Click(Form1, "Button13");
+            }
+        });
+
+        Click(Form1, "Button12");
+        disconnect(watch);
+
+        QVERIFY(acted);
+        QVERIFY(answers.boxes.empty());
+        QCOMPARE(ReadBytes(Path(QStringLiteral("out"))), QByteArray("old"));
+        QCOMPARE(FilesInFolder(), (QStringList{"big.bin.001", "big.bin.002", "out"}));
+        QCOMPARE(VisiblePage(), QStringLiteral("Panel5"));
+    }
+
     // Last: these end the event loop. exec() returns 0 only if the action ended it, 1 on the guard.
+    void closingDuringAJobAndAnsweringYesStopsItAndEndsTheProgram() {
+        ModalAnswers answers;
+        answers.questionAnswers.push_back(true);
+        LongJob job;
+        QTimer::singleShot(0, [&] { job = SplitLargeFile([] { Form1->close(); }); });
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        guard.start(60000);
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(job.acted);
+        QCOMPARE(FilesInFolder(), QStringList{QStringLiteral("big.bin")});
+        QVERIFY(answers.boxes.empty());
+    }
+
     void exitAndClosingTheMainWindowEndTheProgramWhateverIsOpen_data() {
         QTest::addColumn<bool>("viaExit");
         QTest::newRow("Exit") << true;

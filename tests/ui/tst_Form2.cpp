@@ -1,14 +1,20 @@
 #include "UiTestSupport.h"
 #include "Unit1.h"
+#include "ComputerTreeModel.h"
 #include "Unit2.h"
 
+#include <QAbstractItemModelTester>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QAbstractFileIconProvider>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTreeView>
+#include <sys/stat.h>
 
 using namespace fendrel::test;
 
@@ -106,8 +112,12 @@ private slots:
         Open();
         ClickItem(Tree(), Temporary());
         Shown()->clear();
-        QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          QPoint(Tree()->viewport()->width() - 5, Tree()->viewport()->height() - 5));
+        // Folded, the tree leaves room below its rows however many folders "/" holds.
+        Tree()->collapse(Root());
+        const QPoint empty(Tree()->viewport()->width() - 5, Tree()->viewport()->height() - 5);
+        QVERIFY(!Tree()->indexAt(empty).isValid());
+        QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, Qt::NoModifier, empty);
+        Tree()->expand(Root());
         QCOMPARE(Shown()->text(), QStringLiteral("/tmp"));
         Click(Form2, "Button1");
     }
@@ -131,6 +141,30 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("/tmp"));
         menu->close();
         Click(Form2, "Button1");
+    }
+
+    // Over the drives only: the tester walks ten levels deep, which over every folder from "/"
+    // would take for ever.
+    void theComputerTreeIsAProperModel() {
+        QFileSystemModel folders;
+        folders.setFilter(QDir::Drives | QDir::NoDotAndDotDot);
+        folders.setRootPath(QString());
+        fendrel::ui::ComputerTreeModel tree(&folders);
+        QAbstractItemModelTester tester(&tree, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QTRY_VERIFY(tree.rowCount(tree.ComputerIndex()) > 0);
+        QVERIFY(!tree.buddy(QModelIndex()).isValid());
+    }
+
+    void theTreeNeverLooksInsideFiles() {
+        QTemporaryDir folder;
+        const QString pipe = folder.filePath(QStringLiteral("pipe"));
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        auto* folders = Form2->findChild<QFileSystemModel*>();
+        // A look inside a named pipe would wait for a writer for ever: this call would not return.
+        const QIcon shown = folders->iconProvider()->icon(QFileInfo(pipe));
+        const QIcon folderIcon = folders->iconProvider()->icon(QAbstractFileIconProvider::Folder);
+        QCOMPARE(shown.name(), folderIcon.name());
+        QCOMPARE(shown.isNull(), folderIcon.isNull());
     }
 
     void showingItAgainKeepsItsState() {

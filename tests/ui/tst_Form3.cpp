@@ -58,6 +58,15 @@ private slots:
         Click(Form3, "Button1");
         QCOMPARE(AboutBoxesShown(), 0);
     }
+
+    void enterOnTheFocusedOkHidesTheBox() {
+        Form1->Button8Click();
+        Click(Form1, "Button14");
+        QVERIFY(QTest::qWaitForWindowActive(Form3));
+        Find<QWidget>(Form3, "Button1")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(!Form3->isVisible());
+    }
 };
 
 FENDREL_WINDOW_TEST_MAIN(tst_Form3)

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -124,6 +125,33 @@ private slots:
         QCOMPARE(PieceSize()->text(), QStringLiteral("730112"));
         QVERIFY(!Form4->isVisible());
         QVERIFY(answers.boxes.empty());
+    }
+
+    void enterOnTheFocusedCancelCancels() {
+        OpenFromSplitPage();
+        QVERIFY(QTest::qWaitForWindowActive(Form4));
+        ClickRow(QStringLiteral("720 KB"));
+        Find<QWidget>(Form4, "Button2")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(!Form4->isVisible());
+        QCOMPARE(PieceSize()->text(), QStringLiteral("untouched"));
+    }
+
+    void descriptionAndValueShareTheWidthLeftEqually() {
+        OpenFromSplitPage();
+        QCOMPARE(List()->columnWidth(1), List()->columnWidth(2));
+        QCOMPARE(List()->columnWidth(0) + List()->columnWidth(1) + List()->columnWidth(2),
+                 List()->viewport()->width() - (List()->viewport()->width() - List()->columnWidth(0)) % 2);
+        Click(Form4, "Button2");
+    }
+
+    void okTellsTheSizeChosenThroughItsSignal() {
+        QSignalSpy chosen(Form4, &TForm4::sizeChosen);
+        OpenFromSplitPage();
+        ClickRow(QStringLiteral("1.44 MB"));
+        Click(Form4, "Button1");
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.at(0).at(0).toString(), QStringLiteral("1457664"));
     }
 
     void showingItAgainOnlyBringsItForward() {
