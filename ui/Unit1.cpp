@@ -171,12 +171,24 @@ void TForm1::ConnectHandlers() {
     connect(ui->Button19, &QPushButton::clicked, this, &TForm1::Button19Click);
 }
 
-// Clicks on Edit4 and GroupBox2, and Enter in a page's fields, come through eventFilter.
+// Clicks on Edit4 and GroupBox2 come through eventFilter. Enter (without Shift, Ctrl or Alt)
+// in a page's field clicks the page's own button.
 void TForm1::WatchFields() {
     ui->GroupBox2->installEventFilter(this);
-    for (QLineEdit* field : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit8, ui->Edit9, ui->Edit12,
-                             ui->Edit5, ui->Edit6, ui->Edit10, ui->Edit11}) {
-        field->installEventFilter(this);
+    ui->Edit4->installEventFilter(this);
+    const auto pressOnEnter = [this](QLineEdit* field, QPushButton* button) {
+        connect(field, &QLineEdit::returnPressed, this, [button] {
+            const Qt::KeyboardModifiers held = QGuiApplication::keyboardModifiers();
+            if ((held & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0) {
+                button->click();
+            }
+        });
+    };
+    for (QLineEdit* field : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit8, ui->Edit9, ui->Edit12}) {
+        pressOnEnter(field, ui->Button1);
+    }
+    for (QLineEdit* field : {ui->Edit5, ui->Edit6, ui->Edit10, ui->Edit11}) {
+        pressOnEnter(field, ui->Button12);
     }
 }
 
@@ -187,17 +199,6 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
             Edit4Click();
         } else if (watched == ui->GroupBox2) {
             GroupBox2Click();
-        }
-    }
-    if (event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        const bool plain = (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
-        if (enter && plain) {
-            QPushButton* pageDefault =
-                ui->Panel1->isAncestorOf(static_cast<QWidget*>(watched)) ? ui->Button1 : ui->Button12;
-            pageDefault->click();
-            return true;
         }
     }
     return QWidget::eventFilter(watched, event);

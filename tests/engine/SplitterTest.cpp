@@ -55,24 +55,36 @@ TEST_F(Splitter, CutsIntoPiecesAndMovesTheBarOncePerPiece) {
         {0, 10, {0}, {0, 100}},
         {3 * 1048576 + 5, 1048577, {1048577, 1048577, 1048577, 2}, {0, 33, 67, 100, 100}},
     };
-    for (const SplitCase& row : cases) {
-        SCOPED_TRACE(std::to_string(row.sourceSize) + " in pieces of " + std::to_string(row.pieceSize));
-        TestFolder out;
-        const std::string source = RandomBytes(row.sourceSize);
-        WriteFile(out.Path("data.bin"), source);
-        RecordingBar positions;
+    // SplitFile as the window calls it, and one and two copying threads: the bar's positions
+    // come in the same order however many threads copy.
+    for (const unsigned threads : {0u, 1u, 2u}) {
+        for (const SplitCase& row : cases) {
+            SCOPED_TRACE(std::to_string(row.sourceSize) + " in pieces of " + std::to_string(row.pieceSize) + ", " +
+                         std::to_string(threads) + " threads");
+            TestFolder out;
+            const std::string source = RandomBytes(row.sourceSize);
+            WriteFile(out.Path("data.bin"), source);
+            RecordingBar positions;
 
-        EXPECT_FALSE(SplitFile(out.Path("data.bin"), row.pieceSize, "data.bin.bin", out.Path(), positions));
+            if (threads == 0) {
+                EXPECT_FALSE(
+                    SplitFile(out.Path("data.bin"), row.pieceSize, "data.bin.bin", out.Path(), positions));
+            } else {
+                SplitIntoPieces(out.Path("data.bin"), row.pieceSize, "data.bin.bin", out.Path(), positions,
+                                {.checksumFile = true, .copyingThreads = threads});
+            }
 
-        std::string joined;
-        for (std::size_t index = 0; index < row.pieceSizes.size(); ++index) {
-            const std::string piece = ReadFile(out.Path(PieceFileName("data.bin.bin", index + 1)));
-            EXPECT_EQ(static_cast<std::int64_t>(piece.size()), row.pieceSizes[index]) << "piece " << index + 1;
-            joined += piece;
+            std::string joined;
+            for (std::size_t index = 0; index < row.pieceSizes.size(); ++index) {
+                const std::string piece = ReadFile(out.Path(PieceFileName("data.bin.bin", index + 1)));
+                EXPECT_EQ(static_cast<std::int64_t>(piece.size()), row.pieceSizes[index]) << "piece " << index + 1;
+                joined += piece;
+            }
+            EXPECT_EQ(joined, source);
+            EXPECT_FALSE(
+                std::filesystem::exists(out.Path(PieceFileName("data.bin.bin", row.pieceSizes.size() + 1))));
+            EXPECT_EQ(positions.positions, row.positions);
         }
-        EXPECT_EQ(joined, source);
-        EXPECT_FALSE(std::filesystem::exists(out.Path(PieceFileName("data.bin.bin", row.pieceSizes.size() + 1))));
-        EXPECT_EQ(positions.positions, row.positions);
     }
 }
 

@@ -310,6 +310,52 @@ private slots:
         QCOMPARE(ReadBytes(Path(firstPiece)).size(), 10);
     }
 
+    void titleBarsShowExactlyTheCaptions_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("welcome") << "Form1 Button8"
+                                 << "Welcome";
+        QTest::newRow("split") << "Form1 Button4"
+                               << "Action:Split file";
+        QTest::newRow("combine") << "Form1 Button5"
+                                 << "Action:Combine files";
+        QTest::newRow("folder chooser") << "Form2"
+                                        << "Select directory";
+        QTest::newRow("standard sizes") << "Form4"
+                                        << "Standard Sizes";
+        QTest::newRow("about") << "Form3"
+                               << "About...";
+    }
+    void titleBarsShowExactlyTheCaptions() {
+        QFETCH(QString, window);
+        QFETCH(QString, caption);
+        QWidget* shown = Form1;
+        if (window.startsWith(QStringLiteral("Form1 "))) {
+            Click(Form1, window.mid(6).toLatin1().constData());
+        } else {
+            shown = window == QStringLiteral("Form2")   ? static_cast<QWidget*>(Form2)
+                    : window == QStringLiteral("Form3") ? static_cast<QWidget*>(Form3)
+                                                        : static_cast<QWidget*>(Form4);
+            fendrel::ui::ShowModeless(shown);
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        QCOMPARE(shown->windowHandle()->title(), caption);
+        if (shown != Form1) {
+            shown->hide();
+            Form1->activateWindow();
+        }
+    }
+
+    void enterWithShiftCtrlOrAltStartsNothing() {
+        ModalAnswers answers;
+        Click(Form1, "Button5");
+        for (const Qt::KeyboardModifier held : {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier}) {
+            QTest::keyClick(Field("Edit5"), Qt::Key_Return, held);
+        }
+        QVERIFY(answers.boxes.empty());
+        QCOMPARE(VisiblePage(), QStringLiteral("Panel5"));
+    }
+
     void enterInAFieldStartsThePagesAction() {
         ModalAnswers answers;
         Click(Form1, "Button4");
@@ -568,6 +614,9 @@ private slots:
     void aLongSplitKeepsTheWindowAliveAndCanBeCancelled() {
         QFETCH(QString, how);
         ModalAnswers answers;
+        // Escape reaches the window's keys only while it is the active window.
+        Form1->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
         bool lockedWhileRunning = false;
         const LongJob job = SplitLargeFile([&] {
             lockedWhileRunning = !Field("Edit2")->isEnabled() && !Find<QWidget>(Form1, "Button1")->isEnabled() &&
