@@ -1,9 +1,9 @@
-#include "Forms.h"
+#include "app/Forms.h"
 
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+#include "ui/Unit4.h"
 
 Forms::Forms() {
     form1_ = std::make_unique<TForm1>();

@@ -1,7 +1,7 @@
-#include "TApplication.h"
+#include "app/TApplication.h"
 
-#include "Artwork.h"
-#include "Dialogs.h"
+#include "ui/Artwork.h"
+#include "ui/Dialogs.h"
 
 #include <QFont>
 #include <exception>

@@ -1,6 +1,6 @@
-#include "Forms.h"
-#include "TApplication.h"
-#include "Unit1.h"
+#include "app/Forms.h"
+#include "app/TApplication.h"
+#include "ui/Unit1.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "PieceSize.h"
+#include "cli/PieceSize.h"
 
-#include "PieceNames.h"
-#include "StandardSizes.h"
+#include "engine/PieceNames.h"
+#include "engine/StandardSizes.h"
 
 #include <array>
 #include <charconv>

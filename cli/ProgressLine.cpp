@@ -1,6 +1,6 @@
-#include "ProgressLine.h"
+#include "cli/ProgressLine.h"
 
-#include "Terminal.h"
+#include "cli/Terminal.h"
 
 #include <array>
 

@@ -1,5 +1,5 @@
 // The command line's questions to the OS: the terminal and the signals.
-#include "Terminal.h"
+#include "cli/Terminal.h"
 
 #include <csignal>
 #include <initializer_list>

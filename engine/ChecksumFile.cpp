@@ -1,8 +1,8 @@
-#include "ChecksumFile.h"
+#include "engine/ChecksumFile.h"
 
-#include "Error.h"
-#include "PieceNames.h"
-#include "ReplacingFile.h"
+#include "engine/Error.h"
+#include "engine/PieceNames.h"
+#include "engine/ReplacingFile.h"
 
 #include <cstdio>
 #include <sstream>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileStream.h"
+#include "engine/FileStream.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 // The file layer over POSIX. This is the only file of the engine that talks to the OS.
-#include "Error.h"
-#include "FileStream.h"
-#include "PieceNames.h"
+#include "engine/Error.h"
+#include "engine/FileStream.h"
+#include "engine/PieceNames.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The parts of the file layer that the standard library covers on every system.
-#include "FileStream.h"
+#include "engine/FileStream.h"
 
 #include <filesystem>
 

@@ -1,6 +1,6 @@
-#include "Hashing.h"
+#include "engine/Hashing.h"
 
-#include "Sha256.h"
+#include "engine/Sha256.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,12 +1,12 @@
-#include "Joiner.h"
+#include "engine/Joiner.h"
 
-#include "ChecksumFile.h"
-#include "Error.h"
-#include "Hashing.h"
-#include "PieceNames.h"
-#include "PieceSet.h"
-#include "ReplacingFile.h"
-#include "ReportedCopy.h"
+#include "engine/ChecksumFile.h"
+#include "engine/Error.h"
+#include "engine/Hashing.h"
+#include "engine/PieceNames.h"
+#include "engine/PieceSet.h"
+#include "engine/ReplacingFile.h"
+#include "engine/ReportedCopy.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "PieceNames.h"
+#include "engine/PieceNames.h"
 
-#include "Error.h"
+#include "engine/Error.h"
 
 #include <charconv>
 

@@ -1,7 +1,7 @@
-#include "PieceSet.h"
+#include "engine/PieceSet.h"
 
-#include "FileStream.h"
-#include "PieceNames.h"
+#include "engine/FileStream.h"
+#include "engine/PieceNames.h"
 
 namespace fendrel {
 

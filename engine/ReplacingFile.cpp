@@ -1,6 +1,6 @@
-#include "ReplacingFile.h"
+#include "engine/ReplacingFile.h"
 
-#include "PieceNames.h"
+#include "engine/PieceNames.h"
 
 #include <random>
 

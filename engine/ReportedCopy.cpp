@@ -1,6 +1,6 @@
-#include "ReportedCopy.h"
+#include "engine/ReportedCopy.h"
 
-#include "Error.h"
+#include "engine/Error.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileStream.h"
-#include "Progress.h"
+#include "engine/FileStream.h"
+#include "engine/Progress.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // same digest. They are deprecated in OpenSSL 3, not removed; asking for the 1.1.1 interface
 // declares them without the warning.
 #define OPENSSL_API_COMPAT 10101
-#include "Sha256.h"
+#include "engine/Sha256.h"
 
 #include <openssl/sha.h>
 

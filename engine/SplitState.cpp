@@ -1,4 +1,4 @@
-#include "SplitState.h"
+#include "engine/SplitState.h"
 
 namespace fendrel {
 

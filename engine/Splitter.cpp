@@ -1,13 +1,13 @@
-#include "Splitter.h"
+#include "engine/Splitter.h"
 
-#include "ChecksumFile.h"
-#include "Error.h"
-#include "FileStream.h"
-#include "Hashing.h"
-#include "PieceNames.h"
-#include "PieceSet.h"
-#include "ReportedCopy.h"
-#include "SplitState.h"
+#include "engine/ChecksumFile.h"
+#include "engine/Error.h"
+#include "engine/FileStream.h"
+#include "engine/Hashing.h"
+#include "engine/PieceNames.h"
+#include "engine/PieceSet.h"
+#include "engine/ReportedCopy.h"
+#include "engine/SplitState.h"
 
 #include <algorithm>
 #include <chrono>

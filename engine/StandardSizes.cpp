@@ -1,4 +1,4 @@
-#include "StandardSizes.h"
+#include "engine/StandardSizes.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "ComputerTreeModel.h"
+#include "ui/ComputerTreeModel.h"
 
 #include <QDir>
 #include <QFileSystemModel>

@@ -1,6 +1,6 @@
-#include "Dialogs.h"
+#include "ui/Dialogs.h"
 
-#include "OverrideCursor.h"
+#include "ui/OverrideCursor.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "IntegerText.h"
+#include "ui/IntegerText.h"
 
-#include "Error.h"
+#include "engine/Error.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,8 +2,8 @@
 // The main window: a banner on the left and three pages in one place, the welcome page
 // Panel3, the split page Panel1 and the combine page Panel5, exactly one of them shown.
 
-#include "BackgroundJob.h"
-#include "Dialogs.h"
+#include "ui/BackgroundJob.h"
+#include "ui/Dialogs.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "Unit2.h"
+#include "ui/Unit2.h"
 
-#include "ComputerTreeModel.h"
+#include "ui/ComputerTreeModel.h"
 #include "ui_Unit2.h"
 
 #include <QClipboard>

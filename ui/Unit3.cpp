@@ -1,7 +1,7 @@
-#include "Unit3.h"
+#include "ui/Unit3.h"
 
-#include "Artwork.h"
-#include "Dialogs.h"
+#include "ui/Artwork.h"
+#include "ui/Dialogs.h"
 #include "ui_Unit3.h"
 
 TForm3* Form3 = nullptr;

@@ -1,7 +1,7 @@
-#include "Unit4.h"
+#include "ui/Unit4.h"
 
-#include "Dialogs.h"
-#include "StandardSizes.h"
+#include "ui/Dialogs.h"
+#include "engine/StandardSizes.h"
 #include "ui_Unit4.h"
 
 #include <QHeaderView>

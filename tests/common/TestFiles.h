@@ -2,8 +2,8 @@
 // Helpers shared by the tests: a temporary folder, file contents, a recording bar, and
 // running a command.
 
-#include "Error.h"
-#include "Progress.h"
+#include "engine/Error.h"
+#include "engine/Progress.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,10 +1,10 @@
 // The checksum file beside every set: written by the split, checked by the join and by VerifyPieces.
-#include "ChecksumFile.h"
-#include "EngineProbe.h"
-#include "Joiner.h"
-#include "PieceNames.h"
-#include "Splitter.h"
-#include "TestFiles.h"
+#include "engine/ChecksumFile.h"
+#include "tests/engine/EngineProbe.h"
+#include "engine/Joiner.h"
+#include "engine/PieceNames.h"
+#include "engine/Splitter.h"
+#include "tests/common/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

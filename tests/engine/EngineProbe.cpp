@@ -2,8 +2,8 @@
 //   engine_probe [--fsize-limit BYTES] [--threads N] [--no-checksum] split SOURCE PIECE_SIZE TEMPLATE FOLDER
 //   engine_probe [--fsize-limit BYTES] join FIRST_PIECE OUTPUT
 //   engine_probe verify FIRST_PIECE
-#include "Joiner.h"
-#include "Splitter.h"
+#include "engine/Joiner.h"
+#include "engine/Splitter.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestFiles.h"
+#include "tests/common/TestFiles.h"
 
 namespace fendrel::test {
 

@@ -1,6 +1,6 @@
-#include "PieceNames.h"
-#include "Error.h"
-#include "TestFiles.h"
+#include "engine/PieceNames.h"
+#include "engine/Error.h"
+#include "tests/common/TestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "Splitter.h"
-#include "EngineProbe.h"
-#include "Error.h"
-#include "FileStream.h"
-#include "Joiner.h"
-#include "PieceNames.h"
-#include "TestFiles.h"
+#include "engine/Splitter.h"
+#include "tests/engine/EngineProbe.h"
+#include "engine/Error.h"
+#include "engine/FileStream.h"
+#include "engine/Joiner.h"
+#include "engine/PieceNames.h"
+#include "tests/common/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

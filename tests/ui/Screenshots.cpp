@@ -1,12 +1,12 @@
 // Saves a picture of each page and window into a folder, for the README:
 //   QT_QPA_PLATFORM=offscreen build/tests/ui/fendrel_screenshots docs
-#include "Dialogs.h"
-#include "Forms.h"
-#include "TApplication.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
+#include "ui/Dialogs.h"
+#include "app/Forms.h"
+#include "app/TApplication.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+#include "ui/Unit4.h"
 
 #include <QDir>
 #include <QElapsedTimer>

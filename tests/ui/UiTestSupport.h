@@ -1,10 +1,10 @@
 #pragma once
 // Shared by the window tests: finding controls, answering dialogs, collecting boxes, files.
 
-#include "Dialogs.h"
-#include "Forms.h"
-#include "TApplication.h"
-#include "Unit1.h"
+#include "ui/Dialogs.h"
+#include "app/Forms.h"
+#include "app/TApplication.h"
+#include "ui/Unit1.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,14 +1,14 @@
-#include "Dialogs.h"
-#include "Forms.h"
-#include "IntegerText.h"
-#include "TApplication.h"
-#include "UiTestSupport.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
+#include "ui/Dialogs.h"
+#include "app/Forms.h"
+#include "ui/IntegerText.h"
+#include "app/TApplication.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+#include "ui/Unit4.h"
 
-#include "Error.h"
+#include "engine/Error.h"
 
 #include <QDir>
 #include <QGroupBox>

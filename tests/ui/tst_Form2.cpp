@@ -1,7 +1,7 @@
-#include "UiTestSupport.h"
-#include "Unit1.h"
-#include "ComputerTreeModel.h"
-#include "Unit2.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/Unit1.h"
+#include "ui/ComputerTreeModel.h"
+#include "ui/Unit2.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>

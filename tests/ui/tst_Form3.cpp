@@ -1,6 +1,6 @@
-#include "UiTestSupport.h"
-#include "Unit1.h"
-#include "Unit3.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/Unit1.h"
+#include "ui/Unit3.h"
 
 #include <QLabel>
 

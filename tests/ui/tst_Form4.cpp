@@ -1,6 +1,6 @@
-#include "UiTestSupport.h"
-#include "Unit1.h"
-#include "Unit4.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/Unit1.h"
+#include "ui/Unit4.h"
 
 #include <QLabel>
 #include <QLineEdit>

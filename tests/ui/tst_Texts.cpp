@@ -1,7 +1,7 @@
 // The texts the windows turn into numbers, and the error box's full stop.
-#include "Dialogs.h"
-#include "Error.h"
-#include "IntegerText.h"
+#include "ui/Dialogs.h"
+#include "engine/Error.h"
+#include "ui/IntegerText.h"
 
 #include <QTest>
 
