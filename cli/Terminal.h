@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace fendrel::cli {
 
@@ -13,5 +15,9 @@ void CatchInterrupts();
 
 // The signal that asked the job to stop, or 0.
 int InterruptingSignal();
+
+// The program's arguments in UTF-8, its name first (on Windows read anew in UTF-16, and the
+// console set to show UTF-8).
+std::vector<std::string> Arguments(int argc, char** argv);
 
 } // namespace fendrel::cli

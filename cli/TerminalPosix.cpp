@@ -33,4 +33,9 @@ int InterruptingSignal() {
     return interruptingSignal;
 }
 
+// Arguments here are bytes already, which the engine takes as they are.
+std::vector<std::string> Arguments(int argc, char** argv) {
+    return {argv, argv + argc};
+}
+
 } // namespace fendrel::cli

@@ -184,7 +184,12 @@ int main(int argc, char** argv) {
     verifyCommand->add_flag("-q,--quiet", quiet, "Show no summary");
 
     try {
-        app.parse(argc, argv);
+        const std::vector<std::string> arguments = fendrel::cli::Arguments(argc, argv);
+        std::vector<const char*> pointers;
+        for (const std::string& argument : arguments) {
+            pointers.push_back(argument.c_str());
+        }
+        app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::Success& done) {
         return app.exit(done);
     } catch (const CLI::ParseError& error) {

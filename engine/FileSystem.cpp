@@ -4,13 +4,27 @@
 #include <filesystem>
 
 namespace fendrel {
+namespace {
+
+// The engine's paths are UTF-8 on every system; a path made from a plain string would take the
+// system's code page on Windows.
+std::filesystem::path FromUtf8(const std::string& path) {
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+std::string Utf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+} // namespace
 
 std::vector<std::string> FolderEntries(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code failed;
-    for (std::filesystem::directory_iterator entry(folder.empty() ? "." : folder, failed), end;
+    for (std::filesystem::directory_iterator entry(FromUtf8(folder.empty() ? "." : folder), failed), end;
          !failed && entry != end; entry.increment(failed)) {
-        names.push_back(entry->path().filename().string());
+        names.push_back(Utf8(entry->path().filename()));
     }
     return names;
 }
@@ -20,8 +34,8 @@ std::string AbsolutePath(const std::string& path) {
         return path;
     }
     std::error_code ignored;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
-    return absolute.empty() ? path : absolute.lexically_normal().string();
+    const std::filesystem::path absolute = std::filesystem::absolute(FromUtf8(path), ignored);
+    return absolute.empty() ? path : Utf8(absolute.lexically_normal());
 }
 
 Error FileError(const std::string& action, const std::string& path, const std::string& reason,

@@ -64,6 +64,8 @@ ReplacingFile::~ReplacingFile() {
 
 void ReplacingFile::Commit() {
     stream_->Close();
+    // Let go of the old file first: Windows moves nothing over a file that is open.
+    replaced_.reset();
     MoveIntoPlace(temporaryPath_, path_);
     committed_ = true;
 }
