@@ -1,14 +1,14 @@
 // fendrel-cli: the piece engine from the command line, for scripts, ssh and servers.
 // It speaks the window's format exactly: the same names, the same pieces.
+#include "cli/PieceSize.h"
+#include "cli/ProgressLine.h"
+#include "cli/Terminal.h"
 #include "engine/ChecksumFile.h"
 #include "engine/Error.h"
 #include "engine/FileStream.h"
 #include "engine/Joiner.h"
 #include "engine/PieceNames.h"
-#include "cli/PieceSize.h"
-#include "cli/ProgressLine.h"
 #include "engine/Splitter.h"
-#include "cli/Terminal.h"
 
 #include <CLI/CLI.hpp>
 #include <chrono>

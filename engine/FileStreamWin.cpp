@@ -72,7 +72,8 @@ Error FileError(const char* action, const std::string& path, DWORD errorNumber) 
 }
 
 Error StreamError(const char* what, const std::string& path, DWORD errorNumber = ERROR_SUCCESS) {
-    return Error(what, AbsolutePath(path), errorNumber == ERROR_SUCCESS ? std::error_code() : SystemReason(errorNumber));
+    return Error(what, AbsolutePath(path),
+                 errorNumber == ERROR_SUCCESS ? std::error_code() : SystemReason(errorNumber));
 }
 
 HANDLE Handle(std::intptr_t handle) {
@@ -100,15 +101,15 @@ std::optional<HandleFacts> FactsOf(HANDLE handle) {
         return std::nullopt;
     }
     const DWORD attributes = information.dwFileAttributes;
-    const FileKind kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT)  ? FileKind::Link
-                          : (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::Folder
+    const FileKind kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? FileKind::Link
+                          : (attributes & FILE_ATTRIBUTE_DIRECTORY)   ? FileKind::Folder
                                                                       : FileKind::Regular;
-    return HandleFacts{kind,
-                       static_cast<std::int64_t>((std::uint64_t(information.nFileSizeHigh) << 32) |
-                                                 information.nFileSizeLow),
-                       (attributes & FILE_ATTRIBUTE_READONLY) ? kReadOnly : kWritable,
-                       {information.dwVolumeSerialNumber,
-                        (std::uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow}};
+    return HandleFacts{
+        kind,
+        static_cast<std::int64_t>((std::uint64_t(information.nFileSizeHigh) << 32) | information.nFileSizeLow),
+        (attributes & FILE_ATTRIBUTE_READONLY) ? kReadOnly : kWritable,
+        {information.dwVolumeSerialNumber,
+         (std::uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow}};
 }
 
 // The facts of what a path names, opened only to look (FILE_READ_ATTRIBUTES, shared with all).
@@ -116,9 +117,9 @@ std::optional<FileInfo> LookAt(const std::string& path, DWORD flags) {
     if (path.empty()) {
         return std::nullopt;
     }
-    const HANDLE handle =
-        ::CreateFileW(ApiPath(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+    const HANDLE handle = ::CreateFileW(ApiPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }
@@ -158,8 +159,8 @@ FileStream FileStream::OpenRead(const std::string& path, Accepts accepts, const 
     if (const auto info = seen ? std::optional(*seen) : InfoAt(path); info && info->kind != FileKind::Regular) {
         throw fendrel::FileError("open", path, KindReason(info->kind));
     }
-    const HANDLE handle = ::CreateFileW(ApiPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    const HANDLE handle = ::CreateFileW(ApiPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         throw FileError("open", path, ::GetLastError());
     }
@@ -172,13 +173,14 @@ FileStream FileStream::Create(const std::string& path, Permissions) {
     }
     // Opened without truncating: a piece path that names the open source fails on its sharing
     // mode before anything is emptied. A reparse point planted meanwhile is opened itself, not followed.
-    const HANDLE handle = ::CreateFileW(ApiPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE handle =
+        ::CreateFileW(ApiPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         throw FileError("create", path, ::GetLastError());
     }
-    FileStream stream = Opened(reinterpret_cast<std::intptr_t>(handle), path, "create", FileKind::Regular,
-                               Accepts::RegularFiles);
+    FileStream stream =
+        Opened(reinterpret_cast<std::intptr_t>(handle), path, "create", FileKind::Regular, Accepts::RegularFiles);
     if (stream.size_ > 0 && !::SetEndOfFile(handle)) {
         throw FileError("create", path, ::GetLastError());
     }
@@ -186,9 +188,10 @@ FileStream FileStream::Create(const std::string& path, Permissions) {
     return stream;
 }
 
-std::optional<FileStream> FileStream::CreateNew(const std::string& path, Permissions, const std::string& shownPath) {
-    const HANDLE handle = ::CreateFileW(ApiPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+std::optional<FileStream> FileStream::CreateNew(const std::string& path, Permissions,
+                                                const std::string& shownPath) {
+    const HANDLE handle = ::CreateFileW(ApiPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS) {
         return std::nullopt;
     }
@@ -207,7 +210,8 @@ std::optional<FileStream> FileStream::HoldExisting(const std::string& path) {
     if (handle == INVALID_HANDLE_VALUE) {
         throw FileError("create", path, ::GetLastError());
     }
-    return Opened(reinterpret_cast<std::intptr_t>(handle), path, "create", FileKind::Regular, Accepts::RegularFiles);
+    return Opened(reinterpret_cast<std::intptr_t>(handle), path, "create", FileKind::Regular,
+                  Accepts::RegularFiles);
 }
 
 FileStream FileStream::StandardOutput() {
@@ -284,7 +288,8 @@ void FileStream::CopyTo(FileStream& target, std::int64_t count, CopyBuffer& buff
     CopyThroughBuffer(target, count, nullptr, buffer);
 }
 
-void FileStream::CopyRangeTo(FileStream& target, std::int64_t offset, std::int64_t count, CopyBuffer& buffer) const {
+void FileStream::CopyRangeTo(FileStream& target, std::int64_t offset, std::int64_t count,
+                             CopyBuffer& buffer) const {
     CopyThroughBuffer(target, count, &offset, buffer);
 }
 

@@ -33,8 +33,8 @@ Sha256::Sha256(Sha256&&) noexcept = default;
 Sha256& Sha256::operator=(Sha256&&) noexcept = default;
 
 void Sha256::Update(const std::byte* bytes, std::size_t count) {
-    BCryptHashData(state_->hash, reinterpret_cast<PUCHAR>(const_cast<std::byte*>(bytes)), static_cast<ULONG>(count),
-                   0);
+    BCryptHashData(state_->hash, reinterpret_cast<PUCHAR>(const_cast<std::byte*>(bytes)),
+                   static_cast<ULONG>(count), 0);
 }
 
 std::string Sha256::HexDigest() {

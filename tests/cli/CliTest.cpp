@@ -1,6 +1,7 @@
 // Runs the built fendrel-cli as a user or a script would.
 #include "cli/PieceSize.h"
 #include "cli/ProgressLine.h"
+#include "tests/common/Commands.h"
 #include "tests/common/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers shared by the tests: a temporary folder, file contents, a recording bar, and
-// running a command.
+// Helpers shared by the tests on every system: a temporary folder, file contents, a
+// recording bar.
 
 #include "engine/Error.h"
 #include "engine/Progress.h"
@@ -13,26 +13,37 @@
 #include <iterator>
 #include <random>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace fendrel::test {
 
 namespace fs = std::filesystem;
 
+// A path from the engine's UTF-8 text; a plain string would take Windows' code page.
+inline fs::path Native(const std::string& utf8) {
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+inline std::string Utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TestFolder {
 public:
     TestFolder() {
-        std::string pattern = (fs::temp_directory_path() / "fendrel-test-XXXXXX").string();
-        root_ = ::mkdtemp(pattern.data());
+        std::random_device seed;
+        do {
+            root_ = fs::temp_directory_path() / ("fendrel-test-" + std::to_string(seed()));
+        } while (!fs::create_directory(root_));
     }
     ~TestFolder() {
         std::error_code ignored;
         fs::remove_all(root_, ignored);
     }
     std::string Path(const std::string& name = "") const {
-        return name.empty() ? root_.string() : (root_ / name).string();
+        return Utf8(name.empty() ? root_ : root_ / Native(name));
     }
 
 private:
@@ -49,19 +60,19 @@ inline std::string RandomBytes(std::size_t size, unsigned seed = 1) {
 }
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(Native(path), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(Native(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The names in a folder, sorted.
 inline std::vector<std::string> FilesIn(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(Native(folder))) {
+        names.push_back(Utf8(entry.path().filename()));
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -79,24 +90,6 @@ public:
     std::vector<std::int64_t> bytesDone;
     std::int64_t bytesTotal = -1;
 };
-
-struct CommandResult {
-    int exitCode;
-    std::string output;
-};
-
-// Runs a shell command and returns its exit code and standard output.
-inline CommandResult RunCommand(const std::string& command) {
-    CommandResult result{-1, ""};
-    FILE* pipe = ::popen(command.c_str(), "r");
-    char chunk[4096];
-    while (std::size_t got = std::fread(chunk, 1, sizeof chunk, pipe)) {
-        result.output.append(chunk, got);
-    }
-    const int status = ::pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
 
 // The message of the Error that `action` throws.
 inline std::string ThrownMessage(const std::function<void()>& action) {

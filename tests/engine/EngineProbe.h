@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/common/Commands.h"
 #include "tests/common/TestFiles.h"
 
 namespace fendrel::test {

@@ -138,6 +138,10 @@ TEST(PieceNames, NameTemplateIsTheNameAndTheTypeTwiceForNamesThatNameFiles) {
         {"..", "", nullptr},
         {"trip/day1", ".avi", nullptr},
         {"/", "", nullptr},
+#ifdef _WIN32
+        {"trip\\day1", ".avi", nullptr},
+        {"C:day1", ".avi", nullptr},
+#endif
     };
     for (const auto& row : cases) {
         std::string made;
@@ -145,9 +149,13 @@ TEST(PieceNames, NameTemplateIsTheNameAndTheTypeTwiceForNamesThatNameFiles) {
         if (row.expected) {
             EXPECT_EQ(made, row.expected) << row.name;
         } else {
-            EXPECT_EQ(thrown, "The name \"" + std::string(row.name) +
-                                  "\" cannot be given to pieces: a name must not be empty, \".\" or \"..\", nor "
-                                  "hold \"/\"");
+            // The folder delimiters listed at the end are the system's own.
+            EXPECT_EQ(thrown.rfind("The name \"" + std::string(row.name) +
+                                       "\" cannot be given to pieces: a name must not be empty, \".\" or \"..\", "
+                                       "nor hold \"",
+                                   0),
+                      0u)
+                << thrown;
         }
     }
 }

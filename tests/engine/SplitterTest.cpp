@@ -4,6 +4,7 @@
 #include "engine/FileStream.h"
 #include "engine/Joiner.h"
 #include "engine/PieceNames.h"
+#include "tests/common/Commands.h"
 #include "tests/common/TestFiles.h"
 
 #include <gtest/gtest.h>
