@@ -263,6 +263,10 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSiz
     try {
         CopyAllPieces(job, pieceCount, CopyingThreads(options, pieceCount), progress);
     } catch (const Cancelled&) {
+        {
+            // Closed before it goes, its bytes unwanted: Windows removes no file that is open.
+            const FileStream unwanted(std::move(firstPiece));
+        }
         RemoveEntry(firstPiecePath);
         if (options.checksumFile) {
             RemoveEntry(checksumPath);
