@@ -182,6 +182,14 @@ int main(int argc, char** argv) {
         "verify", "Check FIRST_PIECE and the pieces after it against their checksum file; write nothing");
     verifyCommand->add_option("FIRST_PIECE", verifyFirstPiece, "The first piece, NAME.001")->required();
     verifyCommand->add_flag("-q,--quiet", quiet, "Show no summary");
+    // The whole manual in one --help: each command's options after the list of commands.
+    app.footer([&] {
+        std::string commands;
+        for (const CLI::App* command : {splitCommand, joinCommand, verifyCommand}) {
+            commands += "\n" + command->help(kProgram, CLI::AppFormatMode::Sub);
+        }
+        return commands;
+    });
 
     try {
         const std::vector<std::string> arguments = fendrel::cli::Arguments(argc, argv);

@@ -1,8 +1,9 @@
 // Draws the program's artwork: a disc cut into coloured slices, some of them pulled out,
 // on blue. Run it from the top folder after changing the drawing:
 //   QT_QPA_PLATFORM=offscreen build/resources/artwork/fendrel_artwork resources
-// It writes banner.bmp (107 x 91, 24 bits), icons/fendrel-N.png and fendrel.ico (16, 24,
-// 32 and 48 pixels, each at 8 and at 32 bits per pixel).
+// It writes banner.bmp (107 x 91, 24 bits), icons/fendrel-N.png (16 to 256 pixels, the large
+// ones for software centres) and fendrel.ico (16, 24, 32 and 48 pixels, each at 8 and at 32
+// bits per pixel).
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -134,6 +135,9 @@ QByteArray IcoFile(const QList<QImage>& images) {
 
 } // namespace
 
+// The window's title bar and the taskbar use icons up to this size.
+constexpr int kLargestIcoSize = 48;
+
 int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     if (argc != 2) {
@@ -144,9 +148,12 @@ int main(int argc, char** argv) {
     folder.mkpath(QStringLiteral("icons"));
     Artwork(107, 91).convertToFormat(QImage::Format_RGB888).save(folder.filePath(QStringLiteral("banner.bmp")));
     QList<QImage> icons;
-    for (const int size : {16, 24, 32, 48}) {
-        icons << Artwork(size, size);
-        icons.back().save(folder.filePath(QStringLiteral("icons/fendrel-%1.png").arg(size)));
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QImage icon = Artwork(size, size);
+        icon.save(folder.filePath(QStringLiteral("icons/fendrel-%1.png").arg(size)));
+        if (size <= kLargestIcoSize) {
+            icons << icon;
+        }
     }
     QFile ico(folder.filePath(QStringLiteral("fendrel.ico")));
     if (!ico.open(QIODevice::WriteOnly) || ico.write(IcoFile(icons)) < 0) {
