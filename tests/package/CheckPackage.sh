@@ -22,6 +22,7 @@ expected=(
     usr/share/applications/fendrel.desktop
     usr/share/metainfo/com.quillmoor.fendrel.metainfo.xml
     usr/share/man/man1/fendrel-cli.1.gz
+    usr/share/man/man1/fendrel.1.gz
     usr/share/doc/fendrel/copyright
 )
 for size in 16 24 32 48 64 128 256; do
