@@ -150,12 +150,6 @@ std::optional<FileInfo> Info(int statResult, const struct stat& status) {
 
 } // namespace
 
-// Left uninitialised: pages never written (the kernel copies most bytes) cost no memory.
-CopyBuffer::CopyBuffer() : block_(new Block) {}
-
-FileStream::FileStream(std::intptr_t handle, std::string path, bool owned)
-    : handle_(handle), path_(std::move(path)), owned_(owned) {}
-
 // Takes over an open descriptor and learns what it is; refuses anything the caller does not accept.
 FileStream FileStream::Opened(std::intptr_t handle, const std::string& path, const char* action, FileKind expected,
                               Accepts accepts) {
@@ -262,24 +256,6 @@ FileStream FileStream::StandardOutput() {
     return stream;
 }
 
-FileStream::FileStream(FileStream&& other) noexcept
-    : handle_(other.handle_), path_(std::move(other.path_)), owned_(other.owned_), size_(other.size_),
-      permissions_(other.permissions_), identity_(other.identity_) {
-    other.handle_ = -1;
-}
-
-// The stream given up closes as `taken` goes.
-FileStream& FileStream::operator=(FileStream&& other) noexcept {
-    FileStream taken(std::move(other));
-    std::swap(handle_, taken.handle_);
-    std::swap(path_, taken.path_);
-    std::swap(owned_, taken.owned_);
-    std::swap(size_, taken.size_);
-    std::swap(permissions_, taken.permissions_);
-    std::swap(identity_, taken.identity_);
-    return *this;
-}
-
 FileStream::~FileStream() {
     if (handle_ >= 0 && owned_) {
         ::close(static_cast<int>(handle_));
@@ -310,39 +286,6 @@ void FileStream::WriteAll(const std::byte* from, std::size_t count) {
     }
 }
 
-void FileStream::Write(std::string_view bytes) {
-    WriteAll(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size());
-}
-
-void FileStream::CopyTo(FileStream& target, std::int64_t count, CopyBuffer& buffer) {
-    count -= CopyInKernel(target, count, nullptr);
-    CopyThroughBuffer(target, count, nullptr, buffer);
-}
-
-void FileStream::CopyRangeTo(FileStream& target, std::int64_t offset, std::int64_t count,
-                             CopyBuffer& buffer) const {
-    count -= CopyInKernel(target, count, &offset);
-    CopyThroughBuffer(target, count, &offset, buffer);
-}
-
-// Whatever the kernel could not copy (a device, another kind of file system) goes through the buffer.
-void FileStream::CopyThroughBuffer(FileStream& target, std::int64_t count, std::int64_t* offset,
-                                   CopyBuffer& buffer) const {
-    while (count > 0) {
-        const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(count, CopyBuffer::kSize));
-        std::size_t filled = 0;
-        while (filled < wanted) {
-            const std::size_t got = ReadSome(buffer.data() + filled, wanted - filled, offset);
-            if (got == 0) {
-                throw StreamError("Stream read error", path_);
-            }
-            filled += got;
-        }
-        target.WriteAll(buffer.data(), filled);
-        count -= static_cast<std::int64_t>(filled);
-    }
-}
-
 std::int64_t FileStream::CopyInKernel(FileStream& target, std::int64_t count, std::int64_t* offset) const {
     std::int64_t copied = 0;
     while (copied < count) {
@@ -369,36 +312,6 @@ std::int64_t FileStream::CopyInKernel(FileStream& target, std::int64_t count, st
         }
     }
     return copied;
-}
-
-std::size_t FileStream::ReadAt(std::int64_t offset, std::byte* into, std::size_t count) const {
-    std::size_t filled = 0;
-    while (filled < count) {
-        const std::size_t got = ReadSome(into + filled, count - filled, &offset);
-        if (got == 0) {
-            break;
-        }
-        filled += got;
-    }
-    return filled;
-}
-
-bool FileStream::HasBytesAt(std::int64_t offset) const {
-    std::byte next;
-    return ReadAt(offset, &next, 1) > 0;
-}
-
-std::string FileStream::ReadAll() const {
-    std::string bytes;
-    std::byte chunk[64 * 1024];
-    for (std::int64_t offset = 0;;) {
-        const std::size_t got = ReadAt(offset, chunk, sizeof chunk);
-        bytes.append(reinterpret_cast<const char*>(chunk), got);
-        offset += static_cast<std::int64_t>(got);
-        if (got < sizeof chunk) {
-            return bytes;
-        }
-    }
 }
 
 void FileStream::ReadAhead() const {

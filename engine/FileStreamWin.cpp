@@ -133,11 +133,6 @@ std::optional<FileInfo> LookAt(const std::string& path, DWORD flags) {
 
 } // namespace
 
-CopyBuffer::CopyBuffer() : block_(new Block) {}
-
-FileStream::FileStream(std::intptr_t handle, std::string path, bool owned)
-    : handle_(handle), path_(std::move(path)), owned_(owned) {}
-
 FileStream FileStream::Opened(std::intptr_t handle, const std::string& path, const char* action, FileKind expected,
                               Accepts) {
     FileStream stream(handle, path, true);
@@ -223,24 +218,6 @@ FileStream FileStream::StandardOutput() {
     return stream;
 }
 
-FileStream::FileStream(FileStream&& other) noexcept
-    : handle_(other.handle_), path_(std::move(other.path_)), owned_(other.owned_), size_(other.size_),
-      permissions_(other.permissions_), identity_(other.identity_) {
-    other.handle_ = -1;
-}
-
-// The stream given up closes as `taken` goes.
-FileStream& FileStream::operator=(FileStream&& other) noexcept {
-    FileStream taken(std::move(other));
-    std::swap(handle_, taken.handle_);
-    std::swap(path_, taken.path_);
-    std::swap(owned_, taken.owned_);
-    std::swap(size_, taken.size_);
-    std::swap(permissions_, taken.permissions_);
-    std::swap(identity_, taken.identity_);
-    return *this;
-}
-
 FileStream::~FileStream() {
     if (handle_ != -1 && owned_) {
         ::CloseHandle(Handle(handle_));
@@ -280,69 +257,9 @@ void FileStream::WriteAll(const std::byte* from, std::size_t count) {
     }
 }
 
-void FileStream::Write(std::string_view bytes) {
-    WriteAll(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size());
-}
-
-void FileStream::CopyTo(FileStream& target, std::int64_t count, CopyBuffer& buffer) {
-    CopyThroughBuffer(target, count, nullptr, buffer);
-}
-
-void FileStream::CopyRangeTo(FileStream& target, std::int64_t offset, std::int64_t count,
-                             CopyBuffer& buffer) const {
-    CopyThroughBuffer(target, count, &offset, buffer);
-}
-
-void FileStream::CopyThroughBuffer(FileStream& target, std::int64_t count, std::int64_t* offset,
-                                   CopyBuffer& buffer) const {
-    while (count > 0) {
-        const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(count, CopyBuffer::kSize));
-        std::size_t filled = 0;
-        while (filled < wanted) {
-            const std::size_t got = ReadSome(buffer.data() + filled, wanted - filled, offset);
-            if (got == 0) {
-                throw StreamError("Stream read error", path_);
-            }
-            filled += got;
-        }
-        target.WriteAll(buffer.data(), filled);
-        count -= static_cast<std::int64_t>(filled);
-    }
-}
-
 // Windows has no call that copies between two open files inside the kernel.
 std::int64_t FileStream::CopyInKernel(FileStream&, std::int64_t, std::int64_t*) const {
     return 0;
-}
-
-std::size_t FileStream::ReadAt(std::int64_t offset, std::byte* into, std::size_t count) const {
-    std::size_t filled = 0;
-    while (filled < count) {
-        const std::size_t got = ReadSome(into + filled, count - filled, &offset);
-        if (got == 0) {
-            break;
-        }
-        filled += got;
-    }
-    return filled;
-}
-
-bool FileStream::HasBytesAt(std::int64_t offset) const {
-    std::byte next;
-    return ReadAt(offset, &next, 1) > 0;
-}
-
-std::string FileStream::ReadAll() const {
-    std::string bytes;
-    std::byte chunk[64 * 1024];
-    for (std::int64_t offset = 0;;) {
-        const std::size_t got = ReadAt(offset, chunk, sizeof chunk);
-        bytes.append(reinterpret_cast<const char*>(chunk), got);
-        offset += static_cast<std::int64_t>(got);
-        if (got < sizeof chunk) {
-            return bytes;
-        }
-    }
 }
 
 // FILE_FLAG_SEQUENTIAL_SCAN already has the cache read ahead.

@@ -21,6 +21,9 @@ public:
     std::string HexDigest();
 
 private:
+    // Lower-case hex digits of a digest's bytes.
+    static std::string Hex(const unsigned char* bytes, std::size_t count);
+
     struct State;
     std::unique_ptr<State> state_;
 };

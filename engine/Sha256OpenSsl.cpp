@@ -28,13 +28,7 @@ void Sha256::Update(const std::byte* bytes, std::size_t count) {
 std::string Sha256::HexDigest() {
     unsigned char digest[SHA256_DIGEST_LENGTH];
     SHA256_Final(digest, &state_->context);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (const unsigned char byte : digest) {
-        text += kHex[byte >> 4];
-        text += kHex[byte & 0xF];
-    }
-    return text;
+    return Hex(digest, sizeof digest);
 }
 
 } // namespace fendrel

@@ -40,13 +40,7 @@ void Sha256::Update(const std::byte* bytes, std::size_t count) {
 std::string Sha256::HexDigest() {
     unsigned char digest[32];
     BCryptFinishHash(state_->hash, digest, sizeof digest, 0);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (const unsigned char byte : digest) {
-        text += kHex[byte >> 4];
-        text += kHex[byte & 0xF];
-    }
-    return text;
+    return Hex(digest, sizeof digest);
 }
 
 } // namespace fendrel
