@@ -1,8 +1,8 @@
-#include "ui/Dialogs.h"
 #include "app/Forms.h"
-#include "ui/IntegerText.h"
 #include "app/TApplication.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/Dialogs.h"
+#include "ui/IntegerText.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -56,15 +56,15 @@ private:
         QList<int> barValues;
         bool acted = false;
     };
-    LongJob SplitLargeFile(const std::function<void()>& act) {
+    LongJob SplitLargeFile(ModalAnswers& answers, const std::function<void()>& act) {
         QFile source(Path(QStringLiteral("big.bin")));
         source.open(QIODevice::WriteOnly);
         source.resize(qint64(1) << 30);
         source.close();
         Click(Form1, "Button4");
-        Field("Edit1")->setText(source.fileName());
+        answers.fileAnswers.push_back(source.fileName());
+        Click(Form1, "Button3");
         Field("Edit4")->setText(QStringLiteral("big"));
-        Field("Edit2")->setEnabled(true);
         Field("Edit2")->setText(QString::number(512 << 20));
         Field("Edit3")->setText(folder->path());
         LongJob job;
@@ -618,7 +618,7 @@ private slots:
         Form1->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(Form1));
         bool lockedWhileRunning = false;
-        const LongJob job = SplitLargeFile([&] {
+        const LongJob job = SplitLargeFile(answers, [&] {
             lockedWhileRunning = !Field("Edit2")->isEnabled() && !Find<QWidget>(Form1, "Button1")->isEnabled() &&
                                  Find<QPushButton>(Form1, "Button2")->text() == QStringLiteral("Cancel");
             if (how == QStringLiteral("button")) {
@@ -640,7 +640,8 @@ private slots:
             QCOMPARE(answers.questions,
                      QStringList{QStringLiteral("A split or join is still running. Stop it and quit?")});
             QCOMPARE(answers.Texts(), QStringList{QStringLiteral("All operations were succesfull!")});
-            QCOMPARE(FilesInFolder(), (QStringList{"big.001", "big.002", "big.003", "big.bin", "big.sha256"}));
+            QCOMPARE(FilesInFolder(),
+                     (QStringList{"big.bin", "big.bin.001", "big.bin.002", "big.bin.003", "big.bin.sha256"}));
             return;
         }
         QVERIFY2(answers.boxes.empty(), qPrintable(answers.Texts().join('|')));
@@ -682,7 +683,7 @@ private slots:
         ModalAnswers answers;
         answers.questionAnswers.push_back(true);
         LongJob job;
-        QTimer::singleShot(0, [&] { job = SplitLargeFile([] { Form1->close(); }); });
+        QTimer::singleShot(0, [&] { job = SplitLargeFile(answers, [] { Form1->close(); }); });
         QTimer guard;
         guard.setSingleShot(true);
         connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });

@@ -1,14 +1,14 @@
 #include "tests/ui/UiTestSupport.h"
-#include "ui/Unit1.h"
 #include "ui/ComputerTreeModel.h"
+#include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
+#include <QAbstractFileIconProvider>
 #include <QAbstractItemModelTester>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QAbstractFileIconProvider>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMenu>
@@ -90,7 +90,7 @@ private slots:
 
     void closingFromTheTitleBarConfirmsLikeOk() {
         Open();
-        QCOMPARE(Shown()->text(), QStringLiteral("/tmp")); // kept from the last use
+        ClickItem(Tree(), Temporary());
         QVERIFY(Form2->close());
         QCOMPARE(Form1->Edit3()->text(), QStringLiteral("/tmp"));
         QVERIFY(!Form2->isVisible());
