@@ -212,8 +212,8 @@ TEST_F(Cli, StopsOnCtrlCOrAKillRemovingWhatTheSplitWrote) {
             "cd " + Quote(folder.Path()) +
             " && (strace -f -qq -o /dev/null -e trace=copy_file_range "
             "-e inject=copy_file_range:delay_exit=2000000:when=3 sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " +
-            Quote(FENDREL_CLI) + " split data.bin -s 1000 2>err & sleep 1; kill -" + row.signal +
-            " $(cat pid); wait $!; echo $? >code)";
+            Quote(FENDREL_CLI) + " split data.bin -s 1000 2>err & " + test::WaitUntil("[ -e data.bin.002 ]") +
+            "kill -" + row.signal + " $(cat pid); wait $!; echo $? >code)";
         test::RunCommand(command);
         EXPECT_EQ(ReadFile(folder.Path("code")), std::to_string(row.exitCode) + "\n") << row.signal;
         EXPECT_EQ(ReadFile(folder.Path("err")), "fendrel-cli: stopped; what this run wrote is removed\n");

@@ -27,4 +27,10 @@ inline CommandResult RunCommand(const std::string& command) {
     return result;
 }
 
+// Shell words that wait, ten seconds at most, until `condition` (a shell test) holds: a process
+// started in the background is then known to have got that far, however loaded the machine.
+inline std::string WaitUntil(const std::string& condition) {
+    return "for i in $(seq 200); do " + condition + " && break; sleep 0.05; done; ";
+}
+
 } // namespace fendrel::test

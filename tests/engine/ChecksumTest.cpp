@@ -1,11 +1,11 @@
 // The checksum file beside every set: written by the split, checked by the join and by VerifyPieces.
 #include "engine/ChecksumFile.h"
-#include "tests/engine/EngineProbe.h"
 #include "engine/Joiner.h"
 #include "engine/PieceNames.h"
 #include "engine/Splitter.h"
 #include "tests/common/Commands.h"
 #include "tests/common/TestFiles.h"
+#include "tests/engine/EngineProbe.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -123,7 +123,9 @@ TEST_F(Checksums, ASplitKilledHalfWayLeavesASetNoJoinTakesForWhole) {
                                Quote(folder.Path());
     RunCommand("strace -f -qq -o /dev/null -e trace=copy_file_range "
                "-e inject=copy_file_range:delay_exit=20000000:when=3 sh -c " +
-               Quote(script) + " & sleep 2; kill -KILL $(cat " + Quote(folder.Path("pid")) + ") $!; wait");
+               Quote(script) + " & " +
+               test::WaitUntil("grep -q 'did not finish' " + Quote(folder.Path("data.bin.sha256"))) +
+               "kill -KILL $(cat " + Quote(folder.Path("pid")) + ") $!; wait");
 
     EXPECT_EQ(ReadFile(folder.Path("data.bin.sha256")),
               "# fendrel: the split that made this set did not finish\n");

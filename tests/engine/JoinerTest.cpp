@@ -1,11 +1,11 @@
 #include "engine/Joiner.h"
-#include "tests/engine/EngineProbe.h"
 #include "engine/Error.h"
 #include "engine/FileStream.h"
 #include "engine/PieceNames.h"
 #include "engine/Splitter.h"
 #include "tests/common/Commands.h"
 #include "tests/common/TestFiles.h"
+#include "tests/engine/EngineProbe.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -295,7 +295,9 @@ TEST_F(Joiner, AJoinKilledHalfWayLeavesTheOutputAsItWas) {
     const std::string command =
         "strace -f -qq -o /dev/null -e trace=copy_file_range -e inject=copy_file_range:delay_exit=20000000:when=3 "
         "sh -c " +
-        test::Quote(script) + " & sleep 2; kill -KILL $(cat " + test::Quote(folder.Path("pid")) + ") $!; wait";
+        test::Quote(script) + " & " +
+        test::WaitUntil("ls " + test::Quote(folder.Path()) + "/.out.fendrel-* >/dev/null 2>&1") +
+        "kill -KILL $(cat " + test::Quote(folder.Path("pid")) + ") $!; wait";
     test::RunCommand(command);
 
     EXPECT_EQ(ReadFile(folder.Path("out")), "old");

@@ -1,11 +1,11 @@
 #include "engine/Splitter.h"
-#include "tests/engine/EngineProbe.h"
 #include "engine/Error.h"
 #include "engine/FileStream.h"
 #include "engine/Joiner.h"
 #include "engine/PieceNames.h"
 #include "tests/common/Commands.h"
 #include "tests/common/TestFiles.h"
+#include "tests/engine/EngineProbe.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
