@@ -139,9 +139,8 @@ std::optional<SetChecksums> ReadChecksumFile(const std::string& checksumPath, co
         }
         const auto parsed = ParseChecksumLine(line);
         if (!parsed) {
-            throw Error("Line " + std::to_string(lineNumber) + " of the checksum file \"" +
-                            AbsolutePath(checksumPath) + "\" is not a checksum; the file is damaged",
-                        AbsolutePath(checksumPath));
+            throw PathError("Line " + std::to_string(lineNumber) + " of the checksum file ", checksumPath,
+                            " is not a checksum; the file is damaged");
         }
         if (parsed->second == setName) {
             checksums.wholeDigest = parsed->first;
@@ -151,14 +150,11 @@ std::optional<SetChecksums> ReadChecksumFile(const std::string& checksumPath, co
         }
     }
     if (unfinished) {
-        throw Error("The split that made this set did not finish (\"" + AbsolutePath(checksumPath) +
-                        "\" says so); split the file again",
-                    AbsolutePath(checksumPath));
+        throw PathError("The split that made this set did not finish (", checksumPath,
+                        " says so); split the file again");
     }
     if (checksums.pieceNames.empty()) {
-        throw Error("The checksum file \"" + AbsolutePath(checksumPath) +
-                        "\" lists no pieces; the file is damaged",
-                    AbsolutePath(checksumPath));
+        throw PathError("The checksum file ", checksumPath, " lists no pieces; the file is damaged");
     }
     return checksums;
 }

@@ -122,8 +122,7 @@ public:
 
 private:
     FileStream(std::intptr_t handle, std::string path, bool owned);
-    static FileStream Opened(std::intptr_t handle, const std::string& path, const char* action, FileKind expected,
-                             Accepts accepts);
+    static FileStream Opened(std::intptr_t handle, const std::string& path, const char* action, Accepts accepts);
     // Reads at `*offset`, advancing it, or at the stream's position when there is none.
     std::size_t ReadSome(std::byte* into, std::size_t count, std::int64_t* offset) const;
     // Copies up to `count` bytes without passing them through this process, from `*offset` or
@@ -166,8 +165,18 @@ std::vector<std::string> FolderEntries(const std::string& folder);
 // The path made absolute, as error messages show it.
 std::string AbsolutePath(const std::string& path);
 
+// The path made absolute, between double quotes: "/media/stick/a.avi.001".
+std::string QuotedPath(const std::string& path);
+
+// True when a file (anything but a folder) exists at the path, links followed.
+bool FileExists(const std::string& path);
+
 // The text shown for a kind of entry that cannot be read or written: "Is a named pipe".
 std::string KindReason(FileKind kind);
+
+// Error(before + QuotedPath(path) + after), carrying the file's absolute path and the system's reason.
+Error PathError(const std::string& before, const std::string& path, const std::string& after,
+                std::error_code code = {});
 
 // Error("Cannot <action> file \"<absolute path>\". <reason>"), naming the file.
 Error FileError(const std::string& action, const std::string& path, const std::string& reason,

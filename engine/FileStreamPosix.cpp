@@ -133,11 +133,6 @@ struct Descriptor {
     ~Descriptor() { ::close(handle); }
 };
 
-bool FolderExists(const std::string& folder) {
-    struct stat status {};
-    return ::stat(folder.empty() ? "." : folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 std::optional<FileInfo> Info(int statResult, const struct stat& status) {
     if (statResult != 0) {
         return std::nullopt;
@@ -148,23 +143,27 @@ std::optional<FileInfo> Info(int statResult, const struct stat& status) {
                     static_cast<Permissions>(status.st_mode & 0777)};
 }
 
+bool IsFolder(const std::string& path) {
+    const auto info = InfoAt(path.empty() ? "." : path);
+    return info && info->kind == FileKind::Folder;
+}
+
 } // namespace
 
 // Takes over an open descriptor and learns what it is; refuses anything the caller does not accept.
-FileStream FileStream::Opened(std::intptr_t handle, const std::string& path, const char* action, FileKind expected,
-                              Accepts accepts) {
+FileStream FileStream::Opened(std::intptr_t handle, const std::string& path, const char* action, Accepts accepts) {
     FileStream stream(handle, path, true);
     struct stat status {};
-    if (::fstat(static_cast<int>(handle), &status) != 0) {
+    const auto info = Info(::fstat(static_cast<int>(handle), &status), status);
+    if (!info) {
         throw FileError(action, path, errno);
     }
-    const FileKind kind = KindOf(status.st_mode);
-    if (kind != expected && !IsAccepted(kind, accepts)) {
-        throw FileError(action, path, KindReason(kind));
+    if (!IsAccepted(info->kind, accepts)) {
+        throw FileError(action, path, KindReason(info->kind));
     }
-    stream.size_ = kind == FileKind::Disk ? DiskSize(static_cast<int>(handle)) : status.st_size;
-    stream.permissions_ = status.st_mode & 0777;
-    stream.identity_ = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+    stream.size_ = info->kind == FileKind::Disk ? DiskSize(static_cast<int>(handle)) : info->size;
+    stream.permissions_ = info->permissions;
+    stream.identity_ = info->identity;
     return stream;
 }
 
@@ -177,7 +176,7 @@ FileStream FileStream::OpenRead(const std::string& path, Accepts accepts, const 
     if (handle < 0) {
         throw FileError("open", path, errno);
     }
-    FileStream stream = Opened(handle, path, "open", FileKind::Regular, accepts);
+    FileStream stream = Opened(handle, path, "open", accepts);
     if (!LockWholeFile(handle, F_RDLCK)) {
         throw FileError("open", path, kSharingViolation);
     }
@@ -196,7 +195,7 @@ FileStream FileStream::Create(const std::string& path, Permissions permissions) 
     if (handle < 0) {
         throw CreateError(path, errno);
     }
-    FileStream stream = Opened(handle, path, "create", FileKind::Regular, Accepts::RegularFiles);
+    FileStream stream = Opened(handle, path, "create", Accepts::RegularFiles);
     if (!LockWholeFile(handle, F_WRLCK)) {
         throw FileError("create", path, kSharingViolation);
     }
@@ -240,7 +239,7 @@ std::optional<FileStream> FileStream::HoldExisting(const std::string& path) {
     if (handle < 0) {
         throw CreateError(path, errno);
     }
-    FileStream stream = Opened(handle, path, "create", FileKind::Regular, Accepts::RegularFiles);
+    FileStream stream = Opened(handle, path, "create", Accepts::RegularFiles);
     if (!LockWholeFile(handle, F_WRLCK)) {
         throw FileError("create", path, kSharingViolation);
     }
@@ -250,8 +249,8 @@ std::optional<FileStream> FileStream::HoldExisting(const std::string& path) {
 FileStream FileStream::StandardOutput() {
     FileStream stream(kStandardOutput, "standard output", false);
     struct stat status {};
-    if (::fstat(kStandardOutput, &status) == 0) {
-        stream.identity_ = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+    if (const auto info = Info(::fstat(kStandardOutput, &status), status)) {
+        stream.identity_ = info->identity;
     }
     return stream;
 }
@@ -345,7 +344,7 @@ std::int64_t SizeOfFile(const std::string& path) {
         switch (errno) {
         case ENOENT:
             // The system's two cases: a missing file in a folder that exists, or a path that leads nowhere.
-            throw Error(FolderExists(FolderOf(path)) ? "File not found" : "Invalid filename");
+            throw Error(IsFolder(FolderOf(path)) ? "File not found" : "Invalid filename");
         case ENOTDIR:
         case ENAMETOOLONG:
             throw Error("Invalid filename");

@@ -133,14 +133,13 @@ std::optional<FileInfo> LookAt(const std::string& path, DWORD flags) {
 
 } // namespace
 
-FileStream FileStream::Opened(std::intptr_t handle, const std::string& path, const char* action, FileKind expected,
-                              Accepts) {
+FileStream FileStream::Opened(std::intptr_t handle, const std::string& path, const char* action, Accepts) {
     FileStream stream(handle, path, true);
     const auto facts = FactsOf(Handle(handle));
     if (!facts) {
         throw FileError(action, path, ::GetLastError());
     }
-    if (facts->kind != expected) {
+    if (facts->kind != FileKind::Regular) {
         throw fendrel::FileError(action, path, KindReason(facts->kind));
     }
     stream.size_ = facts->size;
@@ -159,7 +158,7 @@ FileStream FileStream::OpenRead(const std::string& path, Accepts accepts, const 
     if (handle == INVALID_HANDLE_VALUE) {
         throw FileError("open", path, ::GetLastError());
     }
-    return Opened(reinterpret_cast<std::intptr_t>(handle), path, "open", FileKind::Regular, accepts);
+    return Opened(reinterpret_cast<std::intptr_t>(handle), path, "open", accepts);
 }
 
 FileStream FileStream::Create(const std::string& path, Permissions) {
@@ -174,8 +173,7 @@ FileStream FileStream::Create(const std::string& path, Permissions) {
     if (handle == INVALID_HANDLE_VALUE) {
         throw FileError("create", path, ::GetLastError());
     }
-    FileStream stream =
-        Opened(reinterpret_cast<std::intptr_t>(handle), path, "create", FileKind::Regular, Accepts::RegularFiles);
+    FileStream stream = Opened(reinterpret_cast<std::intptr_t>(handle), path, "create", Accepts::RegularFiles);
     if (stream.size_ > 0 && !::SetEndOfFile(handle)) {
         throw FileError("create", path, ::GetLastError());
     }
@@ -205,8 +203,7 @@ std::optional<FileStream> FileStream::HoldExisting(const std::string& path) {
     if (handle == INVALID_HANDLE_VALUE) {
         throw FileError("create", path, ::GetLastError());
     }
-    return Opened(reinterpret_cast<std::intptr_t>(handle), path, "create", FileKind::Regular,
-                  Accepts::RegularFiles);
+    return Opened(reinterpret_cast<std::intptr_t>(handle), path, "create", Accepts::RegularFiles);
 }
 
 FileStream FileStream::StandardOutput() {

@@ -38,10 +38,26 @@ std::string AbsolutePath(const std::string& path) {
     return absolute.empty() ? path : Utf8(absolute.lexically_normal());
 }
 
+std::string QuotedPath(const std::string& path) {
+    std::string quoted(1, '"');
+    quoted += AbsolutePath(path);
+    quoted += '"';
+    return quoted;
+}
+
+bool FileExists(const std::string& path) {
+    const auto info = InfoAt(path);
+    return info && info->kind != FileKind::Folder;
+}
+
+Error PathError(const std::string& before, const std::string& path, const std::string& after,
+                std::error_code code) {
+    return Error(before + QuotedPath(path) + after, AbsolutePath(path), code);
+}
+
 Error FileError(const std::string& action, const std::string& path, const std::string& reason,
                 std::error_code code) {
-    const std::string shown = AbsolutePath(path);
-    return Error("Cannot " + action + " file \"" + shown + "\". " + reason, shown, code);
+    return PathError("Cannot " + action + " file ", path, ". " + reason, code);
 }
 
 std::string KindReason(FileKind kind) {

@@ -18,16 +18,9 @@
 namespace fendrel {
 namespace {
 
-std::string Quoted(const std::string& path) {
-    std::string quoted(1, '"');
-    quoted += AbsolutePath(path);
-    quoted += '"';
-    return quoted;
-}
-
-bool IsPresent(const std::string& path) {
-    const auto info = InfoAt(path);
-    return info && info->kind != FileKind::Folder;
+// The reason the system gives for a path that leads to no file.
+std::string NoSuchFile() {
+    return std::make_error_code(std::errc::no_such_file_or_directory).message();
 }
 
 // Sets cut by `split -d` count from 000; the program's own sets from 001.
@@ -41,10 +34,11 @@ void RequireFirstPiece(const std::string& firstPiecePath) {
     if (!number) {
         return;
     }
-    const std::uint32_t firstNumber = IsPresent(PieceFileName(firstPiecePath, 0)) ? 0 : 1;
+    const std::uint32_t firstNumber = FileExists(PieceFileName(firstPiecePath, 0)) ? 0 : 1;
     if (*number != firstNumber) {
-        throw Error(Quoted(firstPiecePath) + " is piece " + std::to_string(*number - firstNumber + 1) +
-                    " of its set; choose the first piece, " + Quoted(PieceFileName(firstPiecePath, firstNumber)));
+        throw Error(QuotedPath(firstPiecePath) + " is piece " + std::to_string(*number - firstNumber + 1) +
+                    " of its set; choose the first piece, " +
+                    QuotedPath(PieceFileName(firstPiecePath, firstNumber)));
     }
 }
 
@@ -74,7 +68,7 @@ PieceChain FollowChain(const std::string& firstPiecePath) {
 bool LaterPieceExists(const PieceChain& chain) {
     const auto pieces = PiecesOfSet(chain.stopPath);
     return std::any_of(pieces.begin(), pieces.end(), [&](const NumberedPiece& piece) {
-        return piece.number > chain.stopNumber && piece.number <= kLastPieceNumber && IsPresent(piece.path);
+        return piece.number > chain.stopNumber && piece.number <= kLastPieceNumber && FileExists(piece.path);
     });
 }
 
@@ -86,16 +80,15 @@ void RequireSetShape(const std::vector<Piece>& pieces) {
         const Piece& piece = pieces[index];
         const bool isLast = index + 1 == pieces.size();
         if (isLast && piece.info.size > firstSize) {
-            throw Error("Piece " + Quoted(piece.path) + ", the last, holds " + std::to_string(piece.info.size) +
-                            " bytes, more than the first piece's " + std::to_string(firstSize) +
-                            ": it is damaged, or it comes from another split",
-                        AbsolutePath(piece.path));
+            throw PathError("Piece ", piece.path,
+                            ", the last, holds " + std::to_string(piece.info.size) +
+                                " bytes, more than the first piece's " + std::to_string(firstSize) +
+                                ": it is damaged, or it comes from another split");
         }
         if (!isLast && piece.info.size != firstSize) {
-            throw Error("Piece " + Quoted(piece.path) + " holds " + std::to_string(piece.info.size) +
-                            " bytes, but the first piece holds " + std::to_string(firstSize) +
-                            ": it is damaged, or it comes from another split",
-                        AbsolutePath(piece.path));
+            throw PathError("Piece ", piece.path,
+                            " holds " + std::to_string(piece.info.size) + " bytes, but the first piece holds " +
+                                std::to_string(firstSize) + ": it is damaged, or it comes from another split");
         }
     }
 }
@@ -104,15 +97,13 @@ std::vector<Piece> PiecesToJoin(const std::string& firstPiecePath) {
     RequireFirstPiece(firstPiecePath);
     const PieceChain chain = FollowChain(firstPiecePath);
     if (chain.stopNumber <= kLastPieceNumber && LaterPieceExists(chain)) {
-        throw Error("Piece " + Quoted(chain.stopPath) + " is missing, but later pieces of the set exist; " +
-                        "put it back before joining",
-                    AbsolutePath(chain.stopPath));
+        throw PathError("Piece ", chain.stopPath,
+                        " is missing, but later pieces of the set exist; put it back before joining");
     }
     if (chain.pieces.empty()) {
         // Opening says why there is nothing: no such file, a folder, no access.
         FileStream::OpenRead(firstPiecePath);
-        throw FileError("open", firstPiecePath,
-                        std::make_error_code(std::errc::no_such_file_or_directory).message());
+        throw FileError("open", firstPiecePath, NoSuchFile());
     }
     for (const Piece& piece : chain.pieces) {
         if (piece.info.kind != FileKind::Regular) {
@@ -135,8 +126,7 @@ void RequireOutsideSet(const FileIdentity& output, const std::string& outputName
 // Only a regular file, or a new name, can be replaced by the joined file.
 void RequireReplaceableOutput(const std::string& outputPath) {
     if (outputPath.empty()) {
-        throw FileError("create", outputPath,
-                        std::make_error_code(std::errc::no_such_file_or_directory).message());
+        throw FileError("create", outputPath, NoSuchFile());
     }
     if (const auto entry = EntryAt(outputPath); entry && entry->kind != FileKind::Regular) {
         throw FileError("create", outputPath, KindReason(entry->kind));
@@ -154,9 +144,9 @@ std::int64_t TotalSize(const std::vector<Piece>& pieces) {
 // A piece that changed between the look at the set and its copy would break the shape checked.
 void RequireUnchangedSize(const FileStream& opened, const Piece& piece) {
     if (opened.Size() != piece.info.size) {
-        throw Error("Piece " + Quoted(piece.path) + " changed during the join: it held " +
-                        std::to_string(piece.info.size) + " bytes and now holds " + std::to_string(opened.Size()),
-                    AbsolutePath(piece.path));
+        throw PathError("Piece ", piece.path,
+                        " changed during the join: it held " + std::to_string(piece.info.size) +
+                            " bytes and now holds " + std::to_string(opened.Size()));
     }
 }
 
@@ -171,23 +161,23 @@ std::optional<SetChecksums> ListedChecksums(const std::string& checksumPath, con
     const std::size_t count = listed->pieceNames.size();
     for (std::size_t index = 0; index < std::max(pieces.size(), count); ++index) {
         if (index >= count) {
-            throw Error("Piece " + Quoted(pieces[index].path) + " is not one of the " + std::to_string(count) +
-                            " pieces that " + Quoted(checksumPath) + " lists; it comes from another split",
-                        AbsolutePath(pieces[index].path));
+            throw PathError("Piece ", pieces[index].path,
+                            " is not one of the " + std::to_string(count) + " pieces that " +
+                                QuotedPath(checksumPath) + " lists; it comes from another split");
         }
         const std::string listedPath = folder + listed->pieceNames[index];
         if (index >= pieces.size() || FileNameOf(pieces[index].path) != listed->pieceNames[index]) {
-            throw Error("Piece " + Quoted(listedPath) + " is missing: " + Quoted(checksumPath) + " lists " +
-                            std::to_string(count) + " pieces",
-                        AbsolutePath(listedPath));
+            throw PathError("Piece ", listedPath,
+                            " is missing: " + QuotedPath(checksumPath) + " lists " + std::to_string(count) +
+                                " pieces");
         }
         const std::int64_t expected =
             std::min(listed->pieceSize, listed->sourceSize - static_cast<std::int64_t>(index) * listed->pieceSize);
         if (listed->pieceSize > 0 && pieces[index].info.size != expected) {
-            throw Error("Piece " + Quoted(listedPath) + " holds " + std::to_string(pieces[index].info.size) +
-                            " bytes where " + Quoted(checksumPath) + " says it holds " + std::to_string(expected) +
-                            ": it is damaged, or it comes from another split",
-                        AbsolutePath(listedPath));
+            throw PathError("Piece ", listedPath,
+                            " holds " + std::to_string(pieces[index].info.size) + " bytes where " +
+                                QuotedPath(checksumPath) + " says it holds " + std::to_string(expected) +
+                                ": it is damaged, or it comes from another split");
         }
     }
     return listed;
@@ -210,9 +200,8 @@ public:
         RequireMatching(pieceHashing_.Wait());
         const std::string whole = wholeHashing_.Wait().front();
         if (!listed_.wholeDigest.empty() && whole != listed_.wholeDigest) {
-            throw Error("The joined bytes do not match the checksum of \"" + listed_.wholeName + "\" in " +
-                            Quoted(checksumPath_) + "; the checksum file is damaged",
-                        AbsolutePath(checksumPath_));
+            throw PathError("The joined bytes do not match the checksum of \"" + listed_.wholeName + "\" in ",
+                            checksumPath_, "; the checksum file is damaged");
         }
     }
 
@@ -228,9 +217,9 @@ private:
     void RequireMatching(const std::vector<std::string>& digests) const {
         for (std::size_t index = 0; index < digests.size(); ++index) {
             if (digests[index] != listed_.pieceDigests[index]) {
-                throw Error("Piece " + Quoted(pieces_[index].path) +
-                                " is damaged: its SHA-256 checksum is not the one in " + Quoted(checksumPath_),
-                            AbsolutePath(pieces_[index].path));
+                throw PathError("Piece ", pieces_[index].path,
+                                " is damaged: its SHA-256 checksum is not the one in " +
+                                    QuotedPath(checksumPath_));
             }
         }
     }
@@ -314,7 +303,7 @@ std::int64_t CopyCheckedSet(CheckedSet& set, FileStream& output, TProgressBar& p
 std::int64_t JoinPieces(const std::string& firstPiecePath, const std::string& outputPath, TProgressBar& progress) {
     CheckedSet set = CheckSet(firstPiecePath);
     if (const auto output = InfoAt(outputPath)) {
-        RequireOutsideSet(output->identity, Quoted(outputPath), set.pieces);
+        RequireOutsideSet(output->identity, QuotedPath(outputPath), set.pieces);
     }
     RequireReplaceableOutput(outputPath);
     ReplacingFile output(outputPath, set.pieces.front().info.permissions);
@@ -332,8 +321,7 @@ std::int64_t JoinPiecesInto(const std::string& firstPiecePath, FileStream& outpu
 std::int64_t VerifyPieces(const std::string& firstPiecePath) {
     CheckedSet set = CheckSet(firstPiecePath);
     if (!set.listed) {
-        throw Error("There is no checksum file " + Quoted(set.checksumPath) + " to check the pieces against",
-                    AbsolutePath(set.checksumPath));
+        throw PathError("There is no checksum file ", set.checksumPath, " to check the pieces against");
     }
     ChecksumCheck(set.checksumPath, std::move(*set.listed), set.pieces).RequireAllMatching();
     return static_cast<std::int64_t>(set.pieces.size());

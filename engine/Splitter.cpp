@@ -59,11 +59,10 @@ void RequireJoinablePieceCount(std::int64_t pieceCount) {
 // A file still being written, or one that reports no size (/proc), has bytes the pieces lack.
 void RequireWholeSourceCopied(const FileStream& source, const std::string& sourcePath, std::int64_t sourceSize) {
     if (source.HasBytesAt(sourceSize)) {
-        const std::string shown = AbsolutePath(sourcePath);
-        throw Error("The file \"" + shown + "\" holds more than the " + std::to_string(sourceSize) +
-                        " bytes it had when the split began: it is still being written, or it is not a plain " +
-                        "file; the pieces do not hold all of it",
-                    shown);
+        throw PathError("The file ", sourcePath,
+                        " holds more than the " + std::to_string(sourceSize) +
+                            " bytes it had when the split began: it is still being written, or it is not a plain "
+                            "file; the pieces do not hold all of it");
     }
 }
 
@@ -76,10 +75,9 @@ std::int64_t RemoveOldPiecesAfter(const std::string& firstPiecePath, std::int64_
             continue;
         }
         if (!RemoveEntry(piece.path)) {
-            throw Error("The piece \"" + AbsolutePath(piece.path) +
-                            "\" is left from an earlier split and cannot be removed; remove it before joining "
-                            "this set",
-                        AbsolutePath(piece.path));
+            throw PathError(
+                "The piece ", piece.path,
+                " is left from an earlier split and cannot be removed; remove it before joining this set");
         }
         ++removed;
     }
