@@ -121,7 +121,11 @@ int Join(const JoinRequest& request, bool quiet) {
 }
 
 int Verify(const std::string& firstPiece, bool quiet) {
-    const std::int64_t pieces = fendrel::VerifyPieces(firstPiece);
+    std::int64_t pieces = 0;
+    {
+        const auto progress = ProgressFor(Shown(fendrel::FileNameOf(firstPiece)), quiet);
+        pieces = fendrel::VerifyPieces(firstPiece, *progress);
+    }
     if (!quiet) {
         std::printf("%lld pieces of %s match their checksums\n", static_cast<long long>(pieces),
                     Shown(fendrel::SetName(firstPiece)).c_str());
