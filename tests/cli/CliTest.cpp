@@ -58,6 +58,31 @@ TEST_F(Cli, SplitsAndJoinsBackByteForByte) {
     EXPECT_NE(join.out.find("3000000 bytes joined into back.avi in "), std::string::npos) << join.out;
 }
 
+TEST_F(Cli, JoinsSetsCutByGnuSplitWholeFromTheirFirstPiece) {
+    if (test::RunCommand("split --version >/dev/null 2>&1").exitCode != 0) {
+        GTEST_SKIP() << "GNU split is not installed";
+    }
+    const std::string source = RandomBytes(25000);
+    WriteFile(folder.Path("data.bin"), source);
+    const struct {
+        const char* options;
+        const char* first;
+    } cases[] = {{"-d", "data.bin.00"}, {"-d -a 4 --numeric-suffixes=1", "data.bin.0001"}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.options);
+        ASSERT_EQ(test::RunCommand("cd " + Quote(folder.Path()) + " && split -b 1000 " + row.options +
+                                   " data.bin data.bin.")
+                      .exitCode,
+                  0);
+
+        const CliResult joined = Run(std::string("join ") + row.first + " back.bin");
+
+        EXPECT_EQ(joined.exitCode, 0) << joined.err;
+        EXPECT_EQ(ReadFile(folder.Path("back.bin")), source);
+        test::RunCommand("cd " + Quote(folder.Path()) + " && rm data.bin.[0-9]* back.bin");
+    }
+}
+
 TEST_F(Cli, NamesPiecesLikeTheWindowAndPutsThemWhereAsked) {
     WriteFile(folder.Path("report.txt"), "0123456789");
     std::filesystem::create_directory(folder.Path("out"));
