@@ -124,6 +124,7 @@ public:
         checksums_.wholeName = setName;
     }
 
+    // Throws for a line that is no checksum, and for a second, other checksum of the whole.
     void Take(std::string_view line) {
         ++lineNumber_;
         // sha256sum -c takes lines ended by CRLF, as a file edited on Windows has them.
@@ -153,16 +154,7 @@ public:
         }
     }
 
-    void TakeComment(std::string_view line) {
-        unfinished_ = unfinished_ || kUnfinished.substr(0, kUnfinished.size() - 1) == line;
-        long long sourceSize = 0;
-        long long pieceSize = 0;
-        if (std::sscanf(std::string(line).c_str(), kSizesFormat, &sourceSize, &pieceSize) == 2) {
-            checksums_.sourceSize = sourceSize;
-            checksums_.pieceSize = pieceSize;
-        }
-    }
-
+    // Throws when the file says the split did not finish, or lists no piece.
     SetChecksums Result() {
         if (unfinished_) {
             throw PathError("The split that made this set did not finish (", checksumPath_,
@@ -175,6 +167,17 @@ public:
     }
 
 private:
+    // Our own comments: the sizes of the split, or that it did not finish.
+    void TakeComment(std::string_view line) {
+        unfinished_ = unfinished_ || kUnfinished.substr(0, kUnfinished.size() - 1) == line;
+        long long sourceSize = 0;
+        long long pieceSize = 0;
+        if (std::sscanf(std::string(line).c_str(), kSizesFormat, &sourceSize, &pieceSize) == 2) {
+            checksums_.sourceSize = sourceSize;
+            checksums_.pieceSize = pieceSize;
+        }
+    }
+
     std::string checksumPath_;
     std::string setKey_;
     SetChecksums checksums_;
