@@ -249,6 +249,47 @@ TEST_F(Cli, StopsOnCtrlCOrAKillRemovingWhatTheSplitWrote) {
     }
 }
 
+TEST_F(Cli, StopsDuringTheLastChecksumsReplacingNothing) {
+    if (test::RunCommand("strace -V >/dev/null 2>&1").exitCode != 0) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    WriteFile(folder.Path("data.bin"), RandomBytes(5000));
+    std::filesystem::create_directory(folder.Path("set"));
+    ASSERT_EQ(Run("split data.bin -s 1000 --into set").exitCode, 0);
+    WriteFile(folder.Path("out"), "old");
+    const auto before = test::FilesIn(folder.Path());
+    const auto setBefore = test::FilesIn(folder.Path("set"));
+    const struct {
+        std::string arguments;
+        std::string copied; // a shell test that holds once every byte is copied
+        const char* signal;
+        int exitCode;
+    } cases[] = {
+        {"split data.bin -s 1000", "[ -e data.bin.006 ]", "TERM", 143},
+        {"join set/data.bin.001 out", "[ \"$(stat -c %s .out.fendrel-* 2>/dev/null)\" = 5000 ]", "HUP", 129},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.arguments);
+        // Every read for a checksum takes half a second, so the signal comes while they are made.
+        const std::string command =
+            "cd " + Quote(folder.Path()) +
+            " && (strace -f -qq -o /dev/null -e trace=pread64 -e inject=pread64:delay_exit=500000 "
+            "sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " +
+            Quote(FENDREL_CLI) + " " + row.arguments + " 2>err & " + test::WaitUntil(row.copied) + "kill -" +
+            row.signal + " $(cat pid); wait $!; echo $? >code)";
+        test::RunCommand(command);
+
+        EXPECT_EQ(ReadFile(folder.Path("code")), std::to_string(row.exitCode) + "\n");
+        EXPECT_EQ(ReadFile(folder.Path("err")), "fendrel-cli: stopped; what this run wrote is removed\n");
+        for (const char* leftOver : {"pid", "code", "err"}) {
+            std::filesystem::remove(folder.Path(leftOver));
+        }
+        EXPECT_EQ(test::FilesIn(folder.Path()), before);
+        EXPECT_EQ(test::FilesIn(folder.Path("set")), setBefore);
+        EXPECT_EQ(ReadFile(folder.Path("out")), "old");
+    }
+}
+
 TEST_F(Cli, HelpAndVersionGoToStandardOutput) {
     for (const char* arguments : {"--help", "split --help", "--version"}) {
         const CliResult result = Run(arguments);
