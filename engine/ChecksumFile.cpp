@@ -185,8 +185,9 @@ private:
     bool unfinished_ = false;
 };
 
+// A read-only old checksum file in a folder that may be written is replaced like the pieces.
 void Replace(const std::string& path, std::string_view contents, Permissions permissions) {
-    ReplacingFile file(path, permissions);
+    ReplacingFile file(path, permissions, ReplacingFile::ReadOnlyFile::Replaced);
     file.Stream().Write(contents);
     file.Commit();
 }
