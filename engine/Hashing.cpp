@@ -16,6 +16,9 @@ namespace {
 // within the program's few MiB.
 constexpr std::size_t kHashedAtOnce = 256 * 1024;
 
+// How long a hashing thread that waits for bytes to be written sleeps before it asks whether to stop.
+constexpr std::chrono::milliseconds kLongestAsleep{20};
+
 // How long a wait for the digests may go without asking the bar whether to cancel.
 constexpr std::chrono::milliseconds kLongestWithoutAsking{100};
 
@@ -29,9 +32,17 @@ void WrittenSoFar::Advance(std::int64_t bytes) {
     advanced_.notify_all();
 }
 
+// Asks `stop` every few milliseconds rather than through a stop callback: the plainer means, and
+// one a test under Wine never saw hang, where the callback's did once.
 bool WrittenSoFar::WaitFor(std::int64_t bytes, std::stop_token stop) const {
     std::unique_lock lock(mutex_);
-    return advanced_.wait(lock, stop, [&] { return bytes_ >= bytes; });
+    while (bytes_ < bytes) {
+        if (stop.stop_requested()) {
+            return false;
+        }
+        advanced_.wait_for(lock, kLongestAsleep);
+    }
+    return true;
 }
 
 HashingThread::HashingThread(std::vector<HashedRange> ranges, Digests digests, const WrittenSoFar* written)

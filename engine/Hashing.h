@@ -34,7 +34,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    mutable std::condition_variable_any advanced_;
+    mutable std::condition_variable advanced_;
     std::int64_t bytes_ = 0;
 };
 
