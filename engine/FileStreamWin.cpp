@@ -239,15 +239,23 @@ std::size_t FileStream::ReadSome(std::byte* into, std::size_t count, std::int64_
     return got;
 }
 
-void FileStream::WriteAll(const std::byte* from, std::size_t count) {
+void FileStream::WriteAll(const std::byte* from, std::size_t count, std::int64_t* offset) {
     while (count > 0) {
+        OVERLAPPED at{};
+        if (offset) {
+            at.Offset = static_cast<DWORD>(*offset);
+            at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(*offset) >> 32);
+        }
         DWORD put = 0;
         const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(count, CopyBuffer::kSize));
-        if (!::WriteFile(Handle(handle_), from, wanted, &put, nullptr)) {
+        if (!::WriteFile(Handle(handle_), from, wanted, &put, offset ? &at : nullptr)) {
             throw StreamError("Stream write error", path_, ::GetLastError());
         }
         if (put == 0) {
             throw StreamError("Stream write error", path_, ERROR_DISK_FULL);
+        }
+        if (offset) {
+            *offset += put;
         }
         from += put;
         count -= put;
