@@ -63,6 +63,11 @@ bool Always() {
 // Slowest first.
 constexpr KernelEntry kernelEntries[] = {
     {Kernel::Portable, "portable", Always, detail::MultiplyAddManyPortable},
+#ifdef FENDREL_GALOIS_X86
+    {Kernel::Ssse3, "ssse3", detail::Ssse3Supported, detail::MultiplyAddManySsse3},
+    {Kernel::Avx2, "avx2", detail::Avx2Supported, detail::MultiplyAddManyAvx2},
+    {Kernel::Avx512Gfni, "avx512-gfni", detail::Avx512GfniSupported, detail::MultiplyAddManyAvx512Gfni},
+#endif
 };
 
 const KernelEntry& EntryOf(Kernel kernel) {
