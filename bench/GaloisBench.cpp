@@ -1,18 +1,18 @@
-// Speed of each GF(2^16) multiply-and-add kernel this processor runs, in GB/s of source data
-// on one core: MultiplyAdd over one large buffer, and MultiplyAddMany as recovery data is made,
-// many input slices' ranges into one recovery slice's range, the ranges sized to stay in cache.
+// Speed of each GF(2^16) multiply-and-add kernel this processor runs, in GB of source data per
+// second of this process's processor time (one thread: GB/s of one core, even on a busy machine;
+// on Windows std::clock counts wall time instead): MultiplyAdd over one large buffer, and
+// MultiplyAddMany as recovery data is made, many input slices' ranges into one recovery slice's
+// range, the ranges sized to stay in cache.
 //   build/bench/galois-bench [SECONDS_PER_ROW]      (default 1)
 #include "engine/galois/Galois16.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::vector<unsigned char> RandomBytes(std::size_t count, std::mt19937& random) {
     std::vector<unsigned char> bytes(count);
@@ -22,18 +22,18 @@ std::vector<unsigned char> RandomBytes(std::size_t count, std::mt19937& random) 
     return bytes;
 }
 
-// Runs `pass` (which reads `bytesPerPass` source bytes) until `seconds` have gone; gives GB/s.
+// Runs `pass` (which reads `bytesPerPass` source bytes) until it has used `seconds` of processor time; gives GB/s.
 template <class Pass> double SourceRate(double seconds, double bytesPerPass, Pass pass) {
     pass(); // warm the caches and the tables
-    const auto start = Clock::now();
+    const std::clock_t start = std::clock();
     long passes = 0;
-    std::chrono::duration<double> elapsed{};
+    double elapsed = 0;
     do {
         pass();
         ++passes;
-        elapsed = Clock::now() - start;
-    } while (elapsed.count() < seconds);
-    return bytesPerPass * passes / elapsed.count() / 1e9;
+        elapsed = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    } while (elapsed < seconds);
+    return bytesPerPass * passes / elapsed / 1e9;
 }
 
 } // namespace

@@ -8,17 +8,6 @@
 
 #include <immintrin.h>
 
-namespace fendrel::galois::detail {
-
-// Before the target pragma: this test must run on processors without AVX-512.
-bool Avx512GfniSupported() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("gfni");
-}
-
-} // namespace fendrel::galois::detail
-
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512bw,gfni")
 
@@ -98,8 +87,7 @@ void MultiplyAddManyAvx512Gfni(const std::uint16_t* factors, const void* const* 
                                void* target, std::size_t bytes) {
     AffineMatrices matrices[sourcesPerPass];
     for (std::size_t first = 0; first < sourceCount; first += sourcesPerPass) {
-        const std::size_t left = sourceCount - first;
-        const std::size_t count = left < sourcesPerPass ? left : sourcesPerPass;
+        const std::size_t count = PassSize(sourceCount - first, sourcesPerPass);
         for (std::size_t i = 0; i < count; ++i) {
             matrices[i] = AffineMatricesOf(factors[first + i]);
         }

@@ -14,59 +14,112 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace fendrel::galois::detail {
 namespace {
 
-// Factors whose tables are made at once: 32 * 128 bytes on the stack, in the L1 cache.
+// Factors whose tables are made at once: at most 32 * 256 bytes on the stack, in the L1 cache.
 constexpr std::size_t shuffleSourcesPerPass = 32;
 
-// Ops: a vector type and its operations (Load, Store, Broadcast of 16 bytes, Shuffle, ShiftRight4,
-// Nibbles, Split and Join of a pair of vectors).
-template <class Ops>
-[[gnu::always_inline]] inline void AddProducts(const NibbleTables& tables, const unsigned char* in,
-                                               typename Ops::Vector& low, typename Ops::Vector& high) {
-    using Vector = typename Ops::Vector;
+// Ops holds the instructions of one width for Vector: Shuffle (bytes of a 16-byte table picked by
+// the low 4 bits of each index, within each 128-bit lane), Pack (the low bytes of the 16-bit words of
+// two vectors, lane by lane) and UnpackLow/UnpackHigh (the bytes of two vectors' lane halves
+// interleaved), which undo Pack.
+template <class Vector> [[gnu::always_inline]] inline Vector Load(const unsigned char* at) {
+    Vector value;
+    __builtin_memcpy(&value, at, sizeof value);
+    return value;
+}
+
+template <class Vector> [[gnu::always_inline]] inline void Store(unsigned char* at, Vector value) {
+    __builtin_memcpy(at, &value, sizeof value);
+}
+
+// The 16-bit words of a vector of `bytes`, for GCC's vector operators (vector_size with a template
+// parameter is lost, so each width is spelled out).
+template <std::size_t bytes> struct WordsBySize;
+template <> struct WordsBySize<16> { typedef std::uint16_t Type __attribute__((vector_size(16))); };
+template <> struct WordsBySize<32> { typedef std::uint16_t Type __attribute__((vector_size(32))); };
+template <class Vector> using WordsOf = typename WordsBySize<sizeof(Vector)>::Type;
+
+template <class Vector> [[gnu::always_inline]] inline Vector ShiftWordsRight(Vector value, int bits) {
+    return __builtin_bit_cast(Vector, __builtin_bit_cast(WordsOf<Vector>, value) >> bits);
+}
+
+template <class Vector> [[gnu::always_inline]] inline Vector LowBytesOfWords(Vector value) {
+    return __builtin_bit_cast(Vector, __builtin_bit_cast(WordsOf<Vector>, value) & std::uint16_t{0xFF});
+}
+
+template <class Vector> [[gnu::always_inline]] inline Vector Nibbles() {
+    return __builtin_bit_cast(Vector, WordsOf<Vector>{} + std::uint16_t{0x0F0F});
+}
+
+// The tables of one factor, each repeated to fill a vector.
+template <class Vector> struct WideTables {
+    unsigned char bytes[8][sizeof(Vector)];
+
+    explicit WideTables(std::uint16_t factor = 0) {
+        const NibbleTables tables = NibbleTablesOf(factor);
+        for (int table = 0; table < 8; ++table) {
+            for (std::size_t lane = 0; lane < sizeof(Vector); lane += 16) {
+                __builtin_memcpy(bytes[table] + lane, tables.bytes[table], 16);
+            }
+        }
+    }
+};
+
+template <class Vector, class Ops>
+[[gnu::always_inline]] inline void Split(Vector front, Vector back, Vector& low, Vector& high) {
+    low = Ops::Pack(LowBytesOfWords(front), LowBytesOfWords(back));
+    high = Ops::Pack(ShiftWordsRight(front, 8), ShiftWordsRight(back, 8));
+}
+
+template <class Vector, class Ops>
+[[gnu::always_inline]] inline void AddProducts(const WideTables<Vector>& tables, const unsigned char* in,
+                                               Vector& low, Vector& high) {
     Vector inLow, inHigh;
-    Ops::Split(Ops::Load(in), Ops::Load(in + sizeof(Vector)), inLow, inHigh);
-    const Vector nibbleMask = Ops::Nibbles();
-    const Vector parts[4] = {inLow & nibbleMask, Ops::ShiftRight4(inLow) & nibbleMask, inHigh & nibbleMask,
-                             Ops::ShiftRight4(inHigh) & nibbleMask};
+    Split<Vector, Ops>(Load<Vector>(in), Load<Vector>(in + sizeof(Vector)), inLow, inHigh);
+    const Vector nibbleMask = Nibbles<Vector>();
+    const Vector parts[4] = {inLow & nibbleMask, ShiftWordsRight(inLow, 4) & nibbleMask, inHigh & nibbleMask,
+                             ShiftWordsRight(inHigh, 4) & nibbleMask};
     for (int part = 0; part < 4; ++part) {
-        low ^= Ops::Shuffle(Ops::Broadcast(tables.bytes[part]), parts[part]);
-        high ^= Ops::Shuffle(Ops::Broadcast(tables.bytes[4 + part]), parts[part]);
+        low ^= Ops::Shuffle(Load<Vector>(tables.bytes[part]), parts[part]);
+        high ^= Ops::Shuffle(Load<Vector>(tables.bytes[4 + part]), parts[part]);
     }
 }
 
-template <class Ops>
+template <class Vector, class Ops>
+[[gnu::always_inline]] inline void AddPass(const WideTables<Vector>* tables, const void* const* sources,
+                                           std::size_t sourceCount, unsigned char* target, std::size_t bytes) {
+    constexpr std::size_t block = 2 * sizeof(Vector);
+    for (std::size_t offset = 0; offset + block <= bytes; offset += block) {
+        Vector low, high;
+        Split<Vector, Ops>(Load<Vector>(target + offset), Load<Vector>(target + offset + sizeof(Vector)), low,
+                           high);
+        for (std::size_t i = 0; i < sourceCount; ++i) {
+            AddProducts<Vector, Ops>(tables[i], static_cast<const unsigned char*>(sources[i]) + offset, low, high);
+        }
+        Store(target + offset, Ops::UnpackLow(low, high));
+        Store(target + offset + sizeof(Vector), Ops::UnpackHigh(low, high));
+    }
+}
+
+template <class Vector, class Ops>
 [[gnu::always_inline]] inline void MultiplyAddManyShuffle(const std::uint16_t* factors, const void* const* sources,
                                                           std::size_t sourceCount, void* target,
                                                           std::size_t bytes) {
-    using Vector = typename Ops::Vector;
-    constexpr std::size_t block = 2 * sizeof(Vector);
-    const std::size_t blockBytes = bytes - bytes % block;
     auto* out = static_cast<unsigned char*>(target);
-    NibbleTables tables[shuffleSourcesPerPass];
+    WideTables<Vector> tables[shuffleSourcesPerPass];
     for (std::size_t first = 0; first < sourceCount; first += shuffleSourcesPerPass) {
-        const std::size_t left = sourceCount - first;
-        const std::size_t count = left < shuffleSourcesPerPass ? left : shuffleSourcesPerPass;
+        const std::size_t count = PassSize(sourceCount - first, shuffleSourcesPerPass);
         for (std::size_t i = 0; i < count; ++i) {
-            tables[i] = NibbleTablesOf(factors[first + i]);
+            tables[i] = WideTables<Vector>(factors[first + i]);
         }
-        for (std::size_t offset = 0; offset < blockBytes; offset += block) {
-            Vector low, high;
-            Ops::Split(Ops::Load(out + offset), Ops::Load(out + offset + sizeof(Vector)), low, high);
-            for (std::size_t i = 0; i < count; ++i) {
-                AddProducts<Ops>(tables[i], static_cast<const unsigned char*>(sources[first + i]) + offset, low,
-                                 high);
-            }
-            Vector front, back;
-            Ops::Join(low, high, front, back);
-            Ops::Store(out + offset, front);
-            Ops::Store(out + offset + sizeof(Vector), back);
-        }
+        AddPass<Vector, Ops>(tables, sources + first, count, out, bytes);
     }
-    MultiplyAddRemainder(factors, sources, sourceCount, target, blockBytes, bytes);
+    const std::size_t block = 2 * sizeof(Vector);
+    MultiplyAddRemainder(factors, sources, sourceCount, target, bytes - bytes % block, bytes);
 }
 
 } // namespace
