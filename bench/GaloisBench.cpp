@@ -36,6 +36,30 @@ template <class Pass> double SourceRate(double seconds, double bytesPerPass, Pas
     return bytesPerPass * passes / elapsed / 1e9;
 }
 
+// MultiplyAddMany of `count` input slices' ranges of `bytes` each into one recovery slice's range.
+class ManySources {
+public:
+    ManySources(std::size_t count, std::size_t bytes, std::mt19937& random)
+        : inputs(RandomBytes(count * bytes, random)), factors(fendrel::galois::InputSliceConstants(count)),
+          target(RandomBytes(bytes, random)) {
+        for (std::size_t i = 0; i < count; ++i) {
+            ranges.push_back(inputs.data() + i * bytes);
+        }
+    }
+    double Rate(double seconds) {
+        return SourceRate(seconds, static_cast<double>(inputs.size()), [this] {
+            fendrel::galois::MultiplyAddMany(factors.data(), ranges.data(), ranges.size(), target.data(),
+                                             target.size());
+        });
+    }
+
+private:
+    std::vector<unsigned char> inputs;
+    std::vector<std::uint16_t> factors;
+    std::vector<const void*> ranges;
+    std::vector<unsigned char> target;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -47,19 +71,14 @@ int main(int argc, char** argv) {
     constexpr std::size_t sliceBytes = 1 << 20;
     const std::vector<unsigned char> slice = RandomBytes(sliceBytes, random);
     std::vector<unsigned char> recovery = RandomBytes(sliceBytes, random);
+    // MultiplyAddMany: sources that fit the L2 cache; many sources of short ranges, where making
+    // each factor's tables weighs most; and sources in the L3 cache.
+    ManySources inCache(64, 16 << 10, random), shortRanges(2048, 1 << 10, random),
+        beyondCache(256, 16 << 10, random);
 
-    // MultiplyAddMany: 256 input slices' ranges of 16 KiB (4 MiB in all) into one range.
-    constexpr std::size_t sources = 256;
-    constexpr std::size_t rangeBytes = 16 << 10;
-    const std::vector<unsigned char> inputs = RandomBytes(sources * rangeBytes, random);
-    std::vector<const void*> ranges;
-    std::vector<std::uint16_t> factors = InputSliceConstants(sources);
-    for (std::size_t i = 0; i < sources; ++i) {
-        ranges.push_back(inputs.data() + i * rangeBytes);
-    }
-    std::vector<unsigned char> target = RandomBytes(rangeBytes, random);
-
-    std::printf("%-12s %20s %32s\n", "kernel", "MultiplyAdd 1 MiB", "MultiplyAddMany 256 x 16 KiB");
+    std::printf("GB of source data per second of processor time\n");
+    std::printf("%-12s %12s %12s %12s %12s\n", "kernel", "Add 1MiB", "Many 64x16K", "Many 2048x1K",
+                "Many 256x16K");
     for (Kernel kernel : AvailableKernels()) {
         UseKernel(kernel);
         std::uint16_t factor = 2;
@@ -67,10 +86,8 @@ int main(int argc, char** argv) {
             MultiplyAdd(factor, slice.data(), recovery.data(), sliceBytes);
             factor = Multiply(factor, 3);
         });
-        const double many = SourceRate(seconds, sources * rangeBytes, [&] {
-            MultiplyAddMany(factors.data(), ranges.data(), sources, target.data(), rangeBytes);
-        });
-        std::printf("%-12s %15.2f GB/s %27.2f GB/s\n", KernelName(), single, many);
+        std::printf("%-12s %12.2f %12.2f %12.2f %12.2f\n", KernelName(), single, inCache.Rate(seconds),
+                    shortRanges.Rate(seconds), beyondCache.Rate(seconds));
     }
     return 0;
 }

@@ -11,6 +11,9 @@ namespace fendrel::galois::detail {
 namespace {
 
 struct Avx2 {
+    [[gnu::always_inline]] static __m256i Broadcast(const unsigned char* at) {
+        return _mm256_broadcastsi128_si256(Load<__m128i>(at));
+    }
     [[gnu::always_inline]] static __m256i Shuffle(__m256i table, __m256i index) {
         return _mm256_shuffle_epi8(table, index);
     }

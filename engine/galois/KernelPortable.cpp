@@ -2,7 +2,6 @@
 #include "engine/galois/Kernels.h"
 
 #include <array>
-#include <bit>
 
 namespace fendrel::galois::detail {
 namespace {
@@ -61,59 +60,6 @@ void MultiplyAddRemainder(const std::uint16_t* factors, const void* const* sourc
             out[at + 1] ^= static_cast<unsigned char>(product >> 8);
         }
     }
-}
-
-} // namespace fendrel::galois::detail
-
-namespace fendrel::galois::detail {
-namespace {
-
-// factor * 2^bit for each of a word's 16 bits: the columns of multiplication by `factor`.
-std::array<std::uint16_t, 16> ProductsOfBits(std::uint16_t factor) {
-    std::array<std::uint16_t, 16> products;
-    for (unsigned bit = 0; bit < 16; ++bit) {
-        products[bit] = Multiply(factor, static_cast<std::uint16_t>(1u << bit));
-    }
-    return products;
-}
-
-// The 8x8 matrix that maps bits firstIn.. of a word to bits firstOut.. of its product.
-std::uint64_t AffineMatrix(const std::array<std::uint16_t, 16>& products, unsigned firstIn, unsigned firstOut) {
-    std::uint64_t matrix = 0;
-    for (unsigned out = 0; out < 8; ++out) {
-        std::uint64_t row = 0;
-        for (unsigned in = 0; in < 8; ++in) {
-            row |= std::uint64_t{(products[firstIn + in] >> (firstOut + out)) & 1u} << in;
-        }
-        matrix |= row << (8 * (7 - out));
-    }
-    return matrix;
-}
-
-} // namespace
-
-NibbleTables NibbleTablesOf(std::uint16_t factor) {
-    const std::array<std::uint16_t, 16> products = ProductsOfBits(factor);
-    NibbleTables tables;
-    for (unsigned nibble = 0; nibble < 4; ++nibble) {
-        std::array<std::uint16_t, 16> table;
-        table[0] = 0;
-        for (unsigned value = 1; value < 16; ++value) {
-            const unsigned lowestBit = static_cast<unsigned>(std::countr_zero(value));
-            table[value] = table[value & (value - 1)] ^ products[4 * nibble + lowestBit];
-        }
-        for (unsigned value = 0; value < 16; ++value) {
-            tables.bytes[nibble][value] = static_cast<unsigned char>(table[value]);
-            tables.bytes[4 + nibble][value] = static_cast<unsigned char>(table[value] >> 8);
-        }
-    }
-    return tables;
-}
-
-AffineMatrices AffineMatricesOf(std::uint16_t factor) {
-    const std::array<std::uint16_t, 16> products = ProductsOfBits(factor);
-    return {AffineMatrix(products, 0, 0), AffineMatrix(products, 8, 8), AffineMatrix(products, 0, 8),
-            AffineMatrix(products, 8, 0)};
 }
 
 } // namespace fendrel::galois::detail

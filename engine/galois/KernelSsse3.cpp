@@ -11,6 +11,7 @@ namespace fendrel::galois::detail {
 namespace {
 
 struct Ssse3 {
+    [[gnu::always_inline]] static __m128i Broadcast(const unsigned char* at) { return Load<__m128i>(at); }
     [[gnu::always_inline]] static __m128i Shuffle(__m128i table, __m128i index) {
         return _mm_shuffle_epi8(table, index);
     }

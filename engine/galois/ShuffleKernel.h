@@ -19,13 +19,13 @@
 namespace fendrel::galois::detail {
 namespace {
 
-// Factors whose tables are made at once: at most 32 * 256 bytes on the stack, in the L1 cache.
+// Factors whose tables are made at once: 32 * 128 bytes on the stack, in the L1 cache.
 constexpr std::size_t shuffleSourcesPerPass = 32;
 
-// Ops holds the instructions of one width for Vector: Shuffle (bytes of a 16-byte table picked by
-// the low 4 bits of each index, within each 128-bit lane), Pack (the low bytes of the 16-bit words of
-// two vectors, lane by lane) and UnpackLow/UnpackHigh (the bytes of two vectors' lane halves
-// interleaved), which undo Pack.
+// Ops holds the instructions of one width for Vector: Broadcast (16 bytes to every 128-bit lane),
+// Shuffle (bytes of a 16-byte table picked by the low 4 bits of each index, within each 128-bit
+// lane), Pack (the low bytes of the 16-bit words of two vectors, lane by lane) and
+// UnpackLow/UnpackHigh (the bytes of two vectors' lane halves interleaved), which undo Pack.
 template <class Vector> [[gnu::always_inline]] inline Vector Load(const unsigned char* at) {
     Vector value;
     __builtin_memcpy(&value, at, sizeof value);
@@ -55,20 +55,6 @@ template <class Vector> [[gnu::always_inline]] inline Vector Nibbles() {
     return __builtin_bit_cast(Vector, WordsOf<Vector>{} + std::uint16_t{0x0F0F});
 }
 
-// The tables of one factor, each repeated to fill a vector.
-template <class Vector> struct WideTables {
-    unsigned char bytes[8][sizeof(Vector)];
-
-    explicit WideTables(std::uint16_t factor = 0) {
-        const NibbleTables tables = NibbleTablesOf(factor);
-        for (int table = 0; table < 8; ++table) {
-            for (std::size_t lane = 0; lane < sizeof(Vector); lane += 16) {
-                __builtin_memcpy(bytes[table] + lane, tables.bytes[table], 16);
-            }
-        }
-    }
-};
-
 template <class Vector, class Ops>
 [[gnu::always_inline]] inline void Split(Vector front, Vector back, Vector& low, Vector& high) {
     low = Ops::Pack(LowBytesOfWords(front), LowBytesOfWords(back));
@@ -76,21 +62,21 @@ template <class Vector, class Ops>
 }
 
 template <class Vector, class Ops>
-[[gnu::always_inline]] inline void AddProducts(const WideTables<Vector>& tables, const unsigned char* in,
-                                               Vector& low, Vector& high) {
+[[gnu::always_inline]] inline void AddProducts(const NibbleTables& tables, const unsigned char* in, Vector& low,
+                                               Vector& high) {
     Vector inLow, inHigh;
     Split<Vector, Ops>(Load<Vector>(in), Load<Vector>(in + sizeof(Vector)), inLow, inHigh);
     const Vector nibbleMask = Nibbles<Vector>();
     const Vector parts[4] = {inLow & nibbleMask, ShiftWordsRight(inLow, 4) & nibbleMask, inHigh & nibbleMask,
                              ShiftWordsRight(inHigh, 4) & nibbleMask};
     for (int part = 0; part < 4; ++part) {
-        low ^= Ops::Shuffle(Load<Vector>(tables.bytes[part]), parts[part]);
-        high ^= Ops::Shuffle(Load<Vector>(tables.bytes[4 + part]), parts[part]);
+        low ^= Ops::Shuffle(Ops::Broadcast(tables.bytes[part]), parts[part]);
+        high ^= Ops::Shuffle(Ops::Broadcast(tables.bytes[4 + part]), parts[part]);
     }
 }
 
 template <class Vector, class Ops>
-[[gnu::always_inline]] inline void AddPass(const WideTables<Vector>* tables, const void* const* sources,
+[[gnu::always_inline]] inline void AddPass(const NibbleTables* tables, const void* const* sources,
                                            std::size_t sourceCount, unsigned char* target, std::size_t bytes) {
     constexpr std::size_t block = 2 * sizeof(Vector);
     for (std::size_t offset = 0; offset + block <= bytes; offset += block) {
@@ -110,11 +96,11 @@ template <class Vector, class Ops>
                                                           std::size_t sourceCount, void* target,
                                                           std::size_t bytes) {
     auto* out = static_cast<unsigned char*>(target);
-    WideTables<Vector> tables[shuffleSourcesPerPass];
+    NibbleTables tables[shuffleSourcesPerPass];
     for (std::size_t first = 0; first < sourceCount; first += shuffleSourcesPerPass) {
         const std::size_t count = PassSize(sourceCount - first, shuffleSourcesPerPass);
         for (std::size_t i = 0; i < count; ++i) {
-            tables[i] = WideTables<Vector>(factors[first + i]);
+            tables[i] = NibbleTablesOf(factors[first + i]);
         }
         AddPass<Vector, Ops>(tables, sources + first, count, out, bytes);
     }
