@@ -60,9 +60,32 @@ bool Always() {
     return true;
 }
 
+#ifdef FENDREL_GALOIS_X86
+// GCC's tests also ask the system whether it saves the wider registers. The explicit start of its
+// detection makes them right even in code that runs before the program's constructors.
+bool HasSsse3() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3");
+}
+bool HasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+bool HasAvx512Gfni() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("gfni");
+}
+#endif
+
 // Slowest first.
 constexpr KernelEntry kernelEntries[] = {
     {Kernel::Portable, "portable", Always, detail::MultiplyAddManyPortable},
+#ifdef FENDREL_GALOIS_X86
+    {Kernel::Ssse3, "ssse3", HasSsse3, detail::MultiplyAddManySsse3},
+    {Kernel::Avx2, "avx2", HasAvx2, detail::MultiplyAddManyAvx2},
+    {Kernel::Avx512Gfni, "avx512-gfni", HasAvx512Gfni, detail::MultiplyAddManyAvx512Gfni},
+#endif
 };
 
 const KernelEntry& EntryOf(Kernel kernel) {

@@ -19,15 +19,35 @@ void MultiplyAddManyPortable(const std::uint16_t* factors, const void* const* so
 void MultiplyAddRemainder(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
                           void* target, std::size_t offset, std::size_t bytes);
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define FENDREL_GALOIS_X86 1
-bool Ssse3Supported();
+// How many of `left` sources the next pass of a kernel takes, at most `perPass`: the factors of a
+// pass are turned into tables or matrices at once, on the stack.
+constexpr std::size_t PassSize(std::size_t left, std::size_t perPass) {
+    return left < perPass ? left : perPass;
+}
+
+// For the byte-shuffle kernels: factor * (v << 4k) for every 4-bit v and k in 0..3, the low bytes
+// of the products in bytes[k] and the high bytes in bytes[4 + k].
+struct NibbleTables {
+    unsigned char bytes[8][16];
+};
+NibbleTables NibbleTablesOf(std::uint16_t factor);
+
+// For the GF(2^8) affine kernel: multiplication by a factor as four 8x8 bit matrices in the
+// instruction's layout (the row of result bit i in byte 7 - i), one per pair of input and result bytes.
+struct AffineMatrices {
+    std::uint64_t lowFromLow;
+    std::uint64_t highFromHigh;
+    std::uint64_t highFromLow;
+    std::uint64_t lowFromHigh;
+};
+AffineMatrices AffineMatricesOf(std::uint16_t factor);
+
+// Built for x86-64 only (engine/CMakeLists.txt), with GCC's target pragmas.
+#ifdef FENDREL_GALOIS_X86
 void MultiplyAddManySsse3(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
                           void* target, std::size_t bytes);
-bool Avx2Supported();
 void MultiplyAddManyAvx2(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
                          void* target, std::size_t bytes);
-bool Avx512GfniSupported();
 void MultiplyAddManyAvx512Gfni(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
                                void* target, std::size_t bytes);
 #endif
