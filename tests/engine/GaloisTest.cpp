@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <set>
@@ -249,6 +250,16 @@ TEST_F(GaloisKernels, ThePortableKernelIsAlwaysThereAndTheFastestIsChosenFirst) 
     UseKernel(Kernel::Portable);
     EXPECT_EQ(CurrentKernel(), Kernel::Portable);
     EXPECT_STREQ(KernelName(), "portable");
+}
+
+// ctest runs this once more as GaloisStart.PortableNamedInTheEnvironment, with
+// FENDREL_GALOIS_KERNEL=portable; a process started without the variable has nothing to check.
+TEST(GaloisStart, TheEnvironmentNamesTheFirstKernel) {
+    const char* wanted = std::getenv("FENDREL_GALOIS_KERNEL");
+    if (wanted == nullptr) {
+        GTEST_SKIP() << "FENDREL_GALOIS_KERNEL is not set";
+    }
+    EXPECT_STREQ(KernelName(), wanted);
 }
 
 } // namespace
