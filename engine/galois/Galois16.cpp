@@ -71,6 +71,10 @@ bool HasAvx2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
 }
+bool HasAvx2Gfni() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("gfni");
+}
 bool HasAvx512Gfni() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
@@ -84,6 +88,7 @@ constexpr KernelEntry kernelEntries[] = {
 #ifdef FENDREL_GALOIS_X86
     {Kernel::Ssse3, "ssse3", HasSsse3, detail::MultiplyAddManySsse3},
     {Kernel::Avx2, "avx2", HasAvx2, detail::MultiplyAddManyAvx2},
+    {Kernel::Avx2Gfni, "avx2-gfni", HasAvx2Gfni, detail::MultiplyAddManyAvx2Gfni},
     {Kernel::Avx512Gfni, "avx512-gfni", HasAvx512Gfni, detail::MultiplyAddManyAvx512Gfni},
 #endif
 };
