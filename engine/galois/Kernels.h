@@ -4,8 +4,9 @@
 #include <cstdint>
 
 // What the dispatcher in Galois16.cpp knows of each kernel. Each SIMD kernel sits in a file of its
-// own whose functions carry GCC target attributes, so that the rest of the program, and the
-// library code those files include, stays runnable on any x86-64 processor.
+// own, compiled for its instructions under a `#pragma GCC target` that begins after the file's
+// standard headers, so that the rest of the program, and the library code those headers hold, stays
+// runnable on any x86-64 processor.
 namespace fendrel::galois::detail {
 
 using MultiplyAddManyFunction = void (*)(const std::uint16_t* factors, const void* const* sources,
@@ -43,6 +44,8 @@ void MultiplyAddManySsse3(const std::uint16_t* factors, const void* const* sourc
 void MultiplyAddManyAvx2(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
                          void* target, std::size_t bytes);
 void MultiplyAddManyAvx2Gfni(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
+                             void* target, std::size_t bytes);
+void MultiplyAddManyAvx512Bw(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
                              void* target, std::size_t bytes);
 void MultiplyAddManyAvx512Gfni(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
                                void* target, std::size_t bytes);

@@ -1,8 +1,8 @@
 #pragma once
 
-// The byte-shuffle kernel, written once for any vector width. Included only by KernelSsse3.cpp and
-// KernelAvx2.cpp after their `#pragma GCC target`, so that each compiles it for its own instruction
-// set; the unnamed namespace keeps the two compilations apart.
+// The byte-shuffle kernel, written once for any vector width. Included only by KernelSsse3.cpp,
+// KernelAvx2.cpp and KernelAvx512Bw.cpp after their `#pragma GCC target`, so that each compiles it for its own
+// instruction set; the unnamed namespace keeps the two compilations apart.
 //
 // A word's product is the XOR of the products of its four 4-bit parts, each looked up in a
 // 16-entry table with a byte shuffle: one table for the low bytes of the products, one for the high.
@@ -31,6 +31,7 @@ constexpr std::size_t shuffleSourcesPerPass = 32;
 template <std::size_t bytes> struct WordsBySize;
 template <> struct WordsBySize<16> { typedef std::uint16_t Type __attribute__((vector_size(16))); };
 template <> struct WordsBySize<32> { typedef std::uint16_t Type __attribute__((vector_size(32))); };
+template <> struct WordsBySize<64> { typedef std::uint16_t Type __attribute__((vector_size(64))); };
 template <class Vector> using WordsOf = typename WordsBySize<sizeof(Vector)>::Type;
 
 template <class Vector> [[gnu::always_inline]] inline Vector ShiftWordsRight(Vector value, int bits) {
