@@ -71,10 +71,16 @@ bool HasAvx2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
 }
-bool HasAvx512Gfni() {
+bool HasAvx2Gfni() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("gfni");
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("gfni");
+}
+bool HasAvx512Bw() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+}
+bool HasAvx512Gfni() {
+    return HasAvx512Bw() && __builtin_cpu_supports("gfni");
 }
 #endif
 
@@ -84,6 +90,8 @@ constexpr KernelEntry kernelEntries[] = {
 #ifdef FENDREL_GALOIS_X86
     {Kernel::Ssse3, "ssse3", HasSsse3, detail::MultiplyAddManySsse3},
     {Kernel::Avx2, "avx2", HasAvx2, detail::MultiplyAddManyAvx2},
+    {Kernel::Avx2Gfni, "avx2-gfni", HasAvx2Gfni, detail::MultiplyAddManyAvx2Gfni},
+    {Kernel::Avx512Bw, "avx512bw", HasAvx512Bw, detail::MultiplyAddManyAvx512Bw},
     {Kernel::Avx512Gfni, "avx512-gfni", HasAvx512Gfni, detail::MultiplyAddManyAvx512Gfni},
 #endif
 };

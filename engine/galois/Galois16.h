@@ -49,13 +49,16 @@ enum class Kernel {
     Portable,   // plain C++ with tables; runs anywhere
     Ssse3,      // 128-bit byte shuffles over 4-bit tables
     Avx2,       // 256-bit byte shuffles over 4-bit tables
+    Avx2Gfni,   // 256-bit GF(2^8) affine transforms (GFNI with AVX2)
+    Avx512Bw,   // 512-bit byte shuffles over 4-bit tables (AVX-512BW)
     Avx512Gfni, // 512-bit GF(2^8) affine transforms (GFNI with AVX-512BW)
 };
 
 // The kernels this processor and system can run, the portable one first and the fastest last.
 std::vector<Kernel> AvailableKernels();
 // The kernel in use: at first the fastest available, unless the environment variable
-// FENDREL_GALOIS_KERNEL names another available one ("portable", "ssse3", "avx2", "avx512-gfni").
+// FENDREL_GALOIS_KERNEL names another available one ("portable", "ssse3", "avx2", "avx2-gfni",
+// "avx512bw", "avx512-gfni").
 Kernel CurrentKernel();
 // Makes `kernel` the one in use, for every thread (tests and benchmarks compare them this way);
 // throws std::invalid_argument if this processor cannot run it.

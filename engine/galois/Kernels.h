@@ -4,8 +4,9 @@
 #include <cstdint>
 
 // What the dispatcher in Galois16.cpp knows of each kernel. Each SIMD kernel sits in a file of its
-// own whose functions carry GCC target attributes, so that the rest of the program, and the
-// library code those files include, stays runnable on any x86-64 processor.
+// own, compiled for its instructions under a `#pragma GCC target` that begins after the file's
+// standard headers, so that the rest of the program, and the library code those headers hold, stays
+// runnable on any x86-64 processor.
 namespace fendrel::galois::detail {
 
 using MultiplyAddManyFunction = void (*)(const std::uint16_t* factors, const void* const* sources,
@@ -18,12 +19,6 @@ void MultiplyAddManyPortable(const std::uint16_t* factors, const void* const* so
 // SIMD kernel's last whole block.
 void MultiplyAddRemainder(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
                           void* target, std::size_t offset, std::size_t bytes);
-
-// How many of `left` sources the next pass of a kernel takes, at most `perPass`: the factors of a
-// pass are turned into tables or matrices at once, on the stack.
-constexpr std::size_t PassSize(std::size_t left, std::size_t perPass) {
-    return left < perPass ? left : perPass;
-}
 
 // For the byte-shuffle kernels: factor * (v << 4k) for every 4-bit v and k in 0..3, the low bytes
 // of the products in bytes[k] and the high bytes in bytes[4 + k].
@@ -48,6 +43,10 @@ void MultiplyAddManySsse3(const std::uint16_t* factors, const void* const* sourc
                           void* target, std::size_t bytes);
 void MultiplyAddManyAvx2(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
                          void* target, std::size_t bytes);
+void MultiplyAddManyAvx2Gfni(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
+                             void* target, std::size_t bytes);
+void MultiplyAddManyAvx512Bw(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
+                             void* target, std::size_t bytes);
 void MultiplyAddManyAvx512Gfni(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
                                void* target, std::size_t bytes);
 #endif

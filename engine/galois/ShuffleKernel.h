@@ -1,8 +1,8 @@
 #pragma once
 
-// The byte-shuffle kernel, written once for any vector width. Included only by KernelSsse3.cpp and
-// KernelAvx2.cpp after their `#pragma GCC target`, so that each compiles it for its own instruction
-// set; the unnamed namespace keeps the two compilations apart.
+// The byte-shuffle kernel, written once for any vector width. Included only by KernelSsse3.cpp,
+// KernelAvx2.cpp and KernelAvx512Bw.cpp after their `#pragma GCC target`, so that each compiles it for its own
+// instruction set; the unnamed namespace keeps the two compilations apart.
 //
 // A word's product is the XOR of the products of its four 4-bit parts, each looked up in a
 // 16-entry table with a byte shuffle: one table for the low bytes of the products, one for the high.
@@ -10,7 +10,7 @@
 // first split that way (the target once per block, each source as it comes) and the target put back
 // in PAR2's order at the end of its block.
 
-#include "engine/galois/Kernels.h"
+#include "engine/galois/Vectors.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,28 +19,19 @@
 namespace fendrel::galois::detail {
 namespace {
 
-// Factors whose tables are made at once: 32 * 128 bytes on the stack, in the L1 cache.
+// Factors whose tables are made at once: 32 * 128 bytes on the stack.
 constexpr std::size_t shuffleSourcesPerPass = 32;
 
 // Ops holds the instructions of one width for Vector: Broadcast (16 bytes to every 128-bit lane),
 // Shuffle (bytes of a 16-byte table picked by the low 4 bits of each index, within each 128-bit
 // lane), Pack (the low bytes of the 16-bit words of two vectors, lane by lane) and
 // UnpackLow/UnpackHigh (the bytes of two vectors' lane halves interleaved), which undo Pack.
-template <class Vector> [[gnu::always_inline]] inline Vector Load(const unsigned char* at) {
-    Vector value;
-    __builtin_memcpy(&value, at, sizeof value);
-    return value;
-}
-
-template <class Vector> [[gnu::always_inline]] inline void Store(unsigned char* at, Vector value) {
-    __builtin_memcpy(at, &value, sizeof value);
-}
-
 // The 16-bit words of a vector of `bytes`, for GCC's vector operators (vector_size with a template
 // parameter is lost, so each width is spelled out).
 template <std::size_t bytes> struct WordsBySize;
 template <> struct WordsBySize<16> { typedef std::uint16_t Type __attribute__((vector_size(16))); };
 template <> struct WordsBySize<32> { typedef std::uint16_t Type __attribute__((vector_size(32))); };
+template <> struct WordsBySize<64> { typedef std::uint16_t Type __attribute__((vector_size(64))); };
 template <class Vector> using WordsOf = typename WordsBySize<sizeof(Vector)>::Type;
 
 template <class Vector> [[gnu::always_inline]] inline Vector ShiftWordsRight(Vector value, int bits) {
@@ -96,14 +87,11 @@ template <class Vector, class Ops>
                                                           std::size_t sourceCount, void* target,
                                                           std::size_t bytes) {
     auto* out = static_cast<unsigned char*>(target);
-    NibbleTables tables[shuffleSourcesPerPass];
-    for (std::size_t first = 0; first < sourceCount; first += shuffleSourcesPerPass) {
-        const std::size_t count = PassSize(sourceCount - first, shuffleSourcesPerPass);
-        for (std::size_t i = 0; i < count; ++i) {
-            tables[i] = NibbleTablesOf(factors[first + i]);
-        }
-        AddPass<Vector, Ops>(tables, sources + first, count, out, bytes);
-    }
+    InPasses<NibbleTables, shuffleSourcesPerPass>(
+        factors, sources, sourceCount, NibbleTablesOf,
+        [&](const NibbleTables* tables, const void* const* passSources, std::size_t count) {
+            AddPass<Vector, Ops>(tables, passSources, count, out, bytes);
+        });
     const std::size_t block = 2 * sizeof(Vector);
     MultiplyAddRemainder(factors, sources, sourceCount, target, bytes - bytes % block, bytes);
 }

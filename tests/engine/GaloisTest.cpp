@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <set>
@@ -173,7 +174,8 @@ std::vector<unsigned char> ExpectedMultiplyAdd(const std::vector<std::uint16_t>&
 TEST_F(GaloisKernels, EveryKernelAddsTheSameProductsAtAnyLengthAndAlignment) {
     // Lengths around the SIMD kernels' blocks (32, 64, 128 and 256 bytes), odd word counts, none.
     const std::size_t lengths[] = {0, 2, 6, 30, 62, 64, 66, 126, 130, 254, 258, 510, 1026, 4094, 12346};
-    const std::size_t sourceCounts[] = {1, 2, 3, 17};
+    // None; one; more than a pass of the SIMD kernels (32 or 64 factors at once).
+    const std::size_t sourceCounts[] = {0, 1, 2, 3, 17, 70};
 
     for (Kernel kernel : AvailableKernels()) {
         UseKernel(kernel);
@@ -249,6 +251,16 @@ TEST_F(GaloisKernels, ThePortableKernelIsAlwaysThereAndTheFastestIsChosenFirst) 
     UseKernel(Kernel::Portable);
     EXPECT_EQ(CurrentKernel(), Kernel::Portable);
     EXPECT_STREQ(KernelName(), "portable");
+}
+
+// ctest runs this once more as GaloisStart.PortableNamedInTheEnvironment, with
+// FENDREL_GALOIS_KERNEL=portable; a process started without the variable has nothing to check.
+TEST(GaloisStart, TheEnvironmentNamesTheFirstKernel) {
+    const char* wanted = std::getenv("FENDREL_GALOIS_KERNEL");
+    if (wanted == nullptr) {
+        GTEST_SKIP() << "FENDREL_GALOIS_KERNEL is not set";
+    }
+    EXPECT_STREQ(KernelName(), wanted);
 }
 
 } // namespace
