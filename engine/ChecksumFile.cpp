@@ -15,6 +15,7 @@ constexpr std::size_t kDigestLength = 64;
 constexpr std::string_view kUnfinished = "# fendrel: the split that made this set did not finish\n";
 // sha256sum skips comment lines; this one gives the sizes that make the pieces' sizes known.
 constexpr const char* kSizesFormat = "# fendrel: %lld bytes in pieces of %lld bytes";
+constexpr std::string_view kRecoveryFile = "# fendrel: recovery file ";
 
 // sha256sum's escaping: a line whose name holds a backslash or a line break starts with a
 // backslash, and those characters are written as \\, \n and \r.
@@ -108,6 +109,9 @@ void WriteChecksumFile(const std::string& checksumPath, const SetChecksums& chec
     std::snprintf(sizes, sizeof sizes, kSizesFormat, static_cast<long long>(checksums.sourceSize),
                   static_cast<long long>(checksums.pieceSize));
     std::string contents = std::string(sizes) + "\n";
+    for (const std::string& name : checksums.recoveryFiles) {
+        contents += std::string(kRecoveryFile) + name + "\n";
+    }
     for (std::size_t index = 0; index < checksums.pieceNames.size(); ++index) {
         contents += ChecksumLine(checksums.pieceDigests[index], checksums.pieceNames[index]);
     }
@@ -133,6 +137,9 @@ std::optional<SetChecksums> ReadChecksumFile(const std::string& checksumPath, co
         if (std::sscanf(line.c_str(), kSizesFormat, &sourceSize, &pieceSize) == 2) {
             checksums.sourceSize = sourceSize;
             checksums.pieceSize = pieceSize;
+        }
+        if (line.starts_with(kRecoveryFile)) {
+            checksums.recoveryFiles.push_back(line.substr(kRecoveryFile.size()));
         }
         if (line.empty() || line.front() == '#') {
             continue;

@@ -8,6 +8,8 @@
 #include "engine/PieceSet.h"
 #include "engine/ReportedCopy.h"
 #include "engine/SplitState.h"
+#include "engine/par2/Layout.h"
+#include "engine/par2/Recovery.h"
 
 #include <algorithm>
 #include <chrono>
@@ -83,6 +85,28 @@ std::int64_t RemoveOldPiecesAfter(const std::string& firstPiecePath, std::int64_
     }
     return removed;
 }
+
+bool WantsRecovery(const SplitOptions& options) {
+    return options.recoveryPercent > 0 || options.recoveryPieces > 0;
+}
+
+// The pieces that recovery data covers: all but an empty last one, which PAR2 tools would call damaged.
+std::int64_t ProtectedPieces(std::int64_t sourceSize, std::int32_t pieceSize) {
+    const std::int64_t pieces = PieceCount(sourceSize, pieceSize);
+    return sourceSize % pieceSize == 0 ? pieces - 1 : pieces;
+}
+
+void RequireProtectablePieceCount(std::int64_t protectedPieces) {
+    if (protectedPieces > fendrel::par2::kMostInputSlices) {
+        throw Error("Recovery data cannot cover " + std::to_string(protectedPieces) +
+                    " pieces: PAR2 protects at most " + std::to_string(fendrel::par2::kMostInputSlices) +
+                    " files in one set; choose a larger piece size, or no recovery data");
+    }
+}
+
+// The bar's units given to the recovery data for each byte of the set: making it takes several
+// times as long as cutting the pieces.
+constexpr std::int64_t kRecoveryShareOfBar = 4;
 
 unsigned CopyingThreads(const SplitOptions& options, std::int64_t pieceCount) {
     const unsigned wanted = options.copyingThreads != 0
@@ -232,6 +256,29 @@ SetChecksums ChecksumsOf(const SplitJob& job, std::int64_t pieceCount, SourceHas
     return checksums;
 }
 
+// The PAR2 files of the set, over every piece but an empty last one.
+void AddRecoveryFiles(const SplitJob& job, const SplitOptions& options, TProgressBar& progress,
+                      SplitResult& result) {
+    std::vector<std::string> names;
+    for (std::int64_t number = 1; number <= ProtectedPieces(job.sourceSize, job.pieceSize); ++number) {
+        names.push_back(PieceFileName(job.nameTemplate, static_cast<std::uint32_t>(number)));
+    }
+    if (names.empty()) {
+        return;
+    }
+    par2::CreateOptions recovery;
+    recovery.amount.percent = options.recoveryPercent;
+    recovery.amount.wholeFiles = options.recoveryPieces;
+    // Read through the split's own hold on it, which keeps everybody else away.
+    recovery.heldFiles.push_back({names.front(), &job.firstPiece});
+    const par2::CreateResult made =
+        par2::CreateRecoveryFiles(job.targetFolder, SetName(job.nameTemplate), names, recovery, progress);
+    for (const std::string& path : made.files) {
+        result.recoveryFiles.push_back(FileNameOf(path));
+    }
+    result.recoverySlices = made.recoverySlices;
+}
+
 } // namespace
 
 SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSize, const std::string& nameTemplate,
@@ -244,6 +291,9 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSiz
     const std::int64_t sourceSize = source.Size();
     const std::int64_t pieceCount = PieceCount(sourceSize, pieceSize);
     RequireJoinablePieceCount(pieceCount);
+    if (WantsRecovery(options)) {
+        RequireProtectablePieceCount(ProtectedPieces(sourceSize, pieceSize));
+    }
 
     // Made first and held to the end: a second split or a join of this set fails on it at once.
     const std::string firstPiecePath = JoinPath(targetFolder, PieceFileName(nameTemplate, 1));
@@ -258,8 +308,11 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSiz
         RemoveEntry(checksumPath);
     }
 
+    const std::int64_t barTotal = sourceSize * (WantsRecovery(options) ? 1 + kRecoveryShareOfBar : 1);
+    PartOfBar piecesPart(progress, 0, sourceSize, barTotal);
+    TProgressBar& piecesBar = WantsRecovery(options) ? piecesPart : progress;
     try {
-        CopyAllPieces(job, pieceCount, CopyingThreads(options, pieceCount), progress);
+        CopyAllPieces(job, pieceCount, CopyingThreads(options, pieceCount), piecesBar);
     } catch (const Cancelled&) {
         {
             // Closed before it goes, its bytes unwanted: Windows removes no file that is open.
@@ -273,11 +326,32 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSiz
     }
     RequireWholeSourceCopied(source, sourcePath, sourceSize);
     const std::int64_t removed = RemoveOldPiecesAfter(firstPiecePath, pieceCount);
+    SplitResult result{pieceCount, sourceSize, removed, {}, 0};
+    const std::string setName = SetName(nameTemplate);
+    if (WantsRecovery(options)) {
+        PartOfBar recoveryBar(progress, sourceSize, sourceSize * kRecoveryShareOfBar, barTotal);
+        try {
+            AddRecoveryFiles(job, options, recoveryBar, result);
+        } catch (const Cancelled&) {
+            { const FileStream unwanted(std::move(firstPiece)); }
+            for (std::int64_t number = 1; number <= pieceCount; ++number) {
+                RemoveEntry(job.PiecePath(number));
+            }
+            if (options.checksumFile) {
+                RemoveEntry(checksumPath);
+            }
+            throw;
+        }
+    } else {
+        par2::RemoveRecoveryFiles(targetFolder, setName);
+    }
     if (hashing) {
-        WriteChecksumFile(checksumPath, ChecksumsOf(job, pieceCount, *hashing), source.Access());
+        SetChecksums checksums = ChecksumsOf(job, pieceCount, *hashing);
+        checksums.recoveryFiles = result.recoveryFiles;
+        WriteChecksumFile(checksumPath, checksums, source.Access());
     }
     firstPiece.Close();
-    return {pieceCount, sourceSize, removed};
+    return result;
 }
 
 bool SplitFile(const std::string& sourcePath, std::int32_t pieceSize, const std::string& nameTemplate,

@@ -27,6 +27,7 @@ struct Input {
     std::string path;
     std::int64_t size;
     Permissions permissions;
+    const FileStream* held; // the caller's, if it holds the file open
     FileDescription description;
     SliceChecksums checksums;
 };
@@ -43,7 +44,11 @@ void AddZeros(Md5& md5, std::uint32_t& crc, std::int64_t count, const std::vecto
 
 // The file's MD5, its 16 KiB hash, and each slice's MD5 and CRC, the last slice padded with zeros.
 void HashInput(Input& input, std::int64_t sliceSize, WorkProgress& progress) {
-    const FileStream stream = FileStream::OpenRead(input.path);
+    std::optional<FileStream> opened;
+    if (!input.held) {
+        opened.emplace(FileStream::OpenRead(input.path));
+    }
+    const FileStream& stream = input.held ? *input.held : *opened;
     const std::int64_t size = input.size;
     std::vector<std::byte> buffer(kHashBuffer);
     const std::vector<std::byte> zeros(kHashBuffer);
@@ -167,10 +172,14 @@ CriticalPackets MakeCriticalPackets(const std::vector<Input>& inputs, std::int64
     return critical;
 }
 
-std::vector<Input> OpenInputs(const std::string& folder, const std::vector<std::string>& inputNames) {
+std::vector<Input> OpenInputs(const std::string& folder, const std::vector<std::string>& inputNames,
+                              const CreateOptions& options) {
     std::vector<Input> inputs;
     for (const std::string& name : inputNames) {
-        const std::string path = JoinPath(folder, name);
+        const std::string path = JoinPath(FolderOrHere(folder), name);
+        const auto held = std::find_if(options.heldFiles.begin(), options.heldFiles.end(),
+                                       [&](const auto& file) { return file.first == name; });
+        const FileStream* heldStream = held == options.heldFiles.end() ? nullptr : held->second;
         const auto entry = EntryAt(path);
         if (!entry || entry->kind != FileKind::Regular) {
             // Opening says why: no such file, a link, a pipe.
@@ -178,7 +187,7 @@ std::vector<Input> OpenInputs(const std::string& folder, const std::vector<std::
             throw FileError("open", path, KindReason(entry ? entry->kind : FileKind::Other));
         }
         if (entry->size > 0) {
-            inputs.push_back({name, path, entry->size, entry->permissions, {}, {}});
+            inputs.push_back({name, path, entry->size, entry->permissions, heldStream, {}, {}});
         }
     }
     if (inputs.empty()) {
@@ -194,7 +203,7 @@ public:
                         std::int64_t recoverySlices)
         : sliceSize_(sliceSize) {
         for (const Input& input : inputs) {
-            const std::size_t file = files_.Add(input.path);
+            const std::size_t file = input.held ? files_.Add(*input.held) : files_.Add(input.path);
             for (std::int64_t start = 0; start < input.size; start += sliceSize) {
                 slices_.push_back({file, start, std::min(sliceSize, input.size - start)});
             }
@@ -254,7 +263,7 @@ CreateResult CreateRecoveryFiles(const std::string& folder, const std::string& b
                                  const std::vector<std::string>& inputNames, const CreateOptions& options,
                                  TProgressBar& progress) {
     progress.SetPosition(0);
-    std::vector<Input> inputs = OpenInputs(folder, inputNames);
+    std::vector<Input> inputs = OpenInputs(folder, inputNames, options);
     std::vector<std::int64_t> sizes;
     std::int64_t inputBytes = 0;
     for (const Input& input : inputs) {
@@ -291,7 +300,8 @@ CreateResult CreateRecoveryFiles(const std::string& folder, const std::string& b
     std::vector<std::unique_ptr<ReplacingFile>> files;
     std::vector<ReplacingFile*> filePointers;
     for (const PlannedFile& file : planned) {
-        files.push_back(std::make_unique<ReplacingFile>(JoinPath(folder, file.name), inputs.front().permissions));
+        files.push_back(std::make_unique<ReplacingFile>(JoinPath(FolderOrHere(folder), file.name),
+                                                        inputs.front().permissions));
         filePointers.push_back(files.back().get());
     }
     const std::vector<Placed> placed = PlaceRecoverySlices(planned, critical, sliceSize, filePointers);
@@ -353,7 +363,7 @@ CreateResult CreateRecoveryFiles(const std::string& folder, const std::string& b
     for (std::size_t index = 0; index < files.size(); ++index) {
         files[index]->Commit();
         names.push_back(planned[index].name);
-        result.files.push_back(JoinPath(folder, planned[index].name));
+        result.files.push_back(JoinPath(FolderOrHere(folder), planned[index].name));
     }
     RemoveRecoveryFiles(folder, baseName, names);
     progress.SetPosition(100);

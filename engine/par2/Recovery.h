@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/FileStream.h"
 #include "engine/Progress.h"
 
 #include <cstddef>
@@ -32,6 +33,8 @@ struct CreateOptions {
     std::int64_t recoverySlices = 0; // > 0: exactly this many, whatever `amount` says
     std::uint32_t firstExponent = 0;
     WorkSettings work;
+    // Inputs the caller holds open, and locked against others: read through its stream.
+    std::vector<std::pair<std::string, const FileStream*>> heldFiles;
 };
 
 struct CreateResult {

@@ -118,7 +118,7 @@ std::vector<SetFile> DescribedFiles(const RecoveryFilesRead& read, const std::st
         file.description = description->second;
         const auto checksums = read.checksums.find(id);
         file.checksums = checksums == read.checksums.end() ? nullptr : &checksums->second;
-        file.path = JoinPath(folder, file.description.name);
+        file.path = JoinPath(FolderOrHere(folder), file.description.name);
         file.firstSlice = slices;
         slices += SlicesOf(static_cast<std::int64_t>(file.description.length),
                            static_cast<std::int64_t>(read.main.sliceSize));
@@ -145,7 +145,7 @@ Analysis Analyse(const std::string& folder, const std::string& baseName, const W
                  WorkProgress& progress) {
     const std::vector<std::string> paths = RecoveryFilesOf(folder, baseName);
     if (paths.empty()) {
-        throw PathError("There are no recovery files ", JoinPath(folder, baseName + ".par2"),
+        throw PathError("There are no recovery files ", JoinPath(FolderOrHere(folder), baseName + ".par2"),
                         " (nor .vol files) for this set");
     }
     progress.AddToTotal(FileBytes(paths));
@@ -345,12 +345,12 @@ std::vector<std::string> RecoveryFilesOf(const std::string& folder, const std::s
     const std::string prefix = baseName + ".";
     constexpr std::string_view kSuffix = ".par2";
     std::vector<std::string> names;
-    for (const std::string& name : FolderEntries(folder)) {
+    for (const std::string& name : FolderEntries(FolderOrHere(folder))) {
         const bool ours =
             name == index ||
             (name.size() > prefix.size() + kSuffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
              name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0);
-        const auto entry = ours ? EntryAt(JoinPath(folder, name)) : std::nullopt;
+        const auto entry = ours ? EntryAt(JoinPath(FolderOrHere(folder), name)) : std::nullopt;
         if (entry && entry->kind == FileKind::Regular) {
             names.push_back(name);
         }
@@ -360,7 +360,7 @@ std::vector<std::string> RecoveryFilesOf(const std::string& folder, const std::s
     });
     std::vector<std::string> paths;
     for (const std::string& name : names) {
-        paths.push_back(JoinPath(folder, name));
+        paths.push_back(JoinPath(FolderOrHere(folder), name));
     }
     return paths;
 }

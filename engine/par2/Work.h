@@ -7,11 +7,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 // What creating and repairing share: reading slices, sizing passes to the memory setting, and
 // telling the bar how far the work is, from the calling thread only.
 namespace fendrel::par2 {
+
+// The folder of a path with none ("a.bin.001") is the current one.
+inline std::string FolderOrHere(const std::string& folder) {
+    return folder.empty() ? "." : folder;
+}
 
 // The files slices are read from, opened when first read and closed a batch at a time, so that a
 // set of thousands of files stays within the system's limit on open files.

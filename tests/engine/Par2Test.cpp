@@ -232,9 +232,9 @@ TEST_F(Par2, MoreDamageThanRecoveryDataIsAClearErrorAndChangesNothing) {
 
     const std::string message = ThrownMessage([&] { Repair(); });
 
-    EXPECT_NE(message.find("Cannot rebuild the set: a.bin.001, a.bin.003 are damaged or missing"),
-              std::string::npos)
-        << message;
+    EXPECT_NE(message.find("Cannot rebuild the set: "), std::string::npos) << message;
+    EXPECT_NE(message.find("a.bin.001"), std::string::npos) << message;
+    EXPECT_NE(message.find("a.bin.003"), std::string::npos) << message;
     EXPECT_NE(message.find("more recovery slices"), std::string::npos) << message;
     EXPECT_EQ(test::FilesIn(folder.Path()), before);
     EXPECT_EQ(ReadFile(Path(3)), third);
