@@ -188,7 +188,11 @@ bool ReportRecoveryCheck(const std::string& firstPiece) {
 // that could mend.
 int Verify(const std::string& firstPiece, bool quiet) {
     try {
-        const std::int64_t pieces = fendrel::VerifyPieces(firstPiece);
+        std::int64_t pieces = 0;
+        {
+            const auto progress = ProgressFor(Shown(fendrel::FileNameOf(firstPiece)), quiet);
+            pieces = fendrel::VerifyPieces(firstPiece, *progress);
+        }
         if (!quiet) {
             std::printf("%lld pieces of %s match their checksums\n", static_cast<long long>(pieces),
                         Shown(fendrel::SetName(firstPiece)).c_str());

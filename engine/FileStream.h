@@ -56,11 +56,15 @@ struct FileInfo {
 // file" error that says what it is.
 class FileStream {
 public:
-    enum class Accepts { RegularFiles, RegularFilesAndDisks };
+    // What an open for reading takes. A set's own files (pieces, checksum files) are read only
+    // where they lie: a symbolic link at their name is refused, not followed, so that nothing
+    // outside the set's folder ends up in a joined file.
+    enum class Accepts { RegularFiles, RegularFilesAndDisks, RegularFilesNoLinks };
 
     // Opens an existing file for reading; others may read it but not write it. A disk (a block
     // device) is accepted only when asked for, and its size is its capacity. `seen` is what
-    // InfoAt said of the path just before, if the caller asked; else it is asked here.
+    // InfoAt (EntryAt for RegularFilesNoLinks) said of the path just before, if the caller
+    // asked; else it is asked here.
     // Throws Error("Cannot open file \"<absolute path>\". <reason>").
     static FileStream OpenRead(const std::string& path, Accepts accepts = Accepts::RegularFiles,
                                const FileInfo* seen = nullptr);
@@ -121,6 +125,11 @@ public:
     // Asks the system to start reading the file into its cache, for a read that comes soon.
     void ReadAhead() const;
 
+    // Empties the file and gives it `permissions`: a file held with HoldExisting becomes a new
+    // one, without a moment in which another program could take it.
+    // Throws Error("Cannot create file \"<absolute path>\". <reason>").
+    void Empty(Permissions permissions);
+
     // Closes a written file; a failure to flush it throws Error("Stream write error").
     void Close();
 
@@ -164,8 +173,14 @@ bool RemoveEntry(const std::string& path);
 // Throws Error("Cannot create file \"<to>\". <reason>").
 void MoveIntoPlace(const std::string& from, const std::string& to);
 
-// The names in a folder, without "." and ".."; empty when it cannot be read.
+// The names in a folder, without "." and "..". Throws Error("Cannot list the folder ...")
+// with the system's reason when it cannot be read.
 std::vector<std::string> FolderEntries(const std::string& folder);
+
+// A file name as the file system compares names: the name itself where case matters (POSIX),
+// the name in capitals where it does not (Windows), so that two names are one file's exactly
+// when their keys are equal.
+std::string FileNameKey(std::string_view name);
 
 // The path made absolute, as error messages show it.
 std::string AbsolutePath(const std::string& path);

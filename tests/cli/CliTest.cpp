@@ -205,7 +205,7 @@ TEST_F(Cli, StopsOnCtrlCOrAKillRemovingWhatTheSplitWrote) {
     const struct {
         const char* signal;
         int exitCode;
-    } cases[] = {{"INT", 130}, {"TERM", 143}};
+    } cases[] = {{"INT", 130}, {"TERM", 143}, {"HUP", 129}};
     for (const auto& row : cases) {
         // The third piece's copy is held up for a while; the signal comes meanwhile.
         const std::string command =
