@@ -451,8 +451,12 @@ std::int64_t JoinSet(const std::string& firstPiecePath, const std::string& outpu
 bool RebuildFromRecoveryData(const std::string& firstPiecePath, TProgressBar& progress) {
     const std::string folder = FolderOf(firstPiecePath);
     const std::string setName = SetName(firstPiecePath);
-    if (par2::RecoveryFilesOf(folder, setName).empty()) {
-        return false;
+    try {
+        if (par2::RecoveryFilesOf(folder, setName).empty()) {
+            return false;
+        }
+    } catch (const Error&) {
+        return false; // a folder that cannot be listed shows no recovery data; the join says why it failed
     }
     const par2::SetCheck before = par2::RepairRecoverySet(folder, setName, {}, progress);
     if (before.Whole()) {

@@ -339,7 +339,8 @@ void AddRecoveryFiles(const SplitJob& job, const SplitOptions& options, TProgres
 // Makes the set whole once its pieces are copied: old pieces after the last removed, the
 // checksum file written (or the unfinished one removed). Returns the old pieces removed.
 std::int64_t FinishSet(const SplitJob& job, std::int64_t pieceCount, const std::string& checksumPath,
-                       SetHashing* hashing, const std::vector<std::string>& recoveryFiles, TProgressBar& progress) {
+                       SetHashing* hashing, const std::vector<std::string>& recoveryFiles,
+                       TProgressBar& progress) {
     std::optional<SetChecksums> checksums;
     if (hashing) {
         checksums = ChecksumsOf(job, pieceCount, *hashing, progress);
@@ -381,22 +382,26 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSiz
     if (options.checksumFile) {
         hashing.emplace(job, pieceCount);
     }
+    // Recovery files of an earlier split of the set describe pieces that are going.
+    par2::RemoveRecoveryFiles(targetFolder, SetName(nameTemplate));
     SplitResult result{pieceCount, sourceSize, 0, {}, 0};
+    const bool recovery = WantsRecovery(options);
+    const std::int64_t barTotal = sourceSize * (recovery ? 1 + kRecoveryShareOfBar : 1);
+    PartOfBar piecesPart(progress, 0, sourceSize, barTotal);
+    PartOfBar recoveryPart(progress, sourceSize, sourceSize * kRecoveryShareOfBar, barTotal);
     WrittenSoFar unhashed;
     bool copied = false;
     std::int64_t removed = 0;
     try {
-        CopyAllPieces(job, pieceCount, CopyingThreads(options, pieceCount), progress,
+        CopyAllPieces(job, pieceCount, CopyingThreads(options, pieceCount), recovery ? piecesPart : progress,
                       hashing ? hashing->written : unhashed);
         copied = true;
         RequireWholeSourceCopied(source, sourcePath, sourceSize);
-        if (WantsRecovery(options)) {
-            AddRecoveryFiles(job, options, progress, result);
-        } else {
-            par2::RemoveRecoveryFiles(targetFolder, SetName(nameTemplate));
+        if (recovery) {
+            AddRecoveryFiles(job, options, recoveryPart, result);
         }
         removed = FinishSet(job, pieceCount, checksumPath, hashing ? &*hashing : nullptr, result.recoveryFiles,
-                            progress);
+                            recovery ? recoveryPart : progress);
     } catch (const Cancelled&) {
         hashing.reset(); // its threads read the pieces about to go
         // Pieces made before the copy ended were removed by CopyAllPieces; after it, all are this run's.
