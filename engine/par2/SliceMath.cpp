@@ -32,6 +32,21 @@ void AddProductsInRange(const std::vector<const std::byte*>& sources, const std:
     }
 }
 
+// Rows of the decoding matrix are runs of 16-bit words in the machine's order, little-endian on
+// every processor this program is built for, so the slice kernels do the row operations.
+using Row = std::vector<std::uint16_t>;
+
+// target ^= scale * source.
+void AddScaledRow(std::uint16_t scale, const Row& source, Row& target) {
+    gf::MultiplyAdd(scale, source.data(), target.data(), source.size() * sizeof(std::uint16_t));
+}
+
+void ScaleRow(std::uint16_t scale, Row& row) {
+    Row scaled(row.size(), 0);
+    AddScaledRow(scale, row, scaled);
+    row.swap(scaled);
+}
+
 } // namespace
 
 unsigned ThreadsFor(unsigned wanted) {
@@ -63,25 +78,23 @@ std::optional<Decoding> ChooseDecoding(const std::vector<std::uint16_t>& lostCon
     const std::size_t n = lostConstants.size();
     // Rows kept in reduced form (for the independence test) alongside the row as picked, and
     // an identity that follows the elimination, so that the inverse falls out at the end.
-    std::vector<std::vector<std::uint16_t>> picked;
+    std::vector<Row> picked;
     Decoding decoding;
-    std::vector<std::vector<std::uint16_t>> reduced;
+    std::vector<Row> reduced;
     std::vector<std::size_t> pivotColumn;
     for (const std::uint32_t exponent : available) {
         if (picked.size() == n) {
             break;
         }
-        std::vector<std::uint16_t> row(n);
+        Row row(n);
         for (std::size_t j = 0; j < n; ++j) {
             row[j] = Factor(lostConstants[j], exponent);
         }
-        std::vector<std::uint16_t> candidate = row;
+        Row candidate = row;
         for (std::size_t index = 0; index < reduced.size(); ++index) {
             const std::uint16_t scale = candidate[pivotColumn[index]];
             if (scale != 0) {
-                for (std::size_t j = 0; j < n; ++j) {
-                    candidate[j] ^= gf::Multiply(scale, reduced[index][j]);
-                }
+                AddScaledRow(scale, reduced[index], candidate);
             }
         }
         const auto pivot =
@@ -89,11 +102,8 @@ std::optional<Decoding> ChooseDecoding(const std::vector<std::uint16_t>& lostCon
         if (pivot == candidate.end()) {
             continue; // depends on the rows already picked
         }
-        const std::uint16_t inverse = gf::Inverse(*pivot);
-        for (std::uint16_t& value : candidate) {
-            value = gf::Multiply(value, inverse);
-        }
         pivotColumn.push_back(static_cast<std::size_t>(pivot - candidate.begin()));
+        ScaleRow(gf::Inverse(candidate[pivotColumn.back()]), candidate);
         reduced.push_back(std::move(candidate));
         picked.push_back(std::move(row));
         decoding.exponents.push_back(exponent);
@@ -102,7 +112,7 @@ std::optional<Decoding> ChooseDecoding(const std::vector<std::uint16_t>& lostCon
         return std::nullopt;
     }
     // Gauss-Jordan on [picked | I]: the rows are independent, so every column finds a pivot.
-    std::vector<std::vector<std::uint16_t>> identity(n, std::vector<std::uint16_t>(n, 0));
+    std::vector<Row> identity(n, Row(n, 0));
     for (std::size_t i = 0; i < n; ++i) {
         identity[i][i] = 1;
     }
@@ -114,19 +124,15 @@ std::optional<Decoding> ChooseDecoding(const std::vector<std::uint16_t>& lostCon
         std::swap(picked[pivot], picked[column]);
         std::swap(identity[pivot], identity[column]);
         const std::uint16_t inverse = gf::Inverse(picked[column][column]);
-        for (std::size_t j = 0; j < n; ++j) {
-            picked[column][j] = gf::Multiply(picked[column][j], inverse);
-            identity[column][j] = gf::Multiply(identity[column][j], inverse);
-        }
+        ScaleRow(inverse, picked[column]);
+        ScaleRow(inverse, identity[column]);
         for (std::size_t row = 0; row < n; ++row) {
             const std::uint16_t scale = picked[row][column];
             if (row == column || scale == 0) {
                 continue;
             }
-            for (std::size_t j = 0; j < n; ++j) {
-                picked[row][j] ^= gf::Multiply(scale, picked[column][j]);
-                identity[row][j] ^= gf::Multiply(scale, identity[column][j]);
-            }
+            AddScaledRow(scale, picked[column], picked[row]);
+            AddScaledRow(scale, identity[column], identity[row]);
         }
     }
     // Row i of the matrix is recovery slice i; column j is lost slice j. The inverse maps
