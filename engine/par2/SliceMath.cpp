@@ -12,7 +12,7 @@ namespace gf = fendrel::galois;
 
 // The sources' share of a pass stays in the L2 cache while every output takes it in: this many
 // bytes of all sources together.
-constexpr std::size_t kCachedSourceBytes = 256 * 1024;
+constexpr std::size_t kCachedSourceBytes = 1024 * 1024;
 // Kernels work best on runs of at least this many bytes, and the threads' parts are cut at it.
 constexpr std::size_t kSmallestRun = 1024;
 
