@@ -162,12 +162,6 @@ std::string RecoverySliceHeadWithHash(const Md5Digest& setId, std::uint32_t expo
     return head;
 }
 
-std::string RecoverySliceHead(const Md5Digest& setId, std::uint32_t exponent, std::string_view data) {
-    Md5 md5 = RecoverySliceHashStart(setId, exponent);
-    md5.Update(data.data(), data.size());
-    return RecoverySliceHeadWithHash(setId, exponent, data.size(), md5.Final());
-}
-
 std::optional<PacketHeader> ParseHeader(std::string_view bytes) {
     if (bytes.size() < kHeaderSize || bytes.substr(0, kMagic.size()) != kMagic) {
         return std::nullopt;

@@ -71,11 +71,10 @@ std::string CreatorBody(std::string_view client);
 // A whole packet: header then body, the packet MD5 computed over it.
 std::string Packet(const Md5Digest& setId, PacketKind kind, std::string_view body);
 
-// The header and exponent of a recovery slice packet whose slice is `data`.
-std::string RecoverySliceHead(const Md5Digest& setId, std::uint32_t exponent, std::string_view data);
-// The packet MD5 of a recovery slice packet, given the MD5 state after its set ID, type and exponent
-// took in the slice's bytes; used when the slice is hashed as it streams.
+// A recovery slice packet's MD5 is taken from its set ID to its end; this MD5 has taken in what
+// comes before the slice's bytes, which the caller adds as they stream, then ends it.
 Md5 RecoverySliceHashStart(const Md5Digest& setId, std::uint32_t exponent);
+// The header and exponent of a recovery slice packet, with its packet MD5.
 std::string RecoverySliceHeadWithHash(const Md5Digest& setId, std::uint32_t exponent, std::uint64_t sliceSize,
                                       const Md5Digest& packetMd5);
 

@@ -332,7 +332,8 @@ std::string ShortfallMessage(const SetCheck& check) {
     for (const std::string& name : check.NamesNotIntact()) {
         names += (names.empty() ? "" : ", ") + name;
     }
-    const std::int64_t missing = check.slicesLost - check.recoverySlices;
+    // At least one more, when the slices found repeat one another.
+    const std::int64_t missing = std::max<std::int64_t>(check.slicesLost - check.recoverySlices, 1);
     return "Cannot rebuild the set: " + names + (check.NamesNotIntact().size() == 1 ? " is" : " are") +
            " damaged or missing, " + std::to_string(check.slicesLost) + " slices of " +
            std::to_string(check.sliceSize) + " bytes are lost, and the recovery files hold " +
@@ -376,8 +377,8 @@ void RemoveRecoveryFiles(const std::string& folder, const std::string& baseName,
 
 SetCheck CheckRecoverySet(const std::string& folder, const std::string& baseName, const WorkSettings& work,
                           TProgressBar& progress) {
-    WorkProgress work_progress(progress, 0);
-    return Analyse(folder, baseName, work, work_progress).check;
+    WorkProgress workProgress(progress, 0);
+    return Analyse(folder, baseName, work, workProgress).check;
 }
 
 SetCheck RepairRecoverySet(const std::string& folder, const std::string& baseName, const WorkSettings& work,
