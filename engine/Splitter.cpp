@@ -414,6 +414,7 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSiz
         }
         RemoveEntry(firstPiecePath);
         RemoveEntry(checksumPath);
+        par2::RemoveRecoveryFiles(targetFolder, SetName(nameTemplate));
         throw;
     }
     firstPiece.Close();

@@ -1,6 +1,7 @@
 // PAR2 recovery files: made and used by this program, by par2cmdline, and by each for the other.
 #include "engine/Error.h"
 #include "engine/PieceNames.h"
+#include "engine/Splitter.h"
 #include "engine/galois/Galois16.h"
 #include "engine/par2/Layout.h"
 #include "engine/par2/Packets.h"
@@ -352,3 +353,52 @@ TEST_F(Par2, CancelLeavesNoFile) {
 
 } // namespace
 } // namespace fendrel::par2
+
+namespace fendrel {
+namespace {
+
+using test::RandomBytes;
+using test::TestFolder;
+using test::WriteFile;
+
+// A bar that asks to stop once the bar has passed `stopAt` of the way (the recovery files' part).
+class StoppingBar : public test::RecordingBar {
+public:
+    explicit StoppingBar(int stopAt) : stopAt_(stopAt) {}
+    bool CancelRequested() override { return !positions.empty() && positions.back() >= stopAt_; }
+
+private:
+    int stopAt_;
+};
+
+TEST(SplitWithRecoveryData, ACancelWhileRecoveryFilesAreMadeRemovesTheWholeSet) {
+    TestFolder folder;
+    WriteFile(folder.Path("a.bin"), RandomBytes(400'000));
+    StoppingBar bar(25);
+    SplitOptions options;
+    options.recoveryPercent = 10;
+
+    EXPECT_THROW(SplitIntoPieces(folder.Path("a.bin"), 100'000, "a.bin.bin", folder.Path(), bar, options),
+                 Cancelled);
+    EXPECT_EQ(test::FilesIn(folder.Path()), std::vector<std::string>{"a.bin"});
+}
+
+TEST(SplitWithRecoveryData, ASplitWithoutRecoveryDataRemovesTheOldRecoveryFiles) {
+    TestFolder folder;
+    WriteFile(folder.Path("a.bin"), RandomBytes(250'000));
+    test::RecordingBar bar;
+    SplitOptions options;
+    options.recoveryPieces = 1;
+    const SplitResult made =
+        SplitIntoPieces(folder.Path("a.bin"), 100'000, "a.bin.bin", folder.Path(), bar, options);
+    EXPECT_EQ(made.recoveryFiles.back(), "a.bin.par2");
+    EXPECT_EQ(par2::RecoveryFilesOf(folder.Path(), "a.bin").size(), made.recoveryFiles.size());
+    EXPECT_EQ(bar.positions.back(), 100);
+
+    SplitIntoPieces(folder.Path("a.bin"), 100'000, "a.bin.bin", folder.Path(), bar);
+
+    EXPECT_TRUE(par2::RecoveryFilesOf(folder.Path(), "a.bin").empty());
+}
+
+} // namespace
+} // namespace fendrel
