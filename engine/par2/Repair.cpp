@@ -310,6 +310,15 @@ void RequireRebuiltWhole(Rebuilt& rebuilt, WorkProgress& progress) {
     }
 }
 
+// The decoding matrix and the two it is worked out with hold three times lost x lost words.
+void RequireDecodingWithin(std::size_t lost, std::size_t memoryLimit) {
+    constexpr std::size_t kMatrices = 3;
+    if (lost * lost * sizeof(std::uint16_t) * kMatrices > memoryLimit) {
+        throw Error("Rebuilding " + std::to_string(lost) + " lost slices needs more memory than the " +
+                    std::to_string(memoryLimit >> 20) + " MiB allowed; allow more memory");
+    }
+}
+
 } // namespace
 
 bool SetCheck::Whole() const {
@@ -411,6 +420,7 @@ SetCheck RepairRecoverySet(const std::string& folder, const std::string& baseNam
         for (const FoundRecoverySlice& slice : analysis.read.recoverySlices) {
             exponents.push_back(slice.exponent);
         }
+        RequireDecodingWithin(plan.lostConstants.size(), work.memoryLimit);
         const auto decoding = ChooseDecoding(plan.lostConstants, exponents);
         if (!decoding) {
             throw Error(ShortfallMessage(analysis.check) +

@@ -19,6 +19,8 @@ constexpr std::size_t kMostKeptBytes = 64 << 20;
 // Slices larger than this are no recovery set a person made for files on a disk.
 constexpr std::uint64_t kLargestSlice = std::uint64_t{1} << 40;
 constexpr std::size_t kReadBuffer = 1 << 20;
+// Recovery slices kept, over all sets found: every exponent of a few sets.
+constexpr std::size_t kMostRecoveryPackets = 4 * kMostRecoverySlices;
 
 using SetAndId = std::pair<Md5Digest, Md5Digest>;
 using SetAndExponent = std::pair<Md5Digest, std::uint32_t>;
@@ -109,7 +111,7 @@ std::optional<std::int64_t> ReadPacket(const FileStream& file, std::size_t fileI
         const std::uint32_t value =
             exponent[0] | exponent[1] << 8 | exponent[2] << 16 | static_cast<std::uint32_t>(exponent[3]) << 24;
         const std::lock_guard lock(found.mutex);
-        if (found.recoverySlices.size() < kMostKeptBytes / sizeof(FoundRecoverySlice)) {
+        if (found.recoverySlices.size() < kMostRecoveryPackets) {
             found.recoverySlices.try_emplace({header->setId, value},
                                              FoundRecoverySlice{fileIndex, offset, header->length, value});
         }
