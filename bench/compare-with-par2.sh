@@ -31,6 +31,7 @@ for piece in 104857600 1457664; do
         "split -b $piece -d -a 3 --numeric-suffixes=1 $work/source $work/theirs/source. &&
          cd $work/theirs && par2 create -q -q -r10 source.par2 source.[0-9]*" \
         "rm -f $work/ours/* $work/theirs/*; sync"
+    rm -f "$work"/ours/* "$work"/theirs/*
     "$cli" split "$work/source" --size "$piece" --into "$work/ours" --quiet --recovery 10% >/dev/null
     split -b "$piece" -d -a 3 --numeric-suffixes=1 "$work/source" "$work/theirs/source."
     (cd "$work/theirs" && par2 create -q -q -r10 source.par2 source.[0-9]* >/dev/null)
