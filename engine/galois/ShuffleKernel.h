@@ -1,8 +1,8 @@
 #pragma once
 
 // The byte-shuffle kernel, written once for any vector width. Included only by KernelSsse3.cpp,
-// KernelAvx2.cpp and KernelAvx512Bw.cpp after their `#pragma GCC target`, so that each compiles it for its own
-// instruction set; the unnamed namespace keeps the two compilations apart.
+// KernelAvx2.cpp and KernelAvx512Bw.cpp after their `#pragma GCC target`, so that each compiles it
+// for its own instruction set; the unnamed namespace keeps those compilations apart.
 //
 // A word's product is the XOR of the products of its four 4-bit parts, each looked up in a
 // 16-entry table with a byte shuffle: one table for the low bytes of the products, one for the high.
@@ -14,7 +14,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 
 namespace fendrel::galois::detail {
 namespace {
@@ -22,10 +21,6 @@ namespace {
 // Factors whose tables are made at once: 32 * 128 bytes on the stack.
 constexpr std::size_t shuffleSourcesPerPass = 32;
 
-// Ops holds the instructions of one width for Vector: Broadcast (16 bytes to every 128-bit lane),
-// Shuffle (bytes of a 16-byte table picked by the low 4 bits of each index, within each 128-bit
-// lane), Pack (the low bytes of the 16-bit words of two vectors, lane by lane) and
-// UnpackLow/UnpackHigh (the bytes of two vectors' lane halves interleaved), which undo Pack.
 // The 16-bit words of a vector of `bytes`, for GCC's vector operators (vector_size with a template
 // parameter is lost, so each width is spelled out).
 template <std::size_t bytes> struct WordsBySize;
@@ -46,6 +41,10 @@ template <class Vector> [[gnu::always_inline]] inline Vector Nibbles() {
     return __builtin_bit_cast(Vector, WordsOf<Vector>{} + std::uint16_t{0x0F0F});
 }
 
+// Ops holds the instructions of one width for Vector: Broadcast (16 bytes to every 128-bit lane),
+// Shuffle (bytes of a 16-byte table picked by the low 4 bits of each index, within each 128-bit
+// lane), Pack (the low bytes of the 16-bit words of two vectors, lane by lane) and
+// UnpackLow/UnpackHigh (the bytes of two vectors' lane halves interleaved), which undo Pack.
 template <class Vector, class Ops>
 [[gnu::always_inline]] inline void Split(Vector front, Vector back, Vector& low, Vector& high) {
     low = Ops::Pack(LowBytesOfWords(front), LowBytesOfWords(back));
