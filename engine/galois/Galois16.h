@@ -40,7 +40,7 @@ void MultiplyAdd(std::uint16_t factor, const void* source, void* target, std::si
 // each source `bytes` long (even; any alignment). The SIMD kernels keep a block of the target in
 // registers while all sources pass, so one call does much less memory traffic than sourceCount
 // calls of MultiplyAdd. Fastest when the sources' ranges together stay in the L2 cache (say 256
-// KiB of them); ranges of 1 KiB still run at full speed, as a factor costs only a few loads.
+// KiB of them); ranges of 1 KiB keep about 80 % of that speed, a factor costing only a few loads.
 void MultiplyAddMany(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
                      void* target, std::size_t bytes);
 
