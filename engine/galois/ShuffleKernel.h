@@ -20,6 +20,9 @@ namespace {
 
 // Factors whose tables are made at once: 32 * 128 bytes on the stack.
 constexpr std::size_t shuffleSourcesPerPass = 32;
+// Pairs of vectors of the target in registers at once: each factor's tables, loaded once a block,
+// serve them all.
+constexpr std::size_t shufflePairsPerBlock = 2;
 
 // The 16-bit words of a vector of `bytes`, for GCC's vector operators (vector_size with a template
 // parameter is lost, so each width is spelled out).
@@ -65,19 +68,38 @@ template <class Vector, class Ops>
     }
 }
 
+// `pairs` pairs of vectors of the target from `at` on, in registers while the sources pass.
+template <class Vector, class Ops, std::size_t pairs>
+[[gnu::always_inline]] inline void AddBlock(const NibbleTables* tables, const void* const* sources,
+                                            std::size_t sourceCount, unsigned char* target, std::size_t at) {
+    Vector low[pairs], high[pairs];
+    for (std::size_t pair = 0; pair < pairs; ++pair) {
+        const unsigned char* out = target + at + pair * 2 * sizeof(Vector);
+        Split<Vector, Ops>(Load<Vector>(out), Load<Vector>(out + sizeof(Vector)), low[pair], high[pair]);
+    }
+    for (std::size_t i = 0; i < sourceCount; ++i) {
+        const unsigned char* in = static_cast<const unsigned char*>(sources[i]) + at;
+        for (std::size_t pair = 0; pair < pairs; ++pair) {
+            AddProducts<Vector, Ops>(tables[i], in + pair * 2 * sizeof(Vector), low[pair], high[pair]);
+        }
+    }
+    for (std::size_t pair = 0; pair < pairs; ++pair) {
+        unsigned char* out = target + at + pair * 2 * sizeof(Vector);
+        Store(out, Ops::UnpackLow(low[pair], high[pair]));
+        Store(out + sizeof(Vector), Ops::UnpackHigh(low[pair], high[pair]));
+    }
+}
+
 template <class Vector, class Ops>
 [[gnu::always_inline]] inline void AddPass(const NibbleTables* tables, const void* const* sources,
                                            std::size_t sourceCount, unsigned char* target, std::size_t bytes) {
-    constexpr std::size_t block = 2 * sizeof(Vector);
-    for (std::size_t offset = 0; offset + block <= bytes; offset += block) {
-        Vector low, high;
-        Split<Vector, Ops>(Load<Vector>(target + offset), Load<Vector>(target + offset + sizeof(Vector)), low,
-                           high);
-        for (std::size_t i = 0; i < sourceCount; ++i) {
-            AddProducts<Vector, Ops>(tables[i], static_cast<const unsigned char*>(sources[i]) + offset, low, high);
-        }
-        Store(target + offset, Ops::UnpackLow(low, high));
-        Store(target + offset + sizeof(Vector), Ops::UnpackHigh(low, high));
+    constexpr std::size_t blockBytes = shufflePairsPerBlock * 2 * sizeof(Vector);
+    std::size_t at = 0;
+    for (; at + blockBytes <= bytes; at += blockBytes) {
+        AddBlock<Vector, Ops, shufflePairsPerBlock>(tables, sources, sourceCount, target, at);
+    }
+    for (; at + 2 * sizeof(Vector) <= bytes; at += 2 * sizeof(Vector)) {
+        AddBlock<Vector, Ops, 1>(tables, sources, sourceCount, target, at);
     }
 }
 
