@@ -46,20 +46,6 @@ template <class Vector, class Ops, std::size_t count>
 }
 
 template <class Vector, class Ops>
-[[gnu::always_inline]] inline void AddAffinePass(const AffineMatrices* matrices, const void* const* sources,
-                                                 std::size_t sourceCount, unsigned char* target,
-                                                 std::size_t bytes) {
-    constexpr std::size_t blockBytes = Ops::blockVectors * sizeof(Vector);
-    std::size_t at = 0;
-    for (; at + blockBytes <= bytes; at += blockBytes) {
-        AddBlock<Vector, Ops, Ops::blockVectors>(matrices, sources, sourceCount, target, at);
-    }
-    for (; at + sizeof(Vector) <= bytes; at += sizeof(Vector)) {
-        AddBlock<Vector, Ops, 1>(matrices, sources, sourceCount, target, at);
-    }
-}
-
-template <class Vector, class Ops>
 [[gnu::always_inline]] inline void MultiplyAddManyAffine(const std::uint16_t* factors, const void* const* sources,
                                                          std::size_t sourceCount, void* target,
                                                          std::size_t bytes) {
@@ -67,7 +53,9 @@ template <class Vector, class Ops>
     InPasses<AffineMatrices, affineSourcesPerPass>(
         factors, sources, sourceCount, AffineMatricesOf,
         [&](const AffineMatrices* matrices, const void* const* passSources, std::size_t count) {
-            AddAffinePass<Vector, Ops>(matrices, passSources, count, out, bytes);
+            InBlocks<Ops::blockVectors, sizeof(Vector)>(bytes, [&](auto vectors, std::size_t at) {
+                AddBlock<Vector, Ops, decltype(vectors)::value>(matrices, passSources, count, out, at);
+            });
         });
     MultiplyAddRemainder(factors, sources, sourceCount, target, bytes - bytes % sizeof(Vector), bytes);
 }

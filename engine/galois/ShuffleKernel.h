@@ -91,19 +91,6 @@ template <class Vector, class Ops, std::size_t pairs>
 }
 
 template <class Vector, class Ops>
-[[gnu::always_inline]] inline void AddPass(const NibbleTables* tables, const void* const* sources,
-                                           std::size_t sourceCount, unsigned char* target, std::size_t bytes) {
-    constexpr std::size_t blockBytes = shufflePairsPerBlock * 2 * sizeof(Vector);
-    std::size_t at = 0;
-    for (; at + blockBytes <= bytes; at += blockBytes) {
-        AddBlock<Vector, Ops, shufflePairsPerBlock>(tables, sources, sourceCount, target, at);
-    }
-    for (; at + 2 * sizeof(Vector) <= bytes; at += 2 * sizeof(Vector)) {
-        AddBlock<Vector, Ops, 1>(tables, sources, sourceCount, target, at);
-    }
-}
-
-template <class Vector, class Ops>
 [[gnu::always_inline]] inline void MultiplyAddManyShuffle(const std::uint16_t* factors, const void* const* sources,
                                                           std::size_t sourceCount, void* target,
                                                           std::size_t bytes) {
@@ -111,7 +98,9 @@ template <class Vector, class Ops>
     InPasses<NibbleTables, shuffleSourcesPerPass>(
         factors, sources, sourceCount, NibbleTablesOf,
         [&](const NibbleTables* tables, const void* const* passSources, std::size_t count) {
-            AddPass<Vector, Ops>(tables, passSources, count, out, bytes);
+            InBlocks<shufflePairsPerBlock, 2 * sizeof(Vector)>(bytes, [&](auto pairs, std::size_t at) {
+                AddBlock<Vector, Ops, decltype(pairs)::value>(tables, passSources, count, out, at);
+            });
         });
     const std::size_t block = 2 * sizeof(Vector);
     MultiplyAddRemainder(factors, sources, sourceCount, target, bytes - bytes % block, bytes);

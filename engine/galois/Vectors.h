@@ -39,5 +39,21 @@ template <class Form, std::size_t perPass, class AddPass>
     }
 }
 
+// A count known at compile time, for the block functions below.
+template <std::size_t count> struct Units { static constexpr std::size_t value = count; };
+
+// Calls addBlock(Units<units>{}, at) for each block of `units` steps of `stepBytes` that fits in
+// `bytes`, then addBlock(Units<1>{}, at) for each whole step left; the rest is the caller's.
+template <std::size_t units, std::size_t stepBytes, class AddBlock>
+[[gnu::always_inline]] inline void InBlocks(std::size_t bytes, AddBlock addBlock) {
+    std::size_t at = 0;
+    for (; at + units * stepBytes <= bytes; at += units * stepBytes) {
+        addBlock(Units<units>{}, at);
+    }
+    for (; at + stepBytes <= bytes; at += stepBytes) {
+        addBlock(Units<1>{}, at);
+    }
+}
+
 } // namespace
 } // namespace fendrel::galois::detail
