@@ -44,9 +44,9 @@ template <class Vector> [[gnu::always_inline]] inline Vector Nibbles() {
     return __builtin_bit_cast(Vector, WordsOf<Vector>{} + std::uint16_t{0x0F0F});
 }
 
-// Ops holds the instructions of one width for Vector: Broadcast (16 bytes to every 128-bit lane),
-// Shuffle (bytes of a 16-byte table picked by the low 4 bits of each index, within each 128-bit
-// lane), Pack (the low bytes of the 16-bit words of two vectors, lane by lane) and
+// Ops holds a Vector type and the instructions of its width: Broadcast (16 bytes to every 128-bit
+// lane), Shuffle (bytes of a 16-byte table picked by the low 4 bits of each index, within each
+// 128-bit lane), Pack (the low bytes of the 16-bit words of two vectors, lane by lane) and
 // UnpackLow/UnpackHigh (the bytes of two vectors' lane halves interleaved), which undo Pack.
 template <class Vector, class Ops>
 [[gnu::always_inline]] inline void Split(Vector front, Vector back, Vector& low, Vector& high) {
@@ -68,43 +68,38 @@ template <class Vector, class Ops>
     }
 }
 
-// `pairs` pairs of vectors of the target from `at` on, in registers while the sources pass.
-template <class Vector, class Ops, std::size_t pairs>
-[[gnu::always_inline]] inline void AddBlock(const NibbleTables* tables, const void* const* sources,
-                                            std::size_t sourceCount, unsigned char* target, std::size_t at) {
-    Vector low[pairs], high[pairs];
-    for (std::size_t pair = 0; pair < pairs; ++pair) {
-        const unsigned char* out = target + at + pair * 2 * sizeof(Vector);
-        Split<Vector, Ops>(Load<Vector>(out), Load<Vector>(out + sizeof(Vector)), low[pair], high[pair]);
-    }
-    for (std::size_t i = 0; i < sourceCount; ++i) {
-        const unsigned char* in = static_cast<const unsigned char*>(sources[i]) + at;
+template <class Ops> struct ShuffleKernel {
+    using Vector = typename Ops::Vector;
+    using Form = NibbleTables;
+    static constexpr std::size_t perPass = shuffleSourcesPerPass;
+    // A step is a pair of vectors: one of low bytes and one of high bytes once split.
+    static constexpr std::size_t stepBytes = 2 * sizeof(Vector);
+    static constexpr std::size_t blockSteps = shufflePairsPerBlock;
+
+    static Form FormOf(std::uint16_t factor) { return NibbleTablesOf(factor); }
+
+    // `pairs` pairs of vectors of the target in registers while the sources pass.
+    template <std::size_t pairs>
+    [[gnu::always_inline]] static void AddBlock(const NibbleTables* tables, const void* const* sources,
+                                                std::size_t sourceCount, unsigned char* target, std::size_t at) {
+        Vector low[pairs], high[pairs];
         for (std::size_t pair = 0; pair < pairs; ++pair) {
-            AddProducts<Vector, Ops>(tables[i], in + pair * 2 * sizeof(Vector), low[pair], high[pair]);
+            const unsigned char* out = target + at + pair * 2 * sizeof(Vector);
+            Split<Vector, Ops>(Load<Vector>(out), Load<Vector>(out + sizeof(Vector)), low[pair], high[pair]);
+        }
+        for (std::size_t i = 0; i < sourceCount; ++i) {
+            const unsigned char* in = static_cast<const unsigned char*>(sources[i]) + at;
+            for (std::size_t pair = 0; pair < pairs; ++pair) {
+                AddProducts<Vector, Ops>(tables[i], in + pair * 2 * sizeof(Vector), low[pair], high[pair]);
+            }
+        }
+        for (std::size_t pair = 0; pair < pairs; ++pair) {
+            unsigned char* out = target + at + pair * 2 * sizeof(Vector);
+            Store(out, Ops::UnpackLow(low[pair], high[pair]));
+            Store(out + sizeof(Vector), Ops::UnpackHigh(low[pair], high[pair]));
         }
     }
-    for (std::size_t pair = 0; pair < pairs; ++pair) {
-        unsigned char* out = target + at + pair * 2 * sizeof(Vector);
-        Store(out, Ops::UnpackLow(low[pair], high[pair]));
-        Store(out + sizeof(Vector), Ops::UnpackHigh(low[pair], high[pair]));
-    }
-}
-
-template <class Vector, class Ops>
-[[gnu::always_inline]] inline void MultiplyAddManyShuffle(const std::uint16_t* factors, const void* const* sources,
-                                                          std::size_t sourceCount, void* target,
-                                                          std::size_t bytes) {
-    auto* out = static_cast<unsigned char*>(target);
-    InPasses<NibbleTables, shuffleSourcesPerPass>(
-        factors, sources, sourceCount, NibbleTablesOf,
-        [&](const NibbleTables* tables, const void* const* passSources, std::size_t count) {
-            InBlocks<shufflePairsPerBlock, 2 * sizeof(Vector)>(bytes, [&](auto pairs, std::size_t at) {
-                AddBlock<Vector, Ops, decltype(pairs)::value>(tables, passSources, count, out, at);
-            });
-        });
-    const std::size_t block = 2 * sizeof(Vector);
-    MultiplyAddRemainder(factors, sources, sourceCount, target, bytes - bytes % block, bytes);
-}
+};
 
 } // namespace
 } // namespace fendrel::galois::detail
