@@ -17,60 +17,45 @@ namespace {
 // Factors whose matrices are made at once: 64 * 32 bytes on the stack.
 constexpr std::size_t affineSourcesPerPass = 64;
 
-// Ops holds the instructions of one width: Repeat (a 64-bit matrix into every lane), EachHalf
-// (words' low bytes through one matrix, their high bytes through another), SwapBytes (the two bytes
-// of each word exchanged), and blockVectors, the vectors of the target kept in registers.
-template <class Vector, class Ops, std::size_t count>
-[[gnu::always_inline]] inline void AddBlock(const AffineMatrices* matrices, const void* const* sources,
-                                            std::size_t sourceCount, unsigned char* target, std::size_t at) {
-    Vector inPlace[count], swapped[count];
-    for (std::size_t v = 0; v < count; ++v) {
-        inPlace[v] = Load<Vector>(target + at + v * sizeof(Vector));
-        swapped[v] = Vector{};
-    }
-    for (std::size_t i = 0; i < sourceCount; ++i) {
-        const Vector lowFromLow = Ops::Repeat(matrices[i].lowFromLow);
-        const Vector highFromHigh = Ops::Repeat(matrices[i].highFromHigh);
-        const Vector highFromLow = Ops::Repeat(matrices[i].highFromLow);
-        const Vector lowFromHigh = Ops::Repeat(matrices[i].lowFromHigh);
-        const auto* in = static_cast<const unsigned char*>(sources[i]) + at;
+// Ops holds a Vector type and the instructions of its width: Repeat (a 64-bit matrix into every
+// lane), EachHalf (words' low bytes through one matrix, their high bytes through another),
+// SwapBytes (the two bytes of each word exchanged); and blockVectors, the vectors of the target
+// kept in registers.
+template <class Ops> struct AffineKernel {
+    using Vector = typename Ops::Vector;
+    using Form = AffineMatrices;
+    static constexpr std::size_t perPass = affineSourcesPerPass;
+    static constexpr std::size_t stepBytes = sizeof(Vector);
+    static constexpr std::size_t blockSteps = Ops::blockVectors;
+
+    static Form FormOf(std::uint16_t factor) { return AffineMatricesOf(factor); }
+
+    // `count` vectors of the target in registers while the sources pass.
+    template <std::size_t count>
+    [[gnu::always_inline]] static void AddBlock(const AffineMatrices* matrices, const void* const* sources,
+                                                std::size_t sourceCount, unsigned char* target, std::size_t at) {
+        Vector inPlace[count], swapped[count];
         for (std::size_t v = 0; v < count; ++v) {
-            const Vector words = Load<Vector>(in + v * sizeof(Vector));
-            inPlace[v] ^= Ops::EachHalf(words, lowFromLow, highFromHigh);
-            swapped[v] ^= Ops::EachHalf(words, highFromLow, lowFromHigh);
+            inPlace[v] = Load<Vector>(target + at + v * sizeof(Vector));
+            swapped[v] = Vector{};
+        }
+        for (std::size_t i = 0; i < sourceCount; ++i) {
+            const Vector lowFromLow = Ops::Repeat(matrices[i].lowFromLow);
+            const Vector highFromHigh = Ops::Repeat(matrices[i].highFromHigh);
+            const Vector highFromLow = Ops::Repeat(matrices[i].highFromLow);
+            const Vector lowFromHigh = Ops::Repeat(matrices[i].lowFromHigh);
+            const auto* in = static_cast<const unsigned char*>(sources[i]) + at;
+            for (std::size_t v = 0; v < count; ++v) {
+                const Vector words = Load<Vector>(in + v * sizeof(Vector));
+                inPlace[v] ^= Ops::EachHalf(words, lowFromLow, highFromHigh);
+                swapped[v] ^= Ops::EachHalf(words, highFromLow, lowFromHigh);
+            }
+        }
+        for (std::size_t v = 0; v < count; ++v) {
+            Store(target + at + v * sizeof(Vector), inPlace[v] ^ Ops::SwapBytes(swapped[v]));
         }
     }
-    for (std::size_t v = 0; v < count; ++v) {
-        Store(target + at + v * sizeof(Vector), inPlace[v] ^ Ops::SwapBytes(swapped[v]));
-    }
-}
-
-template <class Vector, class Ops>
-[[gnu::always_inline]] inline void AddAffinePass(const AffineMatrices* matrices, const void* const* sources,
-                                                 std::size_t sourceCount, unsigned char* target,
-                                                 std::size_t bytes) {
-    constexpr std::size_t blockBytes = Ops::blockVectors * sizeof(Vector);
-    std::size_t at = 0;
-    for (; at + blockBytes <= bytes; at += blockBytes) {
-        AddBlock<Vector, Ops, Ops::blockVectors>(matrices, sources, sourceCount, target, at);
-    }
-    for (; at + sizeof(Vector) <= bytes; at += sizeof(Vector)) {
-        AddBlock<Vector, Ops, 1>(matrices, sources, sourceCount, target, at);
-    }
-}
-
-template <class Vector, class Ops>
-[[gnu::always_inline]] inline void MultiplyAddManyAffine(const std::uint16_t* factors, const void* const* sources,
-                                                         std::size_t sourceCount, void* target,
-                                                         std::size_t bytes) {
-    auto* out = static_cast<unsigned char*>(target);
-    InPasses<AffineMatrices, affineSourcesPerPass>(
-        factors, sources, sourceCount, AffineMatricesOf,
-        [&](const AffineMatrices* matrices, const void* const* passSources, std::size_t count) {
-            AddAffinePass<Vector, Ops>(matrices, passSources, count, out, bytes);
-        });
-    MultiplyAddRemainder(factors, sources, sourceCount, target, bytes - bytes % sizeof(Vector), bytes);
-}
+};
 
 } // namespace
 } // namespace fendrel::galois::detail

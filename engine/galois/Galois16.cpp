@@ -37,9 +37,9 @@ const LogTables& Tables() {
     return tables;
 }
 
-void RequireNonzero(std::uint16_t a, const char* operation) {
+void RequireNonzero(std::uint16_t a, const char* undefined) {
     if (a == 0) {
-        throw std::invalid_argument(std::string(operation) + " of 0 in GF(2^16)");
+        throw std::invalid_argument(std::string(undefined) + " in GF(2^16)");
     }
 }
 
@@ -136,7 +136,7 @@ std::uint16_t Multiply(std::uint16_t a, std::uint16_t b) {
 }
 
 std::uint16_t Divide(std::uint16_t a, std::uint16_t b) {
-    RequireNonzero(b, "Division by a multiple");
+    RequireNonzero(b, "Division by 0");
     if (a == 0) {
         return 0;
     }
@@ -145,7 +145,7 @@ std::uint16_t Divide(std::uint16_t a, std::uint16_t b) {
 }
 
 std::uint16_t Inverse(std::uint16_t a) {
-    RequireNonzero(a, "Inverse");
+    RequireNonzero(a, "Inverse of 0");
     return Divide(1, a);
 }
 
@@ -162,7 +162,7 @@ std::uint16_t Exp(std::uint32_t n) {
 }
 
 std::uint32_t Log(std::uint16_t a) {
-    RequireNonzero(a, "Logarithm");
+    RequireNonzero(a, "Logarithm of 0");
     return Tables().log[a];
 }
 

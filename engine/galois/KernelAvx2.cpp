@@ -11,6 +11,8 @@ namespace fendrel::galois::detail {
 namespace {
 
 struct Avx2 {
+    using Vector = __m256i;
+
     [[gnu::always_inline]] static __m256i Broadcast(const unsigned char* at) {
         return _mm256_broadcastsi128_si256(Load<__m128i>(at));
     }
@@ -26,7 +28,7 @@ struct Avx2 {
 
 void MultiplyAddManyAvx2(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
                          void* target, std::size_t bytes) {
-    MultiplyAddManyShuffle<__m256i, Avx2>(factors, sources, sourceCount, target, bytes);
+    MultiplyAddManyWith<ShuffleKernel<Avx2>>(factors, sources, sourceCount, target, bytes);
 }
 
 } // namespace fendrel::galois::detail

@@ -12,6 +12,8 @@ namespace fendrel::galois::detail {
 namespace {
 
 struct Avx2Gfni {
+    using Vector = __m256i;
+
     // 2 * 2 of the 16 registers hold the target; 4 hold the matrices.
     static constexpr std::size_t blockVectors = 2;
 
@@ -32,7 +34,7 @@ struct Avx2Gfni {
 
 void MultiplyAddManyAvx2Gfni(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
                              void* target, std::size_t bytes) {
-    MultiplyAddManyAffine<__m256i, Avx2Gfni>(factors, sources, sourceCount, target, bytes);
+    MultiplyAddManyWith<AffineKernel<Avx2Gfni>>(factors, sources, sourceCount, target, bytes);
 }
 
 } // namespace fendrel::galois::detail

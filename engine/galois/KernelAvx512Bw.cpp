@@ -12,6 +12,8 @@ namespace fendrel::galois::detail {
 namespace {
 
 struct Avx512Bw {
+    using Vector = __m512i;
+
     [[gnu::always_inline]] static __m512i Broadcast(const unsigned char* at) {
         // The masked form, whose unmasked twin trips GCC 12's -Wmaybe-uninitialized in its own header.
         return _mm512_maskz_broadcast_i32x4(0xFFFF, Load<__m128i>(at));
@@ -28,7 +30,7 @@ struct Avx512Bw {
 
 void MultiplyAddManyAvx512Bw(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
                              void* target, std::size_t bytes) {
-    MultiplyAddManyShuffle<__m512i, Avx512Bw>(factors, sources, sourceCount, target, bytes);
+    MultiplyAddManyWith<ShuffleKernel<Avx512Bw>>(factors, sources, sourceCount, target, bytes);
 }
 
 } // namespace fendrel::galois::detail

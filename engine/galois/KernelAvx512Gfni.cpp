@@ -14,6 +14,8 @@ namespace {
 constexpr __mmask64 highBytes = 0xAAAAAAAAAAAAAAAAull;
 
 struct Avx512Gfni {
+    using Vector = __m512i;
+
     // 2 * 4 of the 32 registers hold the target.
     static constexpr std::size_t blockVectors = 4;
 
@@ -34,7 +36,7 @@ struct Avx512Gfni {
 
 void MultiplyAddManyAvx512Gfni(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
                                void* target, std::size_t bytes) {
-    MultiplyAddManyAffine<__m512i, Avx512Gfni>(factors, sources, sourceCount, target, bytes);
+    MultiplyAddManyWith<AffineKernel<Avx512Gfni>>(factors, sources, sourceCount, target, bytes);
 }
 
 } // namespace fendrel::galois::detail

@@ -11,6 +11,8 @@ namespace fendrel::galois::detail {
 namespace {
 
 struct Ssse3 {
+    using Vector = __m128i;
+
     [[gnu::always_inline]] static __m128i Broadcast(const unsigned char* at) { return Load<__m128i>(at); }
     [[gnu::always_inline]] static __m128i Shuffle(__m128i table, __m128i index) {
         return _mm_shuffle_epi8(table, index);
@@ -24,7 +26,7 @@ struct Ssse3 {
 
 void MultiplyAddManySsse3(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
                           void* target, std::size_t bytes) {
-    MultiplyAddManyShuffle<__m128i, Ssse3>(factors, sources, sourceCount, target, bytes);
+    MultiplyAddManyWith<ShuffleKernel<Ssse3>>(factors, sources, sourceCount, target, bytes);
 }
 
 } // namespace fendrel::galois::detail

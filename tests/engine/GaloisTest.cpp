@@ -83,9 +83,22 @@ TEST(Galois, EveryNonzeroElementHasItsInverse) {
 }
 
 TEST(Galois, ZeroHasNoInverseNoLogarithmAndDividesNothing) {
-    EXPECT_THROW(Inverse(0), std::invalid_argument);
-    EXPECT_THROW(Log(0), std::invalid_argument);
-    EXPECT_THROW(Divide(5, 0), std::invalid_argument);
+    const struct {
+        std::uint16_t (*operation)();
+        const char* message;
+    } undefined[] = {
+        {[] { return Inverse(0); }, "Inverse of 0 in GF(2^16)"},
+        {[] { return static_cast<std::uint16_t>(Log(0)); }, "Logarithm of 0 in GF(2^16)"},
+        {[] { return Divide(5, 0); }, "Division by 0 in GF(2^16)"},
+    };
+    for (const auto& operation : undefined) {
+        try {
+            operation.operation();
+            ADD_FAILURE() << "nothing thrown for: " << operation.message;
+        } catch (const std::invalid_argument& error) {
+            EXPECT_STREQ(error.what(), operation.message);
+        }
+    }
     EXPECT_EQ(Divide(0, 5), 0);
 }
 
