@@ -37,8 +37,9 @@ for count in "${counts[@]}"; do
     mkdir "$work/$count"
     # A file of count - 1 bytes in pieces of one byte gives count pieces, the last empty.
     head -c $((count - 1)) /dev/urandom > "$work/$count/data.bin"
-    read -r seconds[split,$count] peak[split,$count] < <(measure bash -c \
-        "rm -f $work/$count/data.bin.[0-9]* $work/$count/data.bin.sha256; $cli split $work/$count/data.bin -s 1 --into $work/$count --quiet")
+    # Each run after the first replaces the set the one before made, as a split over an old set does.
+    read -r seconds[split,$count] peak[split,$count] < <(measure "$cli" split "$work/$count/data.bin" -s 1 \
+        --into "$work/$count" --quiet)
     read -r seconds[join,$count] peak[join,$count] < <(measure "$cli" join "$work/$count/data.bin.001" "$work/$count/joined" --quiet)
     cmp "$work/$count/data.bin" "$work/$count/joined"
     read -r seconds[verify,$count] peak[verify,$count] < <(measure "$cli" verify "$work/$count/data.bin.001" --quiet)

@@ -125,6 +125,7 @@ public:
         checksums_.wholeName = setName;
     }
 
+    // Throws for a line that is no checksum, and for a second, other checksum of the whole.
     void Take(std::string_view line) {
         ++lineNumber_;
         // sha256sum -c takes lines ended by CRLF, as a file edited on Windows has them.
@@ -154,6 +155,20 @@ public:
         }
     }
 
+    // Throws when the file says the split did not finish, or lists no piece.
+    SetChecksums Result() {
+        if (unfinished_) {
+            throw PathError("The split that made this set did not finish (", checksumPath_,
+                            " says so); split the file again");
+        }
+        if (checksums_.pieceNames.empty()) {
+            throw PathError("The checksum file ", checksumPath_, " lists no pieces; the file is damaged");
+        }
+        return std::move(checksums_);
+    }
+
+private:
+    // Our own comments: the sizes of the split, or that it did not finish, and the recovery files.
     void TakeComment(std::string_view line) {
         unfinished_ = unfinished_ || kUnfinished.substr(0, kUnfinished.size() - 1) == line;
         long long sourceSize = 0;
@@ -167,18 +182,6 @@ public:
         }
     }
 
-    SetChecksums Result() {
-        if (unfinished_) {
-            throw PathError("The split that made this set did not finish (", checksumPath_,
-                            " says so); split the file again");
-        }
-        if (checksums_.pieceNames.empty()) {
-            throw PathError("The checksum file ", checksumPath_, " lists no pieces; the file is damaged");
-        }
-        return std::move(checksums_);
-    }
-
-private:
     std::string checksumPath_;
     std::string setKey_;
     SetChecksums checksums_;
@@ -186,8 +189,9 @@ private:
     bool unfinished_ = false;
 };
 
+// A read-only old checksum file in a folder that may be written is replaced like the pieces.
 void Replace(const std::string& path, std::string_view contents, Permissions permissions) {
-    ReplacingFile file(path, permissions);
+    ReplacingFile file(path, permissions, ReplacingFile::ReadOnlyFile::Replaced);
     file.Stream().Write(contents);
     file.Commit();
 }

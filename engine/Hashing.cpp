@@ -24,7 +24,7 @@ constexpr std::chrono::milliseconds kLongestWithoutAsking{100};
 void WrittenSoFar::Advance(std::int64_t bytes) {
     {
         const std::lock_guard lock(mutex_);
-        bytes_ = bytes;
+        bytes_ = std::max(bytes_, bytes);
     }
     advanced_.notify_all();
 }
@@ -49,7 +49,10 @@ void HashingThread::HashRange(const HashedRange& range, std::int64_t start, Sha2
     for (std::int64_t done = 0; done < range.count && !stop.stop_requested();) {
         const auto wanted = static_cast<std::size_t>(
             std::min<std::int64_t>(range.count - done, static_cast<std::int64_t>(kHashedAtOnce)));
-        if (written_ && !written_->WaitFor(start + done + static_cast<std::int64_t>(wanted), stop)) {
+        // A file opened by name is opened only once it is written whole: its writer holds it till then.
+        const std::int64_t needed =
+            range.file ? start + done + static_cast<std::int64_t>(wanted) : start + range.count;
+        if (written_ && !written_->WaitFor(needed, stop)) {
             return;
         }
         if (range.file == nullptr && !opened) {

@@ -40,7 +40,8 @@ private:
 
 // Hashes ranges in order with SHA-256 on a thread of its own, reading them from the page
 // cache while the caller's copy runs: one digest for each range, or one over all of them.
-// Given a WrittenSoFar, it reads no byte before the writer says it is written.
+// Given a WrittenSoFar, it reads no byte before the writer says it is written, and opens a file
+// named by its path only once all of its range is written.
 // Memory: a buffer of 256 KiB.
 class HashingThread {
 public:

@@ -217,6 +217,15 @@ struct ListedDigests {
     std::string whole; // empty: not given
 };
 
+// How many pieces the checksum file lists, each counted once however often it is listed.
+std::size_t DistinctNames(const SetChecksums& listed) {
+    std::unordered_set<std::string> names;
+    for (const std::string& name : listed.pieceNames) {
+        names.insert(FileNameKey(name));
+    }
+    return names.size();
+}
+
 // Throws for a name the checksum file lists that is none of the pieces found: missing, or
 // (when a file of that name is there) not reached by the set's numbering.
 [[noreturn]] void RefuseListedName(const std::string& name, const std::string& folder,
@@ -266,13 +275,10 @@ std::optional<ListedDigests> ListedChecksums(const std::string& checksumPath, co
         indexOf.emplace(FileNameKey(FileNameOf(pieces[index].path)), index);
     }
     ListedDigests digests{std::vector<std::string>(pieces.size()), listed->wholeName, listed->wholeDigest};
-    std::unordered_set<std::string> names;
     std::optional<std::string> unknown;
     for (std::size_t line = 0; line < listed->pieceNames.size(); ++line) {
         const std::string& name = listed->pieceNames[line];
-        const std::string key = FileNameKey(name);
-        names.insert(key);
-        const auto found = indexOf.find(key);
+        const auto found = indexOf.find(FileNameKey(name));
         if (found == indexOf.end()) {
             unknown = unknown.value_or(name);
             continue;
@@ -285,12 +291,12 @@ std::optional<ListedDigests> ListedChecksums(const std::string& checksumPath, co
         digest = listed->pieceDigests[line];
     }
     if (unknown) {
-        RefuseListedName(*unknown, FolderOf(pieces.front().path), checksumPath, names.size());
+        RefuseListedName(*unknown, FolderOf(pieces.front().path), checksumPath, DistinctNames(*listed));
     }
     for (std::size_t index = 0; index < pieces.size(); ++index) {
         if (digests.pieces[index].empty()) {
             throw PathError("Piece ", pieces[index].path,
-                            " is not one of the " + std::to_string(names.size()) + " pieces that " +
+                            " is not one of the " + std::to_string(DistinctNames(*listed)) + " pieces that " +
                                 QuotedPath(checksumPath) + " lists; it comes from another split");
         }
     }

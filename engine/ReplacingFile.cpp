@@ -38,14 +38,14 @@ std::string RandomLetters(std::mt19937& generator) {
     return letters;
 }
 
-// The file about to be replaced, held against other writers. One that may not be written (a
-// read-only file) is replaced like any other, since only the folder's access counts for that:
-// it is left unheld, as nobody but its owner could write it anyway.
-std::optional<FileStream> HoldReplaced(const std::string& path) {
+// The file about to be replaced, held against other writers. One that may not be written can
+// still be replaced where the folder allows it, when the caller wants that: it is left unheld,
+// as only its owner could write it anyway.
+std::optional<FileStream> HoldReplaced(const std::string& path, ReplacingFile::ReadOnlyFile readOnly) {
     try {
         return FileStream::HoldExisting(path);
     } catch (const Error& error) {
-        if (error.Reason() != std::errc::permission_denied) {
+        if (readOnly == ReplacingFile::ReadOnlyFile::Refused || error.Reason() != std::errc::permission_denied) {
             throw;
         }
         return std::nullopt;
@@ -70,8 +70,8 @@ Error TemporaryFileError(const std::string& path, const Error& error) {
 
 } // namespace
 
-ReplacingFile::ReplacingFile(const std::string& path, Permissions permissions)
-    : path_(path), replaced_(HoldReplaced(path)) {
+ReplacingFile::ReplacingFile(const std::string& path, Permissions permissions, ReadOnlyFile readOnly)
+    : path_(path), replaced_(HoldReplaced(path, readOnly)) {
     std::mt19937 generator(std::random_device{}());
     const std::string stem = FolderOf(path) + "." + ShortenedName(FileNameOf(path)) + std::string(kMarker);
     for (int attempt = 0; attempt < kAttempts && !stream_; ++attempt) {

@@ -13,10 +13,16 @@ namespace fendrel {
 // file's: ".<name>.fendrel-XXXXXX".
 class ReplacingFile {
 public:
+    // What becomes of a file at the path that may not be written: refused with the system's
+    // reason, or replaced all the same where the folder allows it (a file the program keeps
+    // up to date itself, such as a set's checksum file).
+    enum class ReadOnlyFile { Refused, Replaced };
+
     // Holds the file at `path`, if any, against other writers, and creates the temporary file,
     // exclusively and write-locked, with `permissions`.
-    // Throws Error("Cannot create file \"<path>\". <reason>").
-    ReplacingFile(const std::string& path, Permissions permissions);
+    // Throws Error("Cannot create file \"<path>\". <reason>"); when no new file can be made in
+    // the folder, the reason says so and names the folder.
+    ReplacingFile(const std::string& path, Permissions permissions, ReadOnlyFile readOnly = ReadOnlyFile::Refused);
     // Removes the temporary file unless it was moved into place.
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;

@@ -197,7 +197,7 @@ bool CopyPiece(const SplitJob& job, SplitState& state, std::int64_t number, Copy
         const std::int64_t step = std::min(bytes - done, kBytesBetweenReports);
         job.source.CopyRangeTo(piece, start + done, step, buffer);
         done += step;
-        state.Copied(step);
+        state.Copied(number, step);
     }
     if (made) {
         made->Close();
@@ -222,7 +222,8 @@ void CopyPieces(const SplitJob& job, SplitState& state) {
 // Moves the bar, on the calling thread, as the copying threads finish pieces in number order.
 // The bytes told are never past the end of the next piece in order, so that a bar drawn from
 // them never runs ahead of the position that piece's end will give.
-// Pieces written in order are handed to `written`, for the threads that hash them.
+// The bytes written in order, from the first piece on, are told to `written`, for the threads
+// that hash them.
 void ReportProgress(SplitState& state, TProgressBar& progress, const SplitJob& job, std::int64_t pieceCount,
                     WrittenSoFar& written) {
     std::int64_t bytesTold = 0;
@@ -240,8 +241,11 @@ void ReportProgress(SplitState& state, TProgressBar& progress, const SplitJob& j
         }
         for (std::int64_t number = known.piecesInOrder + 1; number <= news.piecesInOrder; ++number) {
             progress.SetPosition(ProgressPercent(job.Start(number) + job.Bytes(number), job.sourceSize));
-            written.Advance(job.Start(number) + job.Bytes(number));
         }
+        // A piece is whole only once it is closed, when it counts as in order: its last byte waits till then.
+        const std::int64_t nextPieceBytes =
+            next > pieceCount ? 0 : std::max<std::int64_t>(0, std::min(news.nextPieceBytes, job.Bytes(next) - 1));
+        written.Advance(next > pieceCount ? job.sourceSize : job.Start(next) + nextPieceBytes);
         known = news;
     }
 }

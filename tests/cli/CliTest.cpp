@@ -58,6 +58,31 @@ TEST_F(Cli, SplitsAndJoinsBackByteForByte) {
     EXPECT_NE(join.out.find("3000000 bytes joined into back.avi in "), std::string::npos) << join.out;
 }
 
+TEST_F(Cli, JoinsSetsCutByGnuSplitWholeFromTheirFirstPiece) {
+    if (test::RunCommand("split --version >/dev/null 2>&1").exitCode != 0) {
+        GTEST_SKIP() << "GNU split is not installed";
+    }
+    const std::string source = RandomBytes(25000);
+    WriteFile(folder.Path("data.bin"), source);
+    const struct {
+        const char* options;
+        const char* first;
+    } cases[] = {{"-d", "data.bin.00"}, {"-d -a 4 --numeric-suffixes=1", "data.bin.0001"}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.options);
+        ASSERT_EQ(test::RunCommand("cd " + Quote(folder.Path()) + " && split -b 1000 " + row.options +
+                                   " data.bin data.bin.")
+                      .exitCode,
+                  0);
+
+        const CliResult joined = Run(std::string("join ") + row.first + " back.bin");
+
+        EXPECT_EQ(joined.exitCode, 0) << joined.err;
+        EXPECT_EQ(ReadFile(folder.Path("back.bin")), source);
+        test::RunCommand("cd " + Quote(folder.Path()) + " && rm data.bin.[0-9]* back.bin");
+    }
+}
+
 TEST_F(Cli, NamesPiecesLikeTheWindowAndPutsThemWhereAsked) {
     WriteFile(folder.Path("report.txt"), "0123456789");
     std::filesystem::create_directory(folder.Path("out"));
@@ -221,6 +246,47 @@ TEST_F(Cli, StopsOnCtrlCOrAKillRemovingWhatTheSplitWrote) {
             std::filesystem::remove(folder.Path(leftOver));
         }
         EXPECT_EQ(test::FilesIn(folder.Path()), std::vector<std::string>{"data.bin"});
+    }
+}
+
+TEST_F(Cli, StopsDuringTheLastChecksumsReplacingNothing) {
+    if (test::RunCommand("strace -V >/dev/null 2>&1").exitCode != 0) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    WriteFile(folder.Path("data.bin"), RandomBytes(5000));
+    std::filesystem::create_directory(folder.Path("set"));
+    ASSERT_EQ(Run("split data.bin -s 1000 --into set").exitCode, 0);
+    WriteFile(folder.Path("out"), "old");
+    const auto before = test::FilesIn(folder.Path());
+    const auto setBefore = test::FilesIn(folder.Path("set"));
+    const struct {
+        std::string arguments;
+        std::string copied; // a shell test that holds once every byte is copied
+        const char* signal;
+        int exitCode;
+    } cases[] = {
+        {"split data.bin -s 1000", "[ -e data.bin.006 ]", "TERM", 143},
+        {"join set/data.bin.001 out", "[ \"$(stat -c %s .out.fendrel-* 2>/dev/null)\" = 5000 ]", "HUP", 129},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.arguments);
+        // Every read for a checksum takes half a second, so the signal comes while they are made.
+        const std::string command =
+            "cd " + Quote(folder.Path()) +
+            " && (strace -f -qq -o /dev/null -e trace=pread64 -e inject=pread64:delay_exit=500000 "
+            "sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " +
+            Quote(FENDREL_CLI) + " " + row.arguments + " 2>err & " + test::WaitUntil(row.copied) + "kill -" +
+            row.signal + " $(cat pid); wait $!; echo $? >code)";
+        test::RunCommand(command);
+
+        EXPECT_EQ(ReadFile(folder.Path("code")), std::to_string(row.exitCode) + "\n");
+        EXPECT_EQ(ReadFile(folder.Path("err")), "fendrel-cli: stopped; what this run wrote is removed\n");
+        for (const char* leftOver : {"pid", "code", "err"}) {
+            std::filesystem::remove(folder.Path(leftOver));
+        }
+        EXPECT_EQ(test::FilesIn(folder.Path()), before);
+        EXPECT_EQ(test::FilesIn(folder.Path("set")), setBefore);
+        EXPECT_EQ(ReadFile(folder.Path("out")), "old");
     }
 }
 
