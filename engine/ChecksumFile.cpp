@@ -20,6 +20,7 @@ constexpr std::size_t kReadAtOnce = 64 * 1024;
 constexpr std::string_view kUnfinished = "# fendrel: the split that made this set did not finish\n";
 // sha256sum skips comment lines; this one gives the sizes that make the pieces' sizes known.
 constexpr const char* kSizesFormat = "# fendrel: %lld bytes in pieces of %lld bytes";
+constexpr std::string_view kRecoveryFile = "# fendrel: recovery file ";
 
 // sha256sum's escaping: a line whose name holds a backslash or a line break starts with a
 // backslash, and those characters are written as \\, \n and \r.
@@ -167,7 +168,7 @@ public:
     }
 
 private:
-    // Our own comments: the sizes of the split, or that it did not finish.
+    // Our own comments: the sizes of the split, or that it did not finish, and the recovery files.
     void TakeComment(std::string_view line) {
         unfinished_ = unfinished_ || kUnfinished.substr(0, kUnfinished.size() - 1) == line;
         long long sourceSize = 0;
@@ -175,6 +176,9 @@ private:
         if (std::sscanf(std::string(line).c_str(), kSizesFormat, &sourceSize, &pieceSize) == 2) {
             checksums_.sourceSize = sourceSize;
             checksums_.pieceSize = pieceSize;
+        }
+        if (line.starts_with(kRecoveryFile)) {
+            checksums_.recoveryFiles.emplace_back(line.substr(kRecoveryFile.size()));
         }
     }
 
@@ -211,6 +215,9 @@ void WriteChecksumFile(const std::string& checksumPath, const SetChecksums& chec
     std::snprintf(sizes, sizeof sizes, kSizesFormat, static_cast<long long>(checksums.sourceSize),
                   static_cast<long long>(checksums.pieceSize));
     std::string contents = std::string(sizes) + "\n";
+    for (const std::string& name : checksums.recoveryFiles) {
+        contents += std::string(kRecoveryFile) + name + "\n";
+    }
     for (std::size_t index = 0; index < checksums.pieceNames.size(); ++index) {
         contents += ChecksumLine(checksums.pieceDigests[index], checksums.pieceNames[index]);
     }

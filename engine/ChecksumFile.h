@@ -20,6 +20,8 @@ struct SetChecksums {
     std::vector<std::string> pieceDigests;
     std::string wholeName;
     std::string wholeDigest; // empty: not given
+    // The set's PAR2 recovery files, named in comment lines so that a join knows to look for them.
+    std::vector<std::string> recoveryFiles;
 };
 
 // The checksum file of the set that a piece path or a name template belongs to:

@@ -118,6 +118,10 @@ public:
     // Writes all of `bytes` at the end. Throws Error("Stream write error").
     void Write(std::string_view bytes);
 
+    // Writes all of `bytes` at `offset`, leaving the position alone, so that parts of a file can
+    // be filled in any order. Throws Error("Stream write error").
+    void WriteAt(std::int64_t offset, std::string_view bytes);
+
     // Asks the system to start reading the file into its cache, for a read that comes soon.
     void ReadAhead() const;
 
@@ -139,7 +143,8 @@ private:
     // cannot copy between these two files.
     std::int64_t CopyInKernel(FileStream& target, std::int64_t count, std::int64_t* offset) const;
     void CopyThroughBuffer(FileStream& target, std::int64_t count, std::int64_t* offset, CopyBuffer& buffer) const;
-    void WriteAll(const std::byte* from, std::size_t count);
+    // Writes at `*offset`, advancing it, or at the position when there is none.
+    void WriteAll(const std::byte* from, std::size_t count, std::int64_t* offset = nullptr);
 
     std::intptr_t handle_; // a file descriptor here, a HANDLE on Windows
     std::string path_;     // as given; errors show it made absolute

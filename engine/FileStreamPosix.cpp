@@ -295,11 +295,16 @@ std::size_t FileStream::ReadSome(std::byte* into, std::size_t count, std::int64_
     return static_cast<std::size_t>(got);
 }
 
-void FileStream::WriteAll(const std::byte* from, std::size_t count) {
+void FileStream::WriteAll(const std::byte* from, std::size_t count, std::int64_t* offset) {
+    const int handle = static_cast<int>(handle_);
     while (count > 0) {
-        const ssize_t put = RetryingInterrupts([&] { return ::write(static_cast<int>(handle_), from, count); });
+        const ssize_t put = RetryingInterrupts(
+            [&] { return offset ? ::pwrite(handle, from, count, *offset) : ::write(handle, from, count); });
         if (put <= 0) {
             throw StreamError("Stream write error", path_, put < 0 ? errno : ENOSPC);
+        }
+        if (offset) {
+            *offset += put;
         }
         from += put;
         count -= static_cast<std::size_t>(put);

@@ -253,19 +253,27 @@ std::size_t FileStream::ReadSome(std::byte* into, std::size_t count, std::int64_
     return got;
 }
 
-void FileStream::WriteAll(const std::byte* from, std::size_t count) {
+void FileStream::WriteAll(const std::byte* from, std::size_t count, std::int64_t* offset) {
     // Our own files are written at their end, whatever the position: another thread may read
     // what is written (ReadAt moves the position of a handle that is not overlapped).
     OVERLAPPED atEnd{};
     atEnd.Offset = atEnd.OffsetHigh = 0xFFFFFFFF;
     while (count > 0) {
+        OVERLAPPED at{};
+        if (offset) {
+            at.Offset = static_cast<DWORD>(*offset);
+            at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(*offset) >> 32);
+        }
         DWORD put = 0;
         const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(count, CopyBuffer::kSize));
-        if (!::WriteFile(Handle(handle_), from, wanted, &put, owned_ ? &atEnd : nullptr)) {
+        if (!::WriteFile(Handle(handle_), from, wanted, &put, offset ? &at : owned_ ? &atEnd : nullptr)) {
             throw StreamError("Stream write error", path_, ::GetLastError());
         }
         if (put == 0) {
             throw StreamError("Stream write error", path_, ERROR_DISK_FULL);
+        }
+        if (offset) {
+            *offset += put;
         }
         from += put;
         count -= put;

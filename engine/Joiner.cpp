@@ -7,6 +7,7 @@
 #include "engine/PieceSet.h"
 #include "engine/ReplacingFile.h"
 #include "engine/ReportedCopy.h"
+#include "engine/par2/Recovery.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -439,15 +440,7 @@ std::int64_t CopyCheckedSet(CheckedSet& set, FileStream& output, bool readable, 
     return joined;
 }
 
-// For callers that show no progress and never cancel.
-class NoProgress : public TProgressBar {
-public:
-    void SetPosition(int) override {}
-};
-
-} // namespace
-
-std::int64_t JoinPieces(const std::string& firstPiecePath, const std::string& outputPath, TProgressBar& progress) {
+std::int64_t JoinSet(const std::string& firstPiecePath, const std::string& outputPath, TProgressBar& progress) {
     CheckedSet set = CheckSet(firstPiecePath);
     if (const auto output = InfoAt(outputPath)) {
         RequireOutsideSet(output->identity, QuotedPath(outputPath), set.pieces);
@@ -459,8 +452,59 @@ std::int64_t JoinPieces(const std::string& firstPiecePath, const std::string& ou
     return joined;
 }
 
+// Rebuilds the set's damaged and missing pieces from its PAR2 files, if it has any; true when
+// some were rebuilt. Throws the repair's Error when the recovery data does not suffice.
+bool RebuildFromRecoveryData(const std::string& firstPiecePath, TProgressBar& progress) {
+    const std::string folder = FolderOf(firstPiecePath);
+    const std::string setName = SetName(firstPiecePath);
+    try {
+        if (par2::RecoveryFilesOf(folder, setName).empty()) {
+            return false;
+        }
+    } catch (const Error&) {
+        return false; // a folder that cannot be listed shows no recovery data; the join says why it failed
+    }
+    const par2::SetCheck before = par2::RepairRecoverySet(folder, setName, {}, progress);
+    if (before.Whole()) {
+        return false;
+    }
+    progress.PiecesRebuilt(before.NamesNotIntact());
+    return true;
+}
+
+// Runs `job` over the set; when it fails and recovery data can rebuild what it found wrong, runs
+// it once more on the rebuilt set. A set without a checksum file is checked against its recovery
+// data first, as nothing else would find a lost last piece or a flipped byte.
+template <class Job> auto WithRecoveryData(const std::string& firstPiecePath, TProgressBar& progress, Job job) {
+    try {
+        if (!EntryAt(ChecksumFilePath(firstPiecePath))) {
+            RebuildFromRecoveryData(firstPiecePath, progress);
+        }
+        return job();
+    } catch (const Error&) {
+        if (!RebuildFromRecoveryData(firstPiecePath, progress)) {
+            throw;
+        }
+    }
+    return job();
+}
+
+// For callers that show no progress and never cancel.
+class NoProgress : public TProgressBar {
+public:
+    void SetPosition(int) override {}
+};
+
+} // namespace
+
+std::int64_t JoinPieces(const std::string& firstPiecePath, const std::string& outputPath, TProgressBar& progress) {
+    return WithRecoveryData(firstPiecePath, progress,
+                            [&] { return JoinSet(firstPiecePath, outputPath, progress); });
+}
+
 std::int64_t JoinPiecesInto(const std::string& firstPiecePath, FileStream& output, TProgressBar& progress) {
-    CheckedSet set = CheckSet(firstPiecePath);
+    // Bytes that have left cannot be called back: only what is found before any leaves is rebuilt.
+    CheckedSet set = WithRecoveryData(firstPiecePath, progress, [&] { return CheckSet(firstPiecePath); });
     RequireOutsideSet(output.Identity(), "(standard output)", set.pieces);
     return CopyCheckedSet(set, output, false, progress);
 }

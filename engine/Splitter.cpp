@@ -8,6 +8,8 @@
 #include "engine/PieceSet.h"
 #include "engine/ReportedCopy.h"
 #include "engine/SplitState.h"
+#include "engine/par2/Layout.h"
+#include "engine/par2/Recovery.h"
 
 #include <algorithm>
 #include <chrono>
@@ -101,6 +103,28 @@ std::int64_t RemoveOldPiecesAfter(const std::string& firstPiecePath, std::int64_
     }
     return removed;
 }
+
+bool WantsRecovery(const SplitOptions& options) {
+    return options.recoveryPercent > 0 || options.recoveryPieces > 0;
+}
+
+// The pieces that recovery data covers: all but an empty last one, which PAR2 tools would call damaged.
+std::int64_t ProtectedPieces(std::int64_t sourceSize, std::int32_t pieceSize) {
+    const std::int64_t pieces = PieceCount(sourceSize, pieceSize);
+    return sourceSize % pieceSize == 0 ? pieces - 1 : pieces;
+}
+
+void RequireProtectablePieceCount(std::int64_t protectedPieces) {
+    if (protectedPieces > fendrel::par2::kMostInputSlices) {
+        throw Error("Recovery data cannot cover " + std::to_string(protectedPieces) +
+                    " pieces: PAR2 protects at most " + std::to_string(fendrel::par2::kMostInputSlices) +
+                    " files in one set; choose a larger piece size, or no recovery data");
+    }
+}
+
+// The bar's units given to the recovery data for each byte of the set: making it takes several
+// times as long as cutting the pieces.
+constexpr std::int64_t kRecoveryShareOfBar = 4;
 
 // The first piece, held with no sharing from before anything changes to the end of the split,
 // so that a second split or a join of the set fails on it at once. It is emptied only once the
@@ -293,13 +317,38 @@ SetChecksums ChecksumsOf(const SplitJob& job, std::int64_t pieceCount, SetHashin
     return checksums;
 }
 
+// The PAR2 files of the set, over every piece but an empty last one.
+void AddRecoveryFiles(const SplitJob& job, const SplitOptions& options, TProgressBar& progress,
+                      SplitResult& result) {
+    std::vector<std::string> names;
+    for (std::int64_t number = 1; number <= ProtectedPieces(job.sourceSize, job.pieceSize); ++number) {
+        names.push_back(PieceFileName(job.nameTemplate, static_cast<std::uint32_t>(number)));
+    }
+    if (names.empty()) {
+        return;
+    }
+    par2::CreateOptions recovery;
+    recovery.amount.percent = options.recoveryPercent;
+    recovery.amount.wholeFiles = options.recoveryPieces;
+    // Read through the split's own hold on it, which keeps everybody else away.
+    recovery.heldFiles.push_back({names.front(), &job.firstPiece});
+    const par2::CreateResult made =
+        par2::CreateRecoveryFiles(job.targetFolder, SetName(job.nameTemplate), names, recovery, progress);
+    for (const std::string& path : made.files) {
+        result.recoveryFiles.push_back(FileNameOf(path));
+    }
+    result.recoverySlices = made.recoverySlices;
+}
+
 // Makes the set whole once its pieces are copied: old pieces after the last removed, the
 // checksum file written (or the unfinished one removed). Returns the old pieces removed.
 std::int64_t FinishSet(const SplitJob& job, std::int64_t pieceCount, const std::string& checksumPath,
-                       SetHashing* hashing, TProgressBar& progress) {
+                       SetHashing* hashing, const std::vector<std::string>& recoveryFiles,
+                       TProgressBar& progress) {
     std::optional<SetChecksums> checksums;
     if (hashing) {
         checksums = ChecksumsOf(job, pieceCount, *hashing, progress);
+        checksums->recoveryFiles = recoveryFiles;
     }
     if (progress.CancelRequested()) {
         throw Cancelled();
@@ -325,6 +374,9 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSiz
     const std::int64_t sourceSize = source.Size();
     const std::int64_t pieceCount = PieceCount(sourceSize, pieceSize);
     RequireJoinablePieceCount(pieceCount);
+    if (WantsRecovery(options)) {
+        RequireProtectablePieceCount(ProtectedPieces(sourceSize, pieceSize));
+    }
 
     const std::string firstPiecePath = JoinPath(targetFolder, PieceFileName(nameTemplate, 1));
     const std::string checksumPath = JoinPath(targetFolder, ChecksumFilePath(nameTemplate));
@@ -334,15 +386,26 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSiz
     if (options.checksumFile) {
         hashing.emplace(job, pieceCount);
     }
+    // Recovery files of an earlier split of the set describe pieces that are going.
+    par2::RemoveRecoveryFiles(targetFolder, SetName(nameTemplate));
+    SplitResult result{pieceCount, sourceSize, 0, {}, 0};
+    const bool recovery = WantsRecovery(options);
+    const std::int64_t barTotal = sourceSize * (recovery ? 1 + kRecoveryShareOfBar : 1);
+    PartOfBar piecesPart(progress, 0, sourceSize, barTotal);
+    PartOfBar recoveryPart(progress, sourceSize, sourceSize * kRecoveryShareOfBar, barTotal);
     WrittenSoFar unhashed;
     bool copied = false;
     std::int64_t removed = 0;
     try {
-        CopyAllPieces(job, pieceCount, CopyingThreads(options, pieceCount), progress,
+        CopyAllPieces(job, pieceCount, CopyingThreads(options, pieceCount), recovery ? piecesPart : progress,
                       hashing ? hashing->written : unhashed);
         copied = true;
         RequireWholeSourceCopied(source, sourcePath, sourceSize);
-        removed = FinishSet(job, pieceCount, checksumPath, hashing ? &*hashing : nullptr, progress);
+        if (recovery) {
+            AddRecoveryFiles(job, options, recoveryPart, result);
+        }
+        removed = FinishSet(job, pieceCount, checksumPath, hashing ? &*hashing : nullptr, result.recoveryFiles,
+                            recovery ? recoveryPart : progress);
     } catch (const Cancelled&) {
         hashing.reset(); // its threads read the pieces about to go
         // Pieces made before the copy ended were removed by CopyAllPieces; after it, all are this run's.
@@ -355,10 +418,12 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSiz
         }
         RemoveEntry(firstPiecePath);
         RemoveEntry(checksumPath);
+        par2::RemoveRecoveryFiles(targetFolder, SetName(nameTemplate));
         throw;
     }
     firstPiece.Close();
-    return {pieceCount, sourceSize, removed};
+    result.oldPiecesRemoved = removed;
+    return result;
 }
 
 bool SplitFile(const std::string& sourcePath, std::int32_t pieceSize, const std::string& nameTemplate,

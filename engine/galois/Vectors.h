@@ -1,0 +1,55 @@
+#pragma once
+
+// What the SIMD kernels share, whatever their instructions. Included only by the kernel files after
+// their `#pragma GCC target`, so that each compiles it for its own instruction set; the unnamed
+// namespace keeps those compilations apart.
+
+#include "engine/galois/Kernels.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace fendrel::galois::detail {
+namespace {
+
+// Unaligned: PAR2's buffers may start anywhere.
+template <class Vector> [[gnu::always_inline]] inline Vector Load(const unsigned char* at) {
+    Vector value;
+    __builtin_memcpy(&value, at, sizeof value);
+    return value;
+}
+
+template <class Vector> [[gnu::always_inline]] inline void Store(unsigned char* at, Vector value) {
+    __builtin_memcpy(at, &value, sizeof value);
+}
+
+// The frame of every SIMD kernel's MultiplyAddMany. Kernel gives the Form a factor takes (tables or
+// matrices) and its maker FormOf, how many factors a pass makes at once (perPass: on the stack,
+// in the L1 cache), the bytes of a step (stepBytes) and of the steps in a block (blockSteps), and
+// AddBlock<steps>(forms, sources, count, target, at), which adds the products of a pass's sources
+// to `steps` steps of the target from `at` on. The words after the last whole step are done one
+// at a time.
+template <class Kernel>
+[[gnu::always_inline]] inline void MultiplyAddManyWith(const std::uint16_t* factors, const void* const* sources,
+                                                       std::size_t sourceCount, void* target, std::size_t bytes) {
+    constexpr std::size_t perPass = Kernel::perPass, step = Kernel::stepBytes, block = Kernel::blockSteps * step;
+    auto* out = static_cast<unsigned char*>(target);
+    typename Kernel::Form forms[perPass];
+    for (std::size_t first = 0; first < sourceCount; first += perPass) {
+        const std::size_t count = sourceCount - first < perPass ? sourceCount - first : perPass;
+        for (std::size_t i = 0; i < count; ++i) {
+            forms[i] = Kernel::FormOf(factors[first + i]);
+        }
+        std::size_t at = 0;
+        for (; at + block <= bytes; at += block) {
+            Kernel::template AddBlock<Kernel::blockSteps>(forms, sources + first, count, out, at);
+        }
+        for (; at + step <= bytes; at += step) {
+            Kernel::template AddBlock<1>(forms, sources + first, count, out, at);
+        }
+    }
+    MultiplyAddRemainder(factors, sources, sourceCount, target, bytes - bytes % step, bytes);
+}
+
+} // namespace
+} // namespace fendrel::galois::detail
