@@ -1,6 +1,7 @@
 #include "ui/Dialogs.h"
 
 #include "ui/OverrideCursor.h"
+#include "ui/PageText.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,8 +34,8 @@ void ShowBox(BoxKind kind, const QString& text) {
     }
     // The normal arrow while the box is open, whatever the caller had set.
     const OverrideCursor arrow(Qt::ArrowCursor);
-    QMessageBox box(kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon, kApplicationTitle, text,
-                    QMessageBox::Ok);
+    QMessageBox box(kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
+                    FromUtf8(pages::kApplicationTitle), text, QMessageBox::Ok);
     box.exec();
 }
 
@@ -45,7 +46,7 @@ void ShowMessage(const QString& text) {
 }
 
 void ShowErrorBox(const QString& text) {
-    ShowBox(BoxKind::Error, ErrorBoxText(text));
+    ShowBox(BoxKind::Error, FromUtf8(pages::ErrorBoxText(Utf8(text))));
 }
 
 void ShowingErrors(const std::function<void()>& work) {
@@ -54,13 +55,6 @@ void ShowingErrors(const std::function<void()>& work) {
     } catch (const std::exception& error) {
         ShowErrorBox(QString::fromUtf8(error.what()));
     }
-}
-
-QString ErrorBoxText(const QString& text) {
-    if (text.isEmpty() || text.back() <= QChar('.')) {
-        return text;
-    }
-    return text + QChar('.');
 }
 
 void SetBoxHook(std::function<void(BoxKind, const QString&)> hook) {
@@ -72,7 +66,8 @@ bool AskYesNo(const QString& text) {
         return QuestionHook()(text);
     }
     const OverrideCursor arrow(Qt::ArrowCursor);
-    QMessageBox box(QMessageBox::NoIcon, kApplicationTitle, text, QMessageBox::Yes | QMessageBox::No);
+    QMessageBox box(QMessageBox::NoIcon, FromUtf8(pages::kApplicationTitle), text,
+                    QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
@@ -85,8 +80,8 @@ void SetFileDialogHook(std::function<std::optional<QString>(const DialogRequest&
     FileDialogHook() = std::move(hook);
 }
 
-TFileDialog::TFileDialog(DialogKind kind, QString title, QString filter)
-    : kind_(kind), title_(std::move(title)), filter_(std::move(filter)) {}
+TFileDialog::TFileDialog(DialogKind kind, const pages::FileDialogText& text)
+    : kind_(kind), title_(FromUtf8(text.title)), filter_(QtFilter(text.filter)) {}
 
 bool TFileDialog::Execute(QWidget* parent) {
     const std::optional<QString> chosen =

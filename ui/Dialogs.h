@@ -2,6 +2,8 @@
 // The program's modal boxes and file dialogs, each behind one seam so that tests can
 // answer them and read what was shown.
 
+#include "pages/Texts.h"
+
 #include <QString>
 #include <functional>
 #include <optional>
@@ -10,25 +12,19 @@ class QWidget;
 
 namespace fendrel::ui {
 
-// The caption of every box, and the name the taskbar shows.
-inline const QString kApplicationTitle = QStringLiteral("Quillmoor Fendrel");
-
 enum class BoxKind { Message, Error };
 
 // The program's own message: the text, no icon, one OK, centred on the screen. While it is
 // open the pointer is the normal arrow, whatever the caller had set.
 void ShowMessage(const QString& text);
 
-// The application-wide error box: the text with a full stop added by ErrorBoxText, the
+// The application-wide error box: the text with a full stop added by pages::ErrorBoxText, the
 // error icon and one OK.
 void ShowErrorBox(const QString& text);
 
 // Runs a handler's work and shows what it throws in the error box, so that no exception
 // leaves a handler through the event loop.
 void ShowingErrors(const std::function<void()>& work);
-
-// A full stop is added unless the text is empty or ends in a character no greater than '.'.
-QString ErrorBoxText(const QString& text);
 
 // Tests put a function here to receive every box instead of showing it; empty restores boxes.
 void SetBoxHook(std::function<void(BoxKind, const QString&)> hook);
@@ -58,7 +54,7 @@ void SetFileDialogHook(std::function<std::optional<QString>(const DialogRequest&
 // or, after a cancel, whatever it held before.
 class TFileDialog {
 public:
-    TFileDialog(DialogKind kind, QString title, QString filter);
+    TFileDialog(DialogKind kind, const pages::FileDialogText& text);
     bool Execute(QWidget* parent);
 
     QString FileName;

@@ -1,12 +1,12 @@
 #include "ui/Unit1.h"
 
-#include "ui/Artwork.h"
-#include "engine/FileStream.h"
-#include "ui/IntegerText.h"
 #include "engine/Joiner.h"
-#include "ui/OverrideCursor.h"
-#include "engine/PieceNames.h"
 #include "engine/Splitter.h"
+#include "pages/CombinePage.h"
+#include "pages/SplitPage.h"
+#include "ui/Artwork.h"
+#include "ui/OverrideCursor.h"
+#include "ui/PageText.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 #include "ui/Unit4.h"
@@ -22,23 +22,16 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
+namespace pages = fendrel::pages;
 using fendrel::ui::DialogKind;
+using fendrel::ui::FromUtf8;
 using fendrel::ui::ShowMessage;
 using fendrel::ui::ShowModeless;
 
-const QString kSucceeded = QStringLiteral("All operations were succesfull!");
-const QString kFailed = QStringLiteral("There was a error! Please try again!");
-const QString kStopAndQuit = QStringLiteral("A split or join is still running. Stop it and quit?");
-const QColor kAwaitingColour(255, 0, 0);
-const QColor kReadyColour(0, 128, 0);
 const QPoint kDesignedPlace(345, 190);
 
 std::string Utf8(const QLineEdit* field) {
     return field->text().toStdString();
-}
-
-QString FromUtf8(const std::string& text) {
-    return QString::fromStdString(text);
 }
 
 // A page while its job runs: every control locked but the Reset button, which reads "Cancel",
@@ -48,7 +41,7 @@ public:
     PageLock(QWidget& page, QPushButton& resetButton, QShortcut& cancelKey)
         : resetButton_(resetButton), cancelKey_(cancelKey), resetText_(resetButton.text()) {
         LockAllBut(page, resetButton);
-        resetButton_.setText(QStringLiteral("Cancel"));
+        resetButton_.setText(FromUtf8(pages::kCancelCaption));
         cancelKey_.setEnabled(true);
     }
     ~PageLock() {
@@ -112,11 +105,8 @@ private:
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      ui(std::make_unique<Ui::TForm1>()),
-      OpenDialog1(DialogKind::Open, QStringLiteral("Choose your File:"), QStringLiteral("All Files (*)")),
-      OpenDialog2(DialogKind::Open, QStringLiteral("Choose location of first piece of file:"),
-                  QStringLiteral("First piece (*.001);;All Files (*)")),
-      SaveDialog1(DialogKind::Save, QStringLiteral("Save this combined file as:"), QString()),
+      ui(std::make_unique<Ui::TForm1>()), OpenDialog1(DialogKind::Open, pages::kOpenDialog1),
+      OpenDialog2(DialogKind::Open, pages::kOpenDialog2), SaveDialog1(DialogKind::Save, pages::kSaveDialog1),
       cancelKey_(new QShortcut(QKeySequence(Qt::Key_Escape), this)) {
     ui->setupUi(this);
     cancelKey_->setEnabled(false);
@@ -135,7 +125,9 @@ TForm1::TForm1(QWidget* parent)
     ui->Panel1->hide();
     ui->Panel5->hide();
     ui->Panel3->raise();
-    SetStatus(kAwaitingColour, QStringLiteral("Insert information !!!"));
+    ui->Label20->setText(FromUtf8(pages::kPleaseWait));
+    SetStatus(pages::kStatusAsLaidOut);
+    ApplySplitPageEnabled();
     ConnectHandlers();
     WatchFields();
 }
@@ -224,7 +216,7 @@ void TForm1::changeEvent(QEvent* event) {
 void TForm1::closeEvent(QCloseEvent* event) {
     if (job_.IsRunning()) {
         event->ignore();
-        if (fendrel::ui::AskYesNo(kStopAndQuit)) {
+        if (fendrel::ui::AskYesNo(FromUtf8(pages::kStopAndQuit))) {
             endAfterJob_ = true;
             job_.Cancel();
         }
@@ -284,7 +276,7 @@ void TForm1::ShowPage(Page page) {
 // Back to the welcome page: the panels first, then the caption.
 void TForm1::ShowWelcomePage() {
     ShowPage(Page::Welcome);
-    setWindowTitle(QStringLiteral("Welcome"));
+    setWindowTitle(FromUtf8(pages::kWelcomeCaption));
 }
 
 void TForm1::ClearSplitFields() {
@@ -299,12 +291,21 @@ void TForm1::ClearCombineFields() {
     }
 }
 
-void TForm1::SetStatus(const QColor& colour, const QString& text) {
+void TForm1::SetStatus(const pages::Status& status) {
     QPalette palette = ui->Label22->palette();
-    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::WindowText, fendrel::ui::ToColour(status.colour));
     ui->Label22->setPalette(palette);
-    ui->Label22->setText(text);
+    ui->Label22->setText(FromUtf8(status.text));
     ui->Label22->adjustSize();
+}
+
+void TForm1::ApplySplitPageEnabled() {
+    ui->GroupBox2->setEnabled(splitEnabled_.GroupBox2);
+    ui->Label6->setEnabled(splitEnabled_.Label6);
+    ui->Edit2->setEnabled(splitEnabled_.Edit2);
+    ui->Label7->setEnabled(splitEnabled_.Label7);
+    ui->Edit3->setEnabled(splitEnabled_.Edit3);
+    ui->Button7->setEnabled(splitEnabled_.Button7);
 }
 
 // ---- Welcome page ----
@@ -320,7 +321,7 @@ void TForm1::Button14Click() {
 // ---- Split page ----
 
 void TForm1::Button4Click() {
-    setWindowTitle(QStringLiteral("Action:Split file"));
+    setWindowTitle(FromUtf8(pages::kSplitCaption));
     ShowPage(Page::Split);
     ClearSplitFields();
 }
@@ -331,32 +332,29 @@ void TForm1::Button3Click() {
 
 void TForm1::ChooseSource() {
     OpenDialog1.Execute(this);
-    const std::string path = OpenDialog1.FileName.toStdString();
-    // The whole 64-bit size: a 32-bit reading would show a 3 GiB file as negative.
-    const std::int64_t size = fendrel::SizeOfFile(path);
-    ui->Edit12->setText(QString::number(size));
-    ui->Edit8->setText(FromUtf8(fendrel::LastExtension(path)));
-    ui->Edit9->setText(FromUtf8(fendrel::FileNameOf(path)));
-    ui->Edit1->setText(OpenDialog1.FileName);
-    for (QWidget* control : {static_cast<QWidget*>(ui->GroupBox2), static_cast<QWidget*>(ui->Label6),
-                             static_cast<QWidget*>(ui->Edit2), static_cast<QWidget*>(ui->Label7)}) {
-        control->setEnabled(true);
-    }
+    const pages::SourceFacts source = pages::ReadSource(OpenDialog1.FileName.toStdString());
+    ui->Edit12->setText(FromUtf8(source.sizeText));
+    ui->Edit8->setText(FromUtf8(source.fileType));
+    ui->Edit9->setText(FromUtf8(source.fileName));
+    ui->Edit1->setText(FromUtf8(source.path));
+    pages::UnlockStepTwo(splitEnabled_);
+    ApplySplitPageEnabled();
 }
 
 void TForm1::Edit4Click() {
-    ui->Edit2->setEnabled(true);
+    pages::EnableSizeField(splitEnabled_);
+    ApplySplitPageEnabled();
 }
 
 void TForm1::GroupBox2Click() {
-    ui->Edit2->setEnabled(true);
+    pages::EnableSizeField(splitEnabled_);
+    ApplySplitPageEnabled();
 }
 
 void TForm1::Button16Click() {
     ShowModeless(Form4);
-    ui->Edit2->setEnabled(true);
-    ui->Edit3->setEnabled(true);
-    ui->Button7->setEnabled(true);
+    pages::EnableForStandardSizes(splitEnabled_);
+    ApplySplitPageEnabled();
 }
 
 void TForm1::Button7Click() {
@@ -365,7 +363,7 @@ void TForm1::Button7Click() {
 
 void TForm1::Button15Click() {
     fendrel::ui::ShowingErrors(
-        [this] { ui->Edit7->setText(FromUtf8(fendrel::NameTemplate(Utf8(ui->Edit4), Utf8(ui->Edit8)))); });
+        [this] { ui->Edit7->setText(FromUtf8(pages::PieceNameTemplate(Utf8(ui->Edit4), Utf8(ui->Edit8)))); });
 }
 
 void TForm1::Button1Click() {
@@ -374,25 +372,22 @@ void TForm1::Button1Click() {
 
 void TForm1::Split() {
     const fendrel::ui::OverrideCursor busy(Qt::WaitCursor);
-    // Checked first, so that a name no file can bear stops the split with its own message.
-    fendrel::RequireUsablePieceName(Utf8(ui->Edit4));
+    const pages::SplitRequest request = pages::ReadSplitFields(
+        {Utf8(ui->Edit1), Utf8(ui->Edit4), Utf8(ui->Edit8), Utf8(ui->Edit2), Utf8(ui->Edit3)});
     ui->Button15->click();
-    const std::string targetFolder = Utf8(ui->Edit3);
-    const std::string nameTemplate = Utf8(ui->Edit7);
-    const std::int32_t pieceSize = fendrel::ui::StrToInt(Utf8(ui->Edit2));
-    const std::string sourcePath = Utf8(ui->Edit1);
     bool failed = false;
-    const bool finished =
-        RunJob(*ui->Panel1, *ui->Button2, *ui->ProgressBar1, fendrel::ui::BarSteps::Split,
-               [&](fendrel::TProgressBar& progress) {
-                   failed = fendrel::SplitFile(sourcePath, pieceSize, nameTemplate, targetFolder, progress);
-               });
+    const bool finished = RunJob(*ui->Panel1, *ui->Button2, *ui->ProgressBar1, fendrel::ui::BarSteps::Split,
+                                 [&](fendrel::TProgressBar& progress) {
+                                     failed =
+                                         fendrel::SplitFile(request.sourcePath, request.pieceSize,
+                                                            request.nameTemplate, request.targetFolder, progress);
+                                 });
     if (!finished) {
         return;
     }
     ui->Button8->click();
     ui->ProgressBar1->setValue(0);
-    ShowMessage(failed ? kFailed : kSucceeded);
+    ShowMessage(FromUtf8(failed ? pages::kFailed : pages::kSucceeded));
 }
 
 void TForm1::Button2Click() {
@@ -415,31 +410,28 @@ void TForm1::Button24Click() {
 // ---- Combine page ----
 
 void TForm1::Button5Click() {
-    setWindowTitle(QStringLiteral("Action:Combine files"));
+    setWindowTitle(FromUtf8(pages::kCombineCaption));
     ShowPage(Page::Combine);
     ClearCombineFields();
     ui->ProgressBar2->setValue(0);
-    SetStatus(kAwaitingColour, QStringLiteral("Insert Information !!!"));
+    SetStatus(pages::kStatusAwaitingInput);
 }
 
 void TForm1::Button9Click() {
     OpenDialog2.Execute(this);
-    const QString path = OpenDialog2.FileName;
-    ui->Edit5->setText(path);
-    const std::string utf8Path = path.toStdString();
-    const QString extension = FromUtf8(fendrel::LastExtension(utf8Path));
-    const QString name = FromUtf8(fendrel::FileNameOf(utf8Path));
-    const QString fileName = name.left(name.size() - extension.size());
-    ui->Edit10->setText(fileName.right(4));
-    ui->Edit11->setText(fileName);
+    ui->Edit5->setText(OpenDialog2.FileName);
+    const pages::FirstPieceFacts piece = pages::ReadFirstPiece(Utf8(ui->Edit5));
+    ui->Edit10->setText(FromUtf8(piece.fileType));
+    ui->Edit11->setText(FromUtf8(piece.fileName));
 }
 
 void TForm1::Button10Click() {
-    SaveDialog1.FileName = ui->Edit11->text();
-    SaveDialog1.DefaultExt = ui->Edit10->text().right(3);
+    const pages::OutputProposal proposal = pages::ProposeOutput(Utf8(ui->Edit11), Utf8(ui->Edit10));
+    SaveDialog1.FileName = FromUtf8(proposal.fileName);
+    SaveDialog1.DefaultExt = FromUtf8(proposal.defaultExt);
     SaveDialog1.Execute(this);
     ui->Edit6->setText(SaveDialog1.FileName);
-    SetStatus(kReadyColour, QStringLiteral("Ready to begin !!!"));
+    SetStatus(pages::kStatusReady);
 }
 
 void TForm1::Button12Click() {
@@ -463,9 +455,9 @@ void TForm1::Combine() {
     }
     if (!failed) {
         ui->Button11->click();
-        ShowMessage(kSucceeded);
+        ShowMessage(FromUtf8(pages::kSucceeded));
     } else {
-        ShowMessage(kFailed);
+        ShowMessage(FromUtf8(pages::kFailed));
     }
 }
 

@@ -2,6 +2,8 @@
 // The main window: a banner on the left and three pages in one place, the welcome page
 // Panel3, the split page Panel1 and the combine page Panel5, exactly one of them shown.
 
+#include "pages/CombinePage.h"
+#include "pages/SplitPage.h"
 #include "ui/BackgroundJob.h"
 #include "ui/Dialogs.h"
 
@@ -73,7 +75,8 @@ private:
     void ClearCombineFields();
     void ConnectHandlers();
     void WatchFields();
-    void SetStatus(const QColor& colour, const QString& text);
+    void SetStatus(const fendrel::pages::Status& status);
+    void ApplySplitPageEnabled();
     void ChooseSource();
     void Split();
     void Combine();
@@ -86,6 +89,7 @@ private:
     fendrel::ui::TFileDialog SaveDialog1;
     fendrel::ui::BackgroundJob job_;
     QShortcut* cancelKey_;
+    fendrel::pages::SplitPageEnabled splitEnabled_;
     bool endAfterJob_ = false;
 };
 

@@ -1,7 +1,9 @@
 #include "ui/Unit4.h"
 
+#include "pages/SizesWindow.h"
+#include "pages/Texts.h"
 #include "ui/Dialogs.h"
-#include "engine/StandardSizes.h"
+#include "ui/PageText.h"
 #include "ui_Unit4.h"
 
 #include <QHeaderView>
@@ -22,11 +24,11 @@ TForm4::TForm4(const QWidget* mainWindow, QWidget* parent)
     ui->setupUi(this);
     setFixedSize(size());
     ui->Label4->hide();
-    for (const fendrel::StandardSize& size : fendrel::StandardSizes()) {
+    ui->Label4->setText(fendrel::ui::FromUtf8(fendrel::pages::kNoSizeCaptured));
+    for (const fendrel::pages::SizeRow& row : fendrel::pages::StandardSizeRows()) {
+        using fendrel::ui::FromUtf8;
         ui->ListView1->addTopLevelItem(
-            new QTreeWidgetItem({QString::fromUtf8(size.name.data(), qsizetype(size.name.size())),
-                                 QString::fromUtf8(size.description.data(), qsizetype(size.description.size())),
-                                 QString::number(size.bytes)}));
+            new QTreeWidgetItem({FromUtf8(row.name), FromUtf8(row.description), FromUtf8(row.value)}));
     }
     // The two other columns share what the first leaves, equally, scroll bar or not.
     QHeaderView* header = ui->ListView1->header();
@@ -62,7 +64,7 @@ void TForm4::ListView1Click() {
 
 void TForm4::Button1Click() {
     if (ui->ListView1->selectedItems().size() != 1) {
-        fendrel::ui::ShowMessage(QStringLiteral("You must select anything!!!"));
+        fendrel::ui::ShowMessage(fendrel::ui::FromUtf8(fendrel::pages::kMustSelect));
         return;
     }
     hide();

@@ -2,7 +2,6 @@
 #include "app/TApplication.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/Dialogs.h"
-#include "ui/IntegerText.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
