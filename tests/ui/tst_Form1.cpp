@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -911,9 +912,9 @@ private slots:
             dark.setColor(role, colour);
         }
         QApplication::setPalette(dark);
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(desktop); });
         TForm1 main;
         TForm3 about(&main);
-        QApplication::setPalette(desktop);
         QWidget* window = &main;
         if (page == "Form3") {
             window = &about;
