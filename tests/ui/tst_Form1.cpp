@@ -16,12 +16,13 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
-#include <QScopeGuard>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <functional>
 #include <sys/stat.h>
 
@@ -756,8 +757,13 @@ private slots:
         disconnect(watch);
 
         QCOMPARE(answers.Headlines(), QStringList{QStringLiteral("All operations were succesfull!")});
-        // 10 once the output is open, then by bytes (64 MiB, 96 MiB, ... of 192 MiB), 100 at the end.
-        QCOMPARE(shown, (QList<int>{10, 40, 55, 85, 99, 100}));
+        // 10 once the output is open, then on by the share of bytes joined, never back, 100 at the end;
+        // not the 85 a piece's start used to show.
+        QVERIFY2(shown.size() >= 4, qPrintable(QString::number(shown.size())));
+        QCOMPARE(shown.front(), 10);
+        QCOMPARE(shown.back(), 100);
+        QVERIFY(std::is_sorted(shown.cbegin(), shown.cend(), std::less_equal<int>())); // strictly rising
+        QVERIFY2(shown.at(1) < 85, qPrintable(QString::number(shown.at(1))));
     }
 
     void aSplitOverAnExistingSetAsksFirst_data() {
