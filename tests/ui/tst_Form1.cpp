@@ -863,14 +863,21 @@ private slots:
                      .arg(Path(QStringLiteral("holiday.avi"))));
     }
 
+    void theResultBoxOpensTheFolder_data() {
+        QTest::addColumn<bool>("fileManagerAnswers");
+        QTest::newRow("shown") << true;
+        QTest::newRow("no file manager") << false;
+    }
     void theResultBoxOpensTheFolder() {
+        QFETCH(bool, fileManagerAnswers);
         ModalAnswers answers;
         fendrel::ui::SetBoxHook(nullptr); // the real box, clicked as a user would
         QStringList opened;
         fendrel::ui::SetFolderOpenerHook([&](const QString& folderShown) {
             opened << folderShown;
-            return true;
+            return fileManagerAnswers;
         });
+        QStringList afterwards;
         QString boxText;
         // Answered once it is open; the split runs the event loop before it, too.
         QTimer answering;
@@ -882,6 +889,7 @@ private slots:
             answering.stop();
             boxText = box->text();
             QCOMPARE(box->windowTitle(), QStringLiteral("Quillmoor Fendrel"));
+            fendrel::ui::SetBoxHook([&](BoxKind, const QString& text) { afterwards << text; });
             QTest::mouseClick(Find<QPushButton>(box, "OpenFolder"), Qt::LeftButton);
         });
         answering.start(10);
@@ -894,6 +902,12 @@ private slots:
         QVERIFY(boxText.startsWith(QStringLiteral("All operations were succesfull!\n\n")));
         QCOMPARE(opened.size(), 1);
         QCOMPARE(QDir(opened.value(0)).canonicalPath(), QDir(folder->path()).canonicalPath());
+        // A folder that could not be shown is said so, naming it.
+        QCOMPARE(afterwards, fileManagerAnswers
+                                 ? QStringList()
+                                 : QStringList{QStringLiteral("The folder \"%1\" could not be shown: "
+                                                              "no file manager answered.")
+                                                   .arg(opened.value(0))});
     }
 
     void underADarkPaletteEveryTextStandsOutFromItsBackground_data() {
