@@ -9,8 +9,8 @@ namespace fendrel::cli {
 // True when the stream is a terminal that a person is watching.
 bool IsTerminal(std::FILE* stream);
 
-// From now on, Ctrl-C (SIGINT) and a polite kill (SIGTERM) only ask the job to stop, so that
-// it can remove what it wrote before the program ends.
+// From now on, Ctrl-C (SIGINT), a polite kill (SIGTERM) and a dropped terminal or ssh session
+// (SIGHUP) only ask the job to stop, so that it can remove what it wrote before the program ends.
 void CatchInterrupts();
 
 // The signal that asked the job to stop, or 0.

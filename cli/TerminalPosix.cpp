@@ -24,7 +24,7 @@ void CatchInterrupts() {
     struct sigaction action {};
     action.sa_handler = RememberSignal;
     sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         ::sigaction(signal, &action, nullptr);
     }
 }

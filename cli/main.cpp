@@ -9,6 +9,7 @@
 #include "engine/Joiner.h"
 #include "engine/PieceNames.h"
 #include "engine/Splitter.h"
+#include "engine/par2/Recovery.h"
 
 #include <CLI/CLI.hpp>
 #include <chrono>
@@ -31,6 +32,8 @@ struct SplitRequest {
     std::optional<std::string> name;
     std::string folder = ".";
     bool noChecksum = false;
+    std::optional<std::string> recovery; // "10%"
+    std::int32_t recoveryPieces = 0;
 };
 
 struct JoinRequest {
@@ -50,6 +53,22 @@ std::unique_ptr<fendrel::TProgressBar> ProgressFor(const std::string& label, boo
     }
     return std::make_unique<fendrel::cli::ProgressLine>(stderr, label);
 }
+
+// Forwards to the bar and remembers the pieces a join rebuilt, for the summary.
+class RebuiltPieces : public fendrel::TProgressBar {
+public:
+    explicit RebuiltPieces(fendrel::TProgressBar& bar) : bar_(bar) {}
+    void SetPosition(int position) override { bar_.SetPosition(position); }
+    void BytesCopied(std::int64_t done, std::int64_t total) override { bar_.BytesCopied(done, total); }
+    bool CancelRequested() override { return bar_.CancelRequested(); }
+    void PiecesRebuilt(const std::vector<std::string>& names) override { rebuilt = names; }
+    std::vector<std::string> rebuilt;
+
+private:
+    fendrel::TProgressBar& bar_;
+};
+
+std::string NameList(const std::vector<std::string>& names);
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -76,14 +95,19 @@ std::string Shown(std::string_view text) {
     return shown;
 }
 
-int Split(const SplitRequest& request, const std::string& nameTemplate, std::int32_t pieceSize, bool quiet) {
+int Split(const SplitRequest& request, const std::string& nameTemplate, std::int32_t pieceSize,
+          double recoveryPercent, bool quiet) {
     const std::string fileName = fendrel::FileNameOf(request.source);
     const auto start = std::chrono::steady_clock::now();
     fendrel::SplitResult result{};
     {
         const auto progress = ProgressFor(Shown(fileName), quiet);
-        result = fendrel::SplitIntoPieces(request.source, pieceSize, nameTemplate, request.folder, *progress,
-                                          {.checksumFile = !request.noChecksum, .copyingThreads = 0});
+        fendrel::SplitOptions options;
+        options.checksumFile = !request.noChecksum;
+        options.recoveryPercent = recoveryPercent;
+        options.recoveryPieces = request.recoveryPieces;
+        result =
+            fendrel::SplitIntoPieces(request.source, pieceSize, nameTemplate, request.folder, *progress, options);
     }
     if (!quiet) {
         std::printf("%lld pieces of %s written to %s in %.2f s", static_cast<long long>(result.pieces),
@@ -91,6 +115,10 @@ int Split(const SplitRequest& request, const std::string& nameTemplate, std::int
         if (result.oldPiecesRemoved > 0) {
             std::printf("; %lld pieces of an earlier split removed",
                         static_cast<long long>(result.oldPiecesRemoved));
+        }
+        if (!result.recoveryFiles.empty()) {
+            std::printf("; recovery data (%lld slices) in %s", static_cast<long long>(result.recoverySlices),
+                        Shown(NameList(result.recoveryFiles)).c_str());
         }
         std::printf("\n");
     }
@@ -103,15 +131,21 @@ int Join(const JoinRequest& request, bool quiet) {
     const std::string outputName = toStandardOutput ? "standard output" : Shown(request.output);
     const auto start = std::chrono::steady_clock::now();
     std::int64_t joined = 0;
+    std::vector<std::string> rebuilt;
     {
-        const auto progress =
+        const auto bar =
             ProgressFor(toStandardOutput ? outputName : Shown(fendrel::FileNameOf(request.output)), quiet);
+        RebuiltPieces progress(*bar);
         if (toStandardOutput) {
             fendrel::FileStream output = fendrel::FileStream::StandardOutput();
-            joined = fendrel::JoinPiecesInto(request.firstPiece, output, *progress);
+            joined = fendrel::JoinPiecesInto(request.firstPiece, output, progress);
         } else {
-            joined = fendrel::JoinPieces(request.firstPiece, request.output, *progress);
+            joined = fendrel::JoinPieces(request.firstPiece, request.output, progress);
         }
+        rebuilt = progress.rebuilt;
+    }
+    if (!rebuilt.empty()) {
+        std::fprintf(stderr, "%s: rebuilt from recovery data: %s\n", kProgram, Shown(NameList(rebuilt)).c_str());
     }
     if (!quiet) {
         std::fprintf(toStandardOutput ? stderr : stdout, "%lld bytes joined into %s in %.2f s\n",
@@ -120,13 +154,90 @@ int Join(const JoinRequest& request, bool quiet) {
     return 0;
 }
 
+std::string NameList(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names) {
+        list += (list.empty() ? "" : ", ") + name;
+    }
+    return list;
+}
+
+bool HasRecoveryData(const std::string& firstPiece) {
+    return !fendrel::par2::RecoveryFilesOf(fendrel::FolderOf(firstPiece), fendrel::SetName(firstPiece)).empty();
+}
+
+// What the set's recovery data finds, and whether it can mend it; true when the set is whole.
+bool ReportRecoveryCheck(const std::string& firstPiece) {
+    const auto progress = ProgressFor("checking", true);
+    const fendrel::par2::SetCheck check = fendrel::par2::CheckRecoverySet(
+        fendrel::FolderOf(firstPiece), fendrel::SetName(firstPiece), {}, *progress);
+    if (check.Whole()) {
+        std::printf("The recovery data finds the %zu pieces it protects whole\n", check.files.size());
+    } else if (check.Repairable()) {
+        std::printf(
+            "The recovery data can rebuild %s (%lld of its %lld recovery slices needed): run %s repair %s\n",
+            Shown(NameList(check.NamesNotIntact())).c_str(), static_cast<long long>(check.slicesLost),
+            static_cast<long long>(check.recoverySlices), kProgram, Shown(firstPiece).c_str());
+    } else {
+        std::printf("%s\n", Shown(fendrel::par2::ShortfallMessage(check)).c_str());
+    }
+    return check.Whole();
+}
+
+// The checksum file's verdict, and when it finds damage and the set has recovery data, what
+// that could mend.
 int Verify(const std::string& firstPiece, bool quiet) {
-    const std::int64_t pieces = fendrel::VerifyPieces(firstPiece);
-    if (!quiet) {
-        std::printf("%lld pieces of %s match their checksums\n", static_cast<long long>(pieces),
+    try {
+        std::int64_t pieces = 0;
+        {
+            const auto progress = ProgressFor(Shown(fendrel::FileNameOf(firstPiece)), quiet);
+            pieces = fendrel::VerifyPieces(firstPiece, *progress);
+        }
+        if (!quiet) {
+            std::printf("%lld pieces of %s match their checksums\n", static_cast<long long>(pieces),
+                        Shown(fendrel::SetName(firstPiece)).c_str());
+        }
+        return 0;
+    } catch (const fendrel::Error& error) {
+        if (!HasRecoveryData(firstPiece)) {
+            throw;
+        }
+        std::fprintf(stderr, "%s: %s\n", kProgram, Shown(error.Explained()).c_str());
+        ReportRecoveryCheck(firstPiece);
+        return kFailed;
+    }
+}
+
+// Rebuilds what the recovery data finds damaged or missing, and joins nothing.
+int Repair(const std::string& firstPiece, bool quiet) {
+    fendrel::par2::SetCheck before;
+    {
+        const auto progress = ProgressFor(Shown(fendrel::SetName(firstPiece)), quiet);
+        before = fendrel::par2::RepairRecoverySet(fendrel::FolderOf(firstPiece), fendrel::SetName(firstPiece), {},
+                                                  *progress);
+    }
+    if (!quiet && before.Whole()) {
+        std::printf("The %zu pieces of %s are whole; nothing to rebuild\n", before.files.size(),
                     Shown(fendrel::SetName(firstPiece)).c_str());
+    } else if (!quiet) {
+        std::printf("Rebuilt %s from recovery data\n", Shown(NameList(before.NamesNotIntact())).c_str());
     }
     return 0;
+}
+
+// "10%" or "10" as 10; false for anything else, or a share not above 0 or above 1000 %.
+bool ParsePercent(std::string text, double& percent) {
+    if (!text.empty() && text.back() == '%') {
+        text.pop_back();
+    }
+    constexpr double kMostPercent = 1000;
+    try {
+        std::size_t used = 0;
+        percent = std::stod(text, &used);
+        return used == text.size() && percent > 0 && percent <= kMostPercent;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 int UsageError(const std::string& message) {
@@ -170,6 +281,14 @@ int main(int argc, char** argv) {
 
     splitCommand->add_flag("--no-checksum", split.noChecksum,
                            "Write no checksum file (NAME.TYPE.sha256) beside the pieces");
+    auto* recoveryShare = splitCommand->add_option(
+        "--recovery", split.recovery,
+        "Write PAR2 recovery files (NAME.TYPE.par2, NAME.TYPE.vol*.par2) of this share of the set, as 10%");
+    splitCommand
+        ->add_option("--recovery-pieces", split.recoveryPieces,
+                     "Write PAR2 recovery files that can rebuild any N whole pieces")
+        ->check(CLI::PositiveNumber)
+        ->excludes(recoveryShare);
 
     JoinRequest join;
     CLI::App* joinCommand = app.add_subcommand("join", "Join FIRST_PIECE and the pieces after it into OUTPUT");
@@ -182,10 +301,17 @@ int main(int argc, char** argv) {
         "verify", "Check FIRST_PIECE and the pieces after it against their checksum file; write nothing");
     verifyCommand->add_option("FIRST_PIECE", verifyFirstPiece, "The first piece, NAME.001")->required();
     verifyCommand->add_flag("-q,--quiet", quiet, "Show no summary");
+
+    std::string repairFirstPiece;
+    CLI::App* repairCommand = app.add_subcommand(
+        "repair",
+        "Rebuild damaged or missing pieces of FIRST_PIECE's set from its PAR2 recovery files; join nothing");
+    repairCommand->add_option("FIRST_PIECE", repairFirstPiece, "The first piece, NAME.001")->required();
+    repairCommand->add_flag("-q,--quiet", quiet, "Show no progress bar and no summary");
     // The whole manual in one --help: each command's options after the list of commands.
     app.footer([&] {
         std::string commands;
-        for (const CLI::App* command : {splitCommand, joinCommand, verifyCommand}) {
+        for (const CLI::App* command : {splitCommand, joinCommand, verifyCommand, repairCommand}) {
             commands += "\n" + command->help(kProgram, CLI::AppFormatMode::Sub);
         }
         return commands;
@@ -221,10 +347,18 @@ int main(int argc, char** argv) {
             } catch (const fendrel::Error& error) {
                 return UsageError(Shown(error.what()));
             }
-            return Split(split, nameTemplate, *pieceSize, quiet);
+            double recoveryPercent = 0;
+            if (split.recovery && !ParsePercent(*split.recovery, recoveryPercent)) {
+                return UsageError("invalid recovery share '" + Shown(*split.recovery) +
+                                  "': give a percentage above 0, as 10%");
+            }
+            return Split(split, nameTemplate, *pieceSize, recoveryPercent, quiet);
         }
         if (verifyCommand->parsed()) {
             return Verify(verifyFirstPiece, quiet);
+        }
+        if (repairCommand->parsed()) {
+            return Repair(repairFirstPiece, quiet);
         }
         return Join(join, quiet);
     } catch (const fendrel::Cancelled&) {

@@ -4,17 +4,23 @@
 #include "engine/PieceNames.h"
 #include "engine/ReplacingFile.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <sstream>
+#include <memory>
 
 namespace fendrel {
 namespace {
 
 constexpr std::string_view kExtension = ".sha256";
 constexpr std::size_t kDigestLength = 64;
+// Lines longer than this are no checksum: a name of a whole path's length, every character escaped.
+constexpr std::size_t kLongestLine = 1 + kDigestLength + 2 + 2 * 4096;
+// Blocks the checksum file is read in.
+constexpr std::size_t kReadAtOnce = 64 * 1024;
 constexpr std::string_view kUnfinished = "# fendrel: the split that made this set did not finish\n";
 // sha256sum skips comment lines; this one gives the sizes that make the pieces' sizes known.
 constexpr const char* kSizesFormat = "# fendrel: %lld bytes in pieces of %lld bytes";
+constexpr std::string_view kRecoveryFile = "# fendrel: recovery file ";
 
 // sha256sum's escaping: a line whose name holds a backslash or a line break starts with a
 // backslash, and those characters are written as \\, \n and \r.
@@ -61,27 +67,124 @@ bool IsDigest(std::string_view text) {
            text.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
 }
 
-// One "<digest>  <name>" (or "<digest> *<name>") line; nothing when it is none.
+// The digest and the name of one line, before unescaping: "<digest>  <name>", "<digest> *<name>"
+// or, as `sha256sum --tag` writes it, "SHA256 (<name>) = <digest>". Nothing when it is none.
+std::optional<std::pair<std::string_view, std::string_view>> SplitChecksumLine(std::string_view line) {
+    constexpr std::string_view kTagStart = "SHA256 (";
+    constexpr std::string_view kTagEnd = ") = ";
+    if (line.starts_with(kTagStart) && line.size() >= kTagStart.size() + kTagEnd.size() + kDigestLength &&
+        line.substr(line.size() - kDigestLength - kTagEnd.size(), kTagEnd.size()) == kTagEnd) {
+        return std::pair{
+            line.substr(line.size() - kDigestLength),
+            line.substr(kTagStart.size(), line.size() - kDigestLength - kTagEnd.size() - kTagStart.size())};
+    }
+    if (line.size() < kDigestLength + 3 || line[kDigestLength] != ' ' ||
+        (line[kDigestLength + 1] != ' ' && line[kDigestLength + 1] != '*')) {
+        return std::nullopt;
+    }
+    return std::pair{line.substr(0, kDigestLength), line.substr(kDigestLength + 2)};
+}
+
+// One line of the checksum file as digest (lower case) and name; nothing when it is none.
 std::optional<std::pair<std::string, std::string>> ParseChecksumLine(std::string_view line) {
     const bool escaped = !line.empty() && line.front() == '\\';
     if (escaped) {
         line.remove_prefix(1);
     }
-    if (line.size() < kDigestLength + 3 || !IsDigest(line.substr(0, kDigestLength)) ||
-        line[kDigestLength] != ' ' || (line[kDigestLength + 1] != ' ' && line[kDigestLength + 1] != '*')) {
+    const auto parts = SplitChecksumLine(line);
+    if (!parts || !IsDigest(parts->first)) {
         return std::nullopt;
     }
-    const std::string_view name = line.substr(kDigestLength + 2);
-    std::optional<std::string> plain = escaped ? Unescaped(name) : std::string(name);
+    std::optional<std::string> plain = escaped ? Unescaped(parts->second) : std::string(parts->second);
     if (!plain) {
         return std::nullopt;
     }
-    std::string digest(line.substr(0, kDigestLength));
+    std::string digest(parts->first);
     for (char& character : digest) {
         character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
     }
     return std::pair{digest, *plain};
 }
+
+// Bytes a checksum file of a set could need: a line for each piece and one for the whole, each
+// as long as sha256sum could make it (a backslash, every character of the name escaped, CRLF),
+// and room for comments.
+std::int64_t MostChecksumFileBytes(const std::string& setName, std::int64_t pieceCount) {
+    constexpr std::int64_t kLineFrame = 1 + kDigestLength + 2 + 2;
+    constexpr std::int64_t kPieceExtension = 1 + 10; // a dot and the largest piece number
+    constexpr std::int64_t kComments = 64 * 1024;
+    const auto nameBytes = static_cast<std::int64_t>(setName.size());
+    return pieceCount * (kLineFrame + 2 * (nameBytes + kPieceExtension)) + kLineFrame + 2 * nameBytes + kComments;
+}
+
+// The lines of a checksum file, taken one by one into what it says of the set.
+class ChecksumLines {
+public:
+    ChecksumLines(const std::string& checksumPath, const std::string& setName)
+        : checksumPath_(checksumPath), setKey_(FileNameKey(setName)) {
+        checksums_.wholeName = setName;
+    }
+
+    void Take(std::string_view line) {
+        ++lineNumber_;
+        // sha256sum -c takes lines ended by CRLF, as a file edited on Windows has them.
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (!line.empty() && line.front() == '#') {
+            TakeComment(line);
+            return;
+        }
+        if (line.empty()) {
+            return;
+        }
+        const auto parsed = ParseChecksumLine(line);
+        if (!parsed) {
+            throw PathError("Line " + std::to_string(lineNumber_) + " of the checksum file ", checksumPath_,
+                            " is not a checksum; the file is damaged");
+        }
+        if (FileNameKey(parsed->second) != setKey_) {
+            checksums_.pieceNames.push_back(parsed->second);
+            checksums_.pieceDigests.push_back(parsed->first);
+        } else if (checksums_.wholeDigest.empty() || checksums_.wholeDigest == parsed->first) {
+            checksums_.wholeDigest = parsed->first;
+        } else {
+            throw PathError("The checksum file ", checksumPath_,
+                            " gives two checksums for \"" + parsed->second + "\"; the file is damaged");
+        }
+    }
+
+    void TakeComment(std::string_view line) {
+        unfinished_ = unfinished_ || kUnfinished.substr(0, kUnfinished.size() - 1) == line;
+        long long sourceSize = 0;
+        long long pieceSize = 0;
+        if (std::sscanf(std::string(line).c_str(), kSizesFormat, &sourceSize, &pieceSize) == 2) {
+            checksums_.sourceSize = sourceSize;
+            checksums_.pieceSize = pieceSize;
+        }
+        if (line.starts_with(kRecoveryFile)) {
+            checksums_.recoveryFiles.emplace_back(line.substr(kRecoveryFile.size()));
+        }
+    }
+
+    SetChecksums Result() {
+        if (unfinished_) {
+            throw PathError("The split that made this set did not finish (", checksumPath_,
+                            " says so); split the file again");
+        }
+        if (checksums_.pieceNames.empty()) {
+            throw PathError("The checksum file ", checksumPath_, " lists no pieces; the file is damaged");
+        }
+        return std::move(checksums_);
+    }
+
+private:
+    std::string checksumPath_;
+    std::string setKey_;
+    SetChecksums checksums_;
+    int lineNumber_ = 0;
+    bool unfinished_ = false;
+};
 
 void Replace(const std::string& path, std::string_view contents, Permissions permissions) {
     ReplacingFile file(path, permissions);
@@ -108,6 +211,9 @@ void WriteChecksumFile(const std::string& checksumPath, const SetChecksums& chec
     std::snprintf(sizes, sizeof sizes, kSizesFormat, static_cast<long long>(checksums.sourceSize),
                   static_cast<long long>(checksums.pieceSize));
     std::string contents = std::string(sizes) + "\n";
+    for (const std::string& name : checksums.recoveryFiles) {
+        contents += std::string(kRecoveryFile) + name + "\n";
+    }
     for (std::size_t index = 0; index < checksums.pieceNames.size(); ++index) {
         contents += ChecksumLine(checksums.pieceDigests[index], checksums.pieceNames[index]);
     }
@@ -115,48 +221,47 @@ void WriteChecksumFile(const std::string& checksumPath, const SetChecksums& chec
     Replace(checksumPath, contents, permissions);
 }
 
-std::optional<SetChecksums> ReadChecksumFile(const std::string& checksumPath, const std::string& setName) {
-    const auto entry = InfoAt(checksumPath);
+std::optional<SetChecksums> ReadChecksumFile(const std::string& checksumPath, const std::string& setName,
+                                             std::int64_t pieceCount) {
+    const auto entry = EntryAt(checksumPath);
     if (!entry) {
         return std::nullopt;
     }
-    std::istringstream lines(FileStream::OpenRead(checksumPath).ReadAll());
-    SetChecksums checksums;
-    checksums.wholeName = setName;
-    int lineNumber = 0;
-    bool unfinished = false;
-    for (std::string line; std::getline(lines, line);) {
-        ++lineNumber;
-        unfinished = unfinished || line + "\n" == kUnfinished;
-        long long sourceSize = 0;
-        long long pieceSize = 0;
-        if (std::sscanf(line.c_str(), kSizesFormat, &sourceSize, &pieceSize) == 2) {
-            checksums.sourceSize = sourceSize;
-            checksums.pieceSize = pieceSize;
+    const FileStream file = FileStream::OpenRead(checksumPath, FileStream::Accepts::RegularFilesNoLinks, &*entry);
+    const std::int64_t mostBytes = MostChecksumFileBytes(setName, pieceCount);
+    if (file.Size() > mostBytes) {
+        throw PathError("The checksum file ", checksumPath,
+                        " holds " + std::to_string(file.Size()) + " bytes, more than a set of " +
+                            std::to_string(pieceCount) +
+                            " pieces could need; it is not this set's, or it is damaged");
+    }
+    ChecksumLines reader(checksumPath, setName);
+    std::string line;
+    const auto block = std::make_unique_for_overwrite<std::byte[]>(kReadAtOnce);
+    // Up to the size it had when opened: a file that grows meanwhile is read no further.
+    for (std::int64_t offset = 0; offset < file.Size();) {
+        const std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::int64_t>(file.Size() - offset, std::int64_t{kReadAtOnce}));
+        const std::size_t got = file.ReadAt(offset, block.get(), wanted);
+        if (got == 0) {
+            break;
         }
-        if (line.empty() || line.front() == '#') {
-            continue;
-        }
-        const auto parsed = ParseChecksumLine(line);
-        if (!parsed) {
-            throw PathError("Line " + std::to_string(lineNumber) + " of the checksum file ", checksumPath,
-                            " is not a checksum; the file is damaged");
-        }
-        if (parsed->second == setName) {
-            checksums.wholeDigest = parsed->first;
-        } else {
-            checksums.pieceNames.push_back(parsed->second);
-            checksums.pieceDigests.push_back(parsed->first);
+        offset += static_cast<std::int64_t>(got);
+        for (const char character : std::string_view(reinterpret_cast<const char*>(block.get()), got)) {
+            if (character == '\n') {
+                reader.Take(line);
+                line.clear();
+            } else if (line.size() < kLongestLine) {
+                line += character;
+            } else {
+                reader.Take(line + character); // refused as no checksum
+            }
         }
     }
-    if (unfinished) {
-        throw PathError("The split that made this set did not finish (", checksumPath,
-                        " says so); split the file again");
+    if (!line.empty()) {
+        reader.Take(line);
     }
-    if (checksums.pieceNames.empty()) {
-        throw PathError("The checksum file ", checksumPath, " lists no pieces; the file is damaged");
-    }
-    return checksums;
+    return reader.Result();
 }
 
 } // namespace fendrel

@@ -20,6 +20,8 @@ struct SetChecksums {
     std::vector<std::string> pieceDigests;
     std::string wholeName;
     std::string wholeDigest; // empty: not given
+    // The set's PAR2 recovery files, named in comment lines so that a join knows to look for them.
+    std::vector<std::string> recoveryFiles;
 };
 
 // The checksum file of the set that a piece path or a name template belongs to:
@@ -36,8 +38,13 @@ void MarkSetUnfinished(const std::string& checksumPath, Permissions permissions)
 // Writes the checksum file in one step (a temporary file moved into place).
 void WriteChecksumFile(const std::string& checksumPath, const SetChecksums& checksums, Permissions permissions);
 
-// Reads the checksum file, if there is one; `setName` picks out the whole file's line.
-// Throws Error when it says the split of the set did not finish, or holds a line that is no checksum.
-std::optional<SetChecksums> ReadChecksumFile(const std::string& checksumPath, const std::string& setName);
+// Reads the checksum file, if there is one, as `sha256sum -c` reads it (CRLF line ends and
+// "<digest> *<name>" lines included); `setName` picks out the whole file's line. The file is
+// read a block at a time, and refused at once when it is larger than a set of `pieceCount`
+// pieces could need, so memory stays small whatever it holds. Throws Error when it is a link
+// or no file, is that large, says the split of the set did not finish, or holds a line that
+// is no checksum.
+std::optional<SetChecksums> ReadChecksumFile(const std::string& checksumPath, const std::string& setName,
+                                             std::int64_t pieceCount);
 
 } // namespace fendrel

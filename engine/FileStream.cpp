@@ -33,6 +33,10 @@ void FileStream::Write(std::string_view bytes) {
     WriteAll(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size());
 }
 
+void FileStream::WriteAt(std::int64_t offset, std::string_view bytes) {
+    WriteAll(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size(), &offset);
+}
+
 void FileStream::CopyTo(FileStream& target, std::int64_t count, CopyBuffer& buffer) {
     count -= CopyInKernel(target, count, nullptr);
     CopyThroughBuffer(target, count, nullptr, buffer);

@@ -56,11 +56,15 @@ struct FileInfo {
 // file" error that says what it is.
 class FileStream {
 public:
-    enum class Accepts { RegularFiles, RegularFilesAndDisks };
+    // What an open for reading takes. A set's own files (pieces, checksum files) are read only
+    // where they lie: a symbolic link at their name is refused, not followed, so that nothing
+    // outside the set's folder ends up in a joined file.
+    enum class Accepts { RegularFiles, RegularFilesAndDisks, RegularFilesNoLinks };
 
     // Opens an existing file for reading; others may read it but not write it. A disk (a block
     // device) is accepted only when asked for, and its size is its capacity. `seen` is what
-    // InfoAt said of the path just before, if the caller asked; else it is asked here.
+    // InfoAt (EntryAt for RegularFilesNoLinks) said of the path just before, if the caller
+    // asked; else it is asked here.
     // Throws Error("Cannot open file \"<absolute path>\". <reason>").
     static FileStream OpenRead(const std::string& path, Accepts accepts = Accepts::RegularFiles,
                                const FileInfo* seen = nullptr);
@@ -114,8 +118,17 @@ public:
     // Writes all of `bytes` at the end. Throws Error("Stream write error").
     void Write(std::string_view bytes);
 
+    // Writes all of `bytes` at `offset`, leaving the position alone, so that parts of a file can
+    // be filled in any order. Throws Error("Stream write error").
+    void WriteAt(std::int64_t offset, std::string_view bytes);
+
     // Asks the system to start reading the file into its cache, for a read that comes soon.
     void ReadAhead() const;
+
+    // Empties the file and gives it `permissions`: a file held with HoldExisting becomes a new
+    // one, without a moment in which another program could take it.
+    // Throws Error("Cannot create file \"<absolute path>\". <reason>").
+    void Empty(Permissions permissions);
 
     // Closes a written file; a failure to flush it throws Error("Stream write error").
     void Close();
@@ -130,7 +143,8 @@ private:
     // cannot copy between these two files.
     std::int64_t CopyInKernel(FileStream& target, std::int64_t count, std::int64_t* offset) const;
     void CopyThroughBuffer(FileStream& target, std::int64_t count, std::int64_t* offset, CopyBuffer& buffer) const;
-    void WriteAll(const std::byte* from, std::size_t count);
+    // Writes at `*offset`, advancing it, or at the position when there is none.
+    void WriteAll(const std::byte* from, std::size_t count, std::int64_t* offset = nullptr);
 
     std::intptr_t handle_; // a file descriptor here, a HANDLE on Windows
     std::string path_;     // as given; errors show it made absolute
@@ -159,8 +173,14 @@ bool RemoveEntry(const std::string& path);
 // Throws Error("Cannot create file \"<to>\". <reason>").
 void MoveIntoPlace(const std::string& from, const std::string& to);
 
-// The names in a folder, without "." and ".."; empty when it cannot be read.
+// The names in a folder, without "." and "..". Throws Error("Cannot list the folder ...")
+// with the system's reason when it cannot be read.
 std::vector<std::string> FolderEntries(const std::string& folder);
+
+// A file name as the file system compares names: the name itself where case matters (POSIX),
+// the name in capitals where it does not (Windows), so that two names are one file's exactly
+// when their keys are equal.
+std::string FileNameKey(std::string_view name);
 
 // The path made absolute, as error messages show it.
 std::string AbsolutePath(const std::string& path);

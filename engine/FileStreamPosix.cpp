@@ -168,11 +168,19 @@ FileStream FileStream::Opened(std::intptr_t handle, const std::string& path, con
 }
 
 FileStream FileStream::OpenRead(const std::string& path, Accepts accepts, const FileInfo* seen) {
+    const bool noLinks = accepts == Accepts::RegularFilesNoLinks;
     // Looked at before opening: opening a device can itself do something (rewind a tape).
-    if (const auto info = seen ? std::optional(*seen) : InfoAt(path); info && !IsAccepted(info->kind, accepts)) {
+    if (const auto info = seen      ? std::optional(*seen)
+                          : noLinks ? EntryAt(path)
+                                    : InfoAt(path);
+        info && !IsAccepted(info->kind, accepts)) {
         throw FileError("open", path, KindReason(info->kind));
     }
-    const int handle = Open(path, O_RDONLY);
+    // O_NOFOLLOW: a link planted after the look fails (ELOOP) instead of being read.
+    const int handle = Open(path, O_RDONLY | (noLinks ? O_NOFOLLOW : 0));
+    if (handle < 0 && errno == ELOOP && noLinks) {
+        throw fendrel::FileError("open", path, KindReason(FileKind::Link));
+    }
     if (handle < 0) {
         throw FileError("open", path, errno);
     }
@@ -246,6 +254,19 @@ std::optional<FileStream> FileStream::HoldExisting(const std::string& path) {
     return stream;
 }
 
+void FileStream::Empty(Permissions permissions) {
+    const int handle = static_cast<int>(handle_);
+    // As in Create: truncated only when there is something to remove.
+    if (size_ > 0 && ::ftruncate(handle, 0) != 0) {
+        throw FileError("create", path_, errno);
+    }
+    if (::fchmod(handle, permissions) != 0) {
+        throw FileError("create", path_, errno);
+    }
+    size_ = 0;
+    permissions_ = permissions;
+}
+
 FileStream FileStream::StandardOutput() {
     FileStream stream(kStandardOutput, "standard output", false);
     struct stat status {};
@@ -274,11 +295,16 @@ std::size_t FileStream::ReadSome(std::byte* into, std::size_t count, std::int64_
     return static_cast<std::size_t>(got);
 }
 
-void FileStream::WriteAll(const std::byte* from, std::size_t count) {
+void FileStream::WriteAll(const std::byte* from, std::size_t count, std::int64_t* offset) {
+    const int handle = static_cast<int>(handle_);
     while (count > 0) {
-        const ssize_t put = RetryingInterrupts([&] { return ::write(static_cast<int>(handle_), from, count); });
+        const ssize_t put = RetryingInterrupts(
+            [&] { return offset ? ::pwrite(handle, from, count, *offset) : ::write(handle, from, count); });
         if (put <= 0) {
             throw StreamError("Stream write error", path_, put < 0 ? errno : ENOSPC);
+        }
+        if (offset) {
+            *offset += put;
         }
         from += put;
         count -= static_cast<std::size_t>(put);
@@ -367,6 +393,11 @@ std::int64_t SizeOfFile(const std::string& path) {
         throw FileError("open", path, KindReason(kind));
     }
     return S_ISBLK(status.st_mode) ? DiskSize(handle) : status.st_size;
+}
+
+// Case matters in POSIX names: "A.001" and "a.001" are two files.
+std::string FileNameKey(std::string_view name) {
+    return std::string(name);
 }
 
 std::optional<FileInfo> InfoAt(const std::string& path) {

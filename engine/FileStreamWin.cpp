@@ -150,11 +150,17 @@ FileStream FileStream::Opened(std::intptr_t handle, const std::string& path, con
 
 // Disks (raw volumes) are not offered on Windows: only files on them.
 FileStream FileStream::OpenRead(const std::string& path, Accepts accepts, const FileInfo* seen) {
-    if (const auto info = seen ? std::optional(*seen) : InfoAt(path); info && info->kind != FileKind::Regular) {
+    const bool noLinks = accepts == Accepts::RegularFilesNoLinks;
+    if (const auto info = seen      ? std::optional(*seen)
+                          : noLinks ? EntryAt(path)
+                                    : InfoAt(path);
+        info && info->kind != FileKind::Regular) {
         throw fendrel::FileError("open", path, KindReason(info->kind));
     }
-    const HANDLE handle = ::CreateFileW(ApiPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    // A reparse point planted after the look is opened itself, and refused as a link by Opened.
+    const HANDLE handle =
+        ::CreateFileW(ApiPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_SEQUENTIAL_SCAN | (noLinks ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         throw FileError("open", path, ::GetLastError());
     }
@@ -206,6 +212,14 @@ std::optional<FileStream> FileStream::HoldExisting(const std::string& path) {
     return Opened(reinterpret_cast<std::intptr_t>(handle), path, "create", Accepts::RegularFiles);
 }
 
+void FileStream::Empty(Permissions) {
+    LARGE_INTEGER start{};
+    if (!::SetFilePointerEx(Handle(handle_), start, nullptr, FILE_BEGIN) || !::SetEndOfFile(Handle(handle_))) {
+        throw FileError("create", path_, ::GetLastError());
+    }
+    size_ = 0;
+}
+
 FileStream FileStream::StandardOutput() {
     const HANDLE handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
     FileStream stream(reinterpret_cast<std::intptr_t>(handle), "standard output", false);
@@ -239,15 +253,27 @@ std::size_t FileStream::ReadSome(std::byte* into, std::size_t count, std::int64_
     return got;
 }
 
-void FileStream::WriteAll(const std::byte* from, std::size_t count) {
+void FileStream::WriteAll(const std::byte* from, std::size_t count, std::int64_t* offset) {
+    // Our own files are written at their end, whatever the position: another thread may read
+    // what is written (ReadAt moves the position of a handle that is not overlapped).
+    OVERLAPPED atEnd{};
+    atEnd.Offset = atEnd.OffsetHigh = 0xFFFFFFFF;
     while (count > 0) {
+        OVERLAPPED at{};
+        if (offset) {
+            at.Offset = static_cast<DWORD>(*offset);
+            at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(*offset) >> 32);
+        }
         DWORD put = 0;
         const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(count, CopyBuffer::kSize));
-        if (!::WriteFile(Handle(handle_), from, wanted, &put, nullptr)) {
+        if (!::WriteFile(Handle(handle_), from, wanted, &put, offset ? &at : owned_ ? &atEnd : nullptr)) {
             throw StreamError("Stream write error", path_, ::GetLastError());
         }
         if (put == 0) {
             throw StreamError("Stream write error", path_, ERROR_DISK_FULL);
+        }
+        if (offset) {
+            *offset += put;
         }
         from += put;
         count -= put;
@@ -298,6 +324,18 @@ std::int64_t SizeOfFile(const std::string& path) {
         throw fendrel::FileError("open", path, KindReason(facts->kind));
     }
     return facts->size;
+}
+
+// NTFS and FAT compare names without regard to case, by their own table of capitals; the
+// invariant upper-casing stands in for that table.
+std::string FileNameKey(std::string_view name) {
+    const std::wstring wide = Wide(std::string(name));
+    std::wstring upper(wide.size(), L'\0');
+    if (!wide.empty()) {
+        ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(), static_cast<int>(wide.size()),
+                        upper.data(), static_cast<int>(upper.size()), nullptr, nullptr, 0);
+    }
+    return Narrow(upper);
 }
 
 std::optional<FileInfo> InfoAt(const std::string& path) {

@@ -20,11 +20,15 @@ std::string Utf8(const std::filesystem::path& path) {
 } // namespace
 
 std::vector<std::string> FolderEntries(const std::string& folder) {
+    const std::string shown = folder.empty() ? "." : folder;
     std::vector<std::string> names;
     std::error_code failed;
-    for (std::filesystem::directory_iterator entry(FromUtf8(folder.empty() ? "." : folder), failed), end;
-         !failed && entry != end; entry.increment(failed)) {
+    for (std::filesystem::directory_iterator entry(FromUtf8(shown), failed), end; !failed && entry != end;
+         entry.increment(failed)) {
         names.push_back(Utf8(entry->path().filename()));
+    }
+    if (failed) {
+        throw PathError("Cannot list the folder ", shown, ". " + failed.message(), failed);
     }
     return names;
 }

@@ -7,12 +7,15 @@
 #include "engine/PieceSet.h"
 #include "engine/ReplacingFile.h"
 #include "engine/ReportedCopy.h"
+#include "engine/par2/Recovery.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <optional>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace fendrel {
@@ -23,22 +26,43 @@ std::string NoSuchFile() {
     return std::make_error_code(std::errc::no_such_file_or_directory).message();
 }
 
-// Sets cut by `split -d` count from 000; the program's own sets from 001.
-bool IsPieceZero(const std::string& piecePath) {
-    const std::string extension = LastExtension(piecePath);
-    return !extension.empty() && extension.substr(1) == NumberText(0);
+// How the set's pieces are numbered, as its first piece shows: with at least `digits` digits,
+// from `first` (0 for sets cut by `split -d`, when a piece 0 lies beside the first path).
+struct Numbering {
+    std::size_t digits;
+    std::uint32_t first;
+};
+
+// This program's own numbering, which a first file without a number is followed by
+// ("movie.avi", then "movie.002").
+constexpr std::size_t kOwnDigits = 3;
+
+// This program's numbers grow past 999 ("1000"); other tools' keep their width ("x.99" is the
+// last of a two-digit set).
+bool Writes(const Numbering& numbering, std::string_view digits) {
+    return numbering.digits == kOwnDigits || digits.size() == numbering.digits;
 }
 
-void RequireFirstPiece(const std::string& firstPiecePath) {
-    const auto number = PieceNumberOf(LastExtension(firstPiecePath));
-    if (!number) {
-        return;
+Numbering NumberingOf(const std::string& firstPiecePath) {
+    const std::size_t digits = NumberingDigits(LastExtension(firstPiecePath)).value_or(kOwnDigits);
+    return {digits, FileExists(PieceFileName(firstPiecePath, 0, digits)) ? 0u : 1u};
+}
+
+bool IsNumbered(const std::string& piecePath, const Numbering& numbering) {
+    return PieceNumberOf(LastExtension(piecePath), numbering.digits).has_value();
+}
+
+void RequireFirstPiece(const std::string& firstPiecePath, const Numbering& numbering) {
+    if (FileNameKey(ChecksumFilePath(firstPiecePath)) == FileNameKey(firstPiecePath)) {
+        throw Error(QuotedPath(firstPiecePath) +
+                    " is the checksum file of its set, not a piece; choose the first piece, " +
+                    QuotedPath(PieceFileName(firstPiecePath, 1)));
     }
-    const std::uint32_t firstNumber = FileExists(PieceFileName(firstPiecePath, 0)) ? 0 : 1;
-    if (*number != firstNumber) {
-        throw Error(QuotedPath(firstPiecePath) + " is piece " + std::to_string(*number - firstNumber + 1) +
+    const auto number = PieceNumberOf(LastExtension(firstPiecePath), numbering.digits);
+    if (number && *number != numbering.first) {
+        throw Error(QuotedPath(firstPiecePath) + " is piece " + std::to_string(*number - numbering.first + 1) +
                     " of its set; choose the first piece, " +
-                    QuotedPath(PieceFileName(firstPiecePath, firstNumber)));
+                    QuotedPath(PieceFileName(firstPiecePath, numbering.first, numbering.digits)));
     }
 }
 
@@ -54,22 +78,58 @@ struct PieceChain {
     std::string stopPath;
 };
 
-PieceChain FollowChain(const std::string& firstPiecePath) {
-    PieceChain chain{{}, IsPieceZero(firstPiecePath) ? 0u : 1u, firstPiecePath};
-    for (auto info = InfoAt(chain.stopPath);
-         info && info->kind != FileKind::Folder && chain.stopNumber <= kLastPieceNumber;
-         info = InfoAt(chain.stopPath)) {
-        chain.pieces.push_back({chain.stopPath, *info});
-        chain.stopPath = PieceFileName(chain.stopPath, ++chain.stopNumber);
+// Entries are looked at, not followed: a link among the pieces is refused later, not read.
+PieceChain FollowChain(const std::string& firstPiecePath, const Numbering& numbering) {
+    PieceChain chain{{}, numbering.first, firstPiecePath};
+    for (auto entry = EntryAt(chain.stopPath);
+         entry && entry->kind != FileKind::Folder && chain.stopNumber <= kLastPieceNumber &&
+         Writes(numbering, NumberText(chain.stopNumber, numbering.digits));
+         entry = EntryAt(chain.stopPath)) {
+        chain.pieces.push_back({chain.stopPath, *entry});
+        chain.stopPath = PieceFileName(chain.stopPath, ++chain.stopNumber, numbering.digits);
     }
     return chain;
 }
 
-bool LaterPieceExists(const PieceChain& chain) {
-    const auto pieces = PiecesOfSet(chain.stopPath);
-    return std::any_of(pieces.begin(), pieces.end(), [&](const NumberedPiece& piece) {
-        return piece.number > chain.stopNumber && piece.number <= kLastPieceNumber && FileExists(piece.path);
-    });
+// The numbered entries beside the set. A folder that cannot be listed (execute but no read
+// permission) cannot show that no piece is missing before a later one: the join is refused.
+std::vector<NumberedEntry> Neighbours(const PieceChain& chain) {
+    try {
+        return NumberedEntriesOfSet(chain.stopPath);
+    } catch (const Error& error) {
+        if (chain.pieces.empty()) {
+            return {}; // opening the first piece will say what is wrong
+        }
+        throw Error(std::string(error.what()) +
+                        ": whether a piece is missing before a later one cannot be checked; allow reading the "
+                        "folder, or join as a user who may read it",
+                    error.Path(), error.Reason());
+    }
+}
+
+// Every file beside the set that is numbered like its pieces must be one of them: one numbered
+// past the end means a piece is missing, one numbered otherwise ("x.01" beside "x.001") means a
+// set the join cannot follow. Either way the join would give part of a set as the whole.
+void RequireNoOtherNumberedFiles(const PieceChain& chain, const Numbering& numbering, bool firstIsNumbered) {
+    const std::uint64_t numberedFrom = numbering.first + (firstIsNumbered ? 0 : 1);
+    for (const NumberedEntry& entry : Neighbours(chain)) {
+        const bool sameNumbering =
+            entry.number <= kLastPieceNumber && Writes(numbering, entry.digits) &&
+            entry.digits == NumberText(static_cast<std::uint32_t>(entry.number), numbering.digits);
+        if (sameNumbering && entry.number >= numberedFrom && entry.number < chain.stopNumber) {
+            continue;
+        }
+        if (const auto found = EntryAt(entry.path); !found || found->kind == FileKind::Folder) {
+            continue;
+        }
+        if (sameNumbering && entry.number >= chain.stopNumber) {
+            throw PathError("Piece ", chain.stopPath,
+                            " is missing, but later pieces of the set exist; put it back before joining");
+        }
+        throw PathError("The file ", entry.path,
+                        " is numbered like a piece of this set, but not as its pieces are; move it away or "
+                        "rename it before joining");
+    }
 }
 
 // A piece cut short or lengthened in transit, or one of another split under the same name,
@@ -94,11 +154,11 @@ void RequireSetShape(const std::vector<Piece>& pieces) {
 }
 
 std::vector<Piece> PiecesToJoin(const std::string& firstPiecePath) {
-    RequireFirstPiece(firstPiecePath);
-    const PieceChain chain = FollowChain(firstPiecePath);
-    if (chain.stopNumber <= kLastPieceNumber && LaterPieceExists(chain)) {
-        throw PathError("Piece ", chain.stopPath,
-                        " is missing, but later pieces of the set exist; put it back before joining");
+    const Numbering numbering = NumberingOf(firstPiecePath);
+    RequireFirstPiece(firstPiecePath, numbering);
+    const PieceChain chain = FollowChain(firstPiecePath, numbering);
+    if (chain.stopNumber <= kLastPieceNumber) {
+        RequireNoOtherNumberedFiles(chain, numbering, IsNumbered(firstPiecePath, numbering));
     }
     if (chain.pieces.empty()) {
         // Opening says why there is nothing: no such file, a folder, no access.
@@ -150,74 +210,141 @@ void RequireUnchangedSize(const FileStream& opened, const Piece& piece) {
     }
 }
 
-// The set's checksum file, if there is one, after checking that the set is the one it lists:
-// the same pieces, of the sizes the split gave them.
-std::optional<SetChecksums> ListedChecksums(const std::string& checksumPath, const std::vector<Piece>& pieces) {
-    auto listed = ReadChecksumFile(checksumPath, SetName(pieces.front().path));
-    if (!listed) {
-        return listed;
+// What the checksum file says of the pieces found, in their order, and of the whole.
+struct ListedDigests {
+    std::vector<std::string> pieces;
+    std::string wholeName;
+    std::string whole; // empty: not given
+};
+
+// Throws for a name the checksum file lists that is none of the pieces found: missing, or
+// (when a file of that name is there) not reached by the set's numbering.
+[[noreturn]] void RefuseListedName(const std::string& name, const std::string& folder,
+                                   const std::string& checksumPath, std::size_t listedCount) {
+    const std::string path = folder + name;
+    // Only names of the set's own folder are looked for: "../x" or "/x" are not its pieces.
+    const bool plainName = FileNameOf(name) == name && FileNameOf(name, PosixPaths) == name;
+    if (plainName && !EntryAt(path)) {
+        throw PathError("Piece ", path,
+                        " is missing: " + QuotedPath(checksumPath) + " lists " + std::to_string(listedCount) +
+                            " pieces");
     }
-    const std::string folder = FolderOf(pieces.front().path);
-    const std::size_t count = listed->pieceNames.size();
-    for (std::size_t index = 0; index < std::max(pieces.size(), count); ++index) {
-        if (index >= count) {
-            throw PathError("Piece ", pieces[index].path,
-                            " is not one of the " + std::to_string(count) + " pieces that " +
-                                QuotedPath(checksumPath) + " lists; it comes from another split");
-        }
-        const std::string listedPath = folder + listed->pieceNames[index];
-        if (index >= pieces.size() || FileNameOf(pieces[index].path) != listed->pieceNames[index]) {
-            throw PathError("Piece ", listedPath,
-                            " is missing: " + QuotedPath(checksumPath) + " lists " + std::to_string(count) +
-                                " pieces");
-        }
+    throw PathError("The checksum file ", checksumPath,
+                    " lists \"" + name +
+                        "\", which is not one of the pieces of this set; it is not this set's "
+                        "checksum file, or it is damaged");
+}
+
+void RequireListedSizes(const SetChecksums& listed, const std::string& checksumPath,
+                        const std::vector<Piece>& pieces) {
+    if (listed.pieceSize <= 0) {
+        return;
+    }
+    for (std::size_t index = 0; index < pieces.size(); ++index) {
         const std::int64_t expected =
-            std::min(listed->pieceSize, listed->sourceSize - static_cast<std::int64_t>(index) * listed->pieceSize);
-        if (listed->pieceSize > 0 && pieces[index].info.size != expected) {
-            throw PathError("Piece ", listedPath,
+            std::min(listed.pieceSize, listed.sourceSize - static_cast<std::int64_t>(index) * listed.pieceSize);
+        if (pieces[index].info.size != expected) {
+            throw PathError("Piece ", pieces[index].path,
                             " holds " + std::to_string(pieces[index].info.size) + " bytes where " +
                                 QuotedPath(checksumPath) + " says it holds " + std::to_string(expected) +
                                 ": it is damaged, or it comes from another split");
         }
     }
-    return listed;
+}
+
+// The set's checksum file, if there is one, after checking that the set is the one it lists:
+// the same pieces, of the sizes the split gave them. Lines may come in any order, and twice.
+std::optional<ListedDigests> ListedChecksums(const std::string& checksumPath, const std::vector<Piece>& pieces) {
+    const auto listed =
+        ReadChecksumFile(checksumPath, SetName(pieces.front().path), static_cast<std::int64_t>(pieces.size()));
+    if (!listed) {
+        return std::nullopt;
+    }
+    std::unordered_map<std::string, std::size_t> indexOf;
+    indexOf.reserve(pieces.size());
+    for (std::size_t index = 0; index < pieces.size(); ++index) {
+        indexOf.emplace(FileNameKey(FileNameOf(pieces[index].path)), index);
+    }
+    ListedDigests digests{std::vector<std::string>(pieces.size()), listed->wholeName, listed->wholeDigest};
+    std::unordered_set<std::string> names;
+    std::optional<std::string> unknown;
+    for (std::size_t line = 0; line < listed->pieceNames.size(); ++line) {
+        const std::string& name = listed->pieceNames[line];
+        const std::string key = FileNameKey(name);
+        names.insert(key);
+        const auto found = indexOf.find(key);
+        if (found == indexOf.end()) {
+            unknown = unknown.value_or(name);
+            continue;
+        }
+        std::string& digest = digests.pieces[found->second];
+        if (!digest.empty() && digest != listed->pieceDigests[line]) {
+            throw PathError("The checksum file ", checksumPath,
+                            " gives two checksums for \"" + name + "\"; the file is damaged");
+        }
+        digest = listed->pieceDigests[line];
+    }
+    if (unknown) {
+        RefuseListedName(*unknown, FolderOf(pieces.front().path), checksumPath, names.size());
+    }
+    for (std::size_t index = 0; index < pieces.size(); ++index) {
+        if (digests.pieces[index].empty()) {
+            throw PathError("Piece ", pieces[index].path,
+                            " is not one of the " + std::to_string(names.size()) + " pieces that " +
+                                QuotedPath(checksumPath) + " lists; it comes from another split");
+        }
+    }
+    RequireListedSizes(*listed, checksumPath, pieces);
+    return digests;
 }
 
 // The digests of the pieces and of the whole, made on threads of their own while the bytes are
-// copied, held against the checksum file.
+// copied, held against the checksum file. Given the output and how far it is written, they are
+// made of the bytes written, read back, so that what the join puts in place is what was checked;
+// otherwise (a verify, standard output) of the pieces, each read where it lies.
 class ChecksumCheck {
 public:
-    ChecksumCheck(std::string checksumPath, SetChecksums listed, const std::vector<Piece>& pieces)
+    ChecksumCheck(std::string checksumPath, ListedDigests listed, const std::vector<Piece>& pieces,
+                  const FileStream* output = nullptr, const WrittenSoFar* written = nullptr)
         : checksumPath_(std::move(checksumPath)), listed_(std::move(listed)), pieces_(pieces),
-          pieceHashing_(Ranges(pieces), HashingThread::Digests::EachRange),
-          wholeHashing_(Ranges(pieces), HashingThread::Digests::AllRanges) {}
+          pieceHashing_(Ranges(pieces, output), HashingThread::Digests::EachRange, written),
+          wholeHashing_(Ranges(pieces, output), HashingThread::Digests::AllRanges, written) {}
 
-    // Throws naming the first damaged piece among those hashed so far.
-    void RequireNoDamageSoFar() const { RequireMatching(pieceHashing_.DigestsSoFar()); }
+    // Throws naming the first damaged piece among those hashed since the last call.
+    void RequireNoDamageSoFar() {
+        const std::vector<std::string> digests = pieceHashing_.DigestsFrom(checked_);
+        RequireMatching(digests, checked_);
+        checked_ += digests.size();
+    }
 
-    // Waits for the digests; throws naming the first damaged piece, or the whole when it differs.
-    void RequireAllMatching() {
-        RequireMatching(pieceHashing_.Wait());
-        const std::string whole = wholeHashing_.Wait().front();
-        if (!listed_.wholeDigest.empty() && whole != listed_.wholeDigest) {
+    // Waits for the digests; throws naming the first damaged piece, or the whole when it differs,
+    // and Cancelled when the bar asks for it meanwhile.
+    void RequireAllMatching(TProgressBar& progress) {
+        const std::vector<std::string> digests = pieceHashing_.Wait(progress);
+        RequireMatching({digests.begin() + static_cast<std::ptrdiff_t>(checked_), digests.end()}, checked_);
+        const std::string whole = wholeHashing_.Wait(progress).front();
+        if (!listed_.whole.empty() && whole != listed_.whole) {
             throw PathError("The joined bytes do not match the checksum of \"" + listed_.wholeName + "\" in ",
                             checksumPath_, "; the checksum file is damaged");
         }
     }
 
 private:
-    static std::vector<HashedRange> Ranges(const std::vector<Piece>& pieces) {
+    static std::vector<HashedRange> Ranges(const std::vector<Piece>& pieces, const FileStream* output) {
         std::vector<HashedRange> ranges;
+        std::int64_t offset = 0;
         for (const Piece& piece : pieces) {
-            ranges.push_back({nullptr, piece.path, 0, piece.info.size});
+            ranges.push_back(output ? HashedRange{output, {}, offset, piece.info.size}
+                                    : HashedRange{nullptr, piece.path, 0, piece.info.size});
+            offset += piece.info.size;
         }
         return ranges;
     }
 
-    void RequireMatching(const std::vector<std::string>& digests) const {
+    void RequireMatching(const std::vector<std::string>& digests, std::size_t first) const {
         for (std::size_t index = 0; index < digests.size(); ++index) {
-            if (digests[index] != listed_.pieceDigests[index]) {
-                throw PathError("Piece ", pieces_[index].path,
+            if (digests[index] != listed_.pieces[first + index]) {
+                throw PathError("Piece ", pieces_[first + index].path,
                                 " is damaged: its SHA-256 checksum is not the one in " +
                                     QuotedPath(checksumPath_));
             }
@@ -225,8 +352,9 @@ private:
     }
 
     std::string checksumPath_;
-    SetChecksums listed_;
+    ListedDigests listed_;
     const std::vector<Piece>& pieces_;
+    std::size_t checked_ = 0;
     HashingThread pieceHashing_;
     HashingThread wholeHashing_;
 };
@@ -240,7 +368,8 @@ struct OpenedPiece {
 
 OpenedPiece OpenAhead(const Piece& piece) {
     try {
-        FileStream stream = FileStream::OpenRead(piece.path, FileStream::Accepts::RegularFiles, &piece.info);
+        FileStream stream =
+            FileStream::OpenRead(piece.path, FileStream::Accepts::RegularFilesNoLinks, &piece.info);
         RequireUnchangedSize(stream, piece);
         stream.ReadAhead();
         return {std::move(stream), nullptr};
@@ -250,9 +379,9 @@ OpenedPiece OpenAhead(const Piece& piece) {
 }
 
 std::int64_t CopyPieces(const std::vector<Piece>& pieces, FileStream& output, TProgressBar& progress,
-                        const ChecksumCheck* check) {
+                        ChecksumCheck* check, WrittenSoFar* written) {
     progress.SetPosition(10);
-    ReportedCopy copy(progress, TotalSize(pieces));
+    ReportedCopy copy(progress, TotalSize(pieces), written);
     OpenedPiece current = OpenAhead(pieces.front());
     for (std::size_t index = 0; index < pieces.size(); ++index) {
         if (progress.CancelRequested()) {
@@ -277,7 +406,7 @@ std::int64_t CopyPieces(const std::vector<Piece>& pieces, FileStream& output, TP
 struct CheckedSet {
     std::vector<Piece> pieces;
     std::string checksumPath;
-    std::optional<SetChecksums> listed;
+    std::optional<ListedDigests> listed;
 };
 
 CheckedSet CheckSet(const std::string& firstPiecePath) {
@@ -286,45 +415,106 @@ CheckedSet CheckSet(const std::string& firstPiecePath) {
     return set;
 }
 
-std::int64_t CopyCheckedSet(CheckedSet& set, FileStream& output, TProgressBar& progress) {
+// Copies the set into the output; `readable` when the output can be read back, so that the
+// checksums are made of what was written. Cancelled, at the latest, once the checks are over.
+std::int64_t CopyCheckedSet(CheckedSet& set, FileStream& output, bool readable, TProgressBar& progress) {
+    WrittenSoFar written;
     std::optional<ChecksumCheck> check;
     if (set.listed) {
-        check.emplace(set.checksumPath, std::move(*set.listed), set.pieces);
+        check.emplace(set.checksumPath, std::move(*set.listed), set.pieces, readable ? &output : nullptr,
+                      readable ? &written : nullptr);
     }
-    const std::int64_t joined = CopyPieces(set.pieces, output, progress, check ? &*check : nullptr);
+    const std::int64_t joined = CopyPieces(set.pieces, output, progress, check ? &*check : nullptr, &written);
     if (check) {
-        check->RequireAllMatching();
+        check->RequireAllMatching(progress);
+    }
+    if (progress.CancelRequested()) {
+        throw Cancelled();
     }
     return joined;
 }
 
-} // namespace
-
-std::int64_t JoinPieces(const std::string& firstPiecePath, const std::string& outputPath, TProgressBar& progress) {
+std::int64_t JoinSet(const std::string& firstPiecePath, const std::string& outputPath, TProgressBar& progress) {
     CheckedSet set = CheckSet(firstPiecePath);
     if (const auto output = InfoAt(outputPath)) {
         RequireOutsideSet(output->identity, QuotedPath(outputPath), set.pieces);
     }
     RequireReplaceableOutput(outputPath);
     ReplacingFile output(outputPath, set.pieces.front().info.permissions);
-    const std::int64_t joined = CopyCheckedSet(set, output.Stream(), progress);
+    const std::int64_t joined = CopyCheckedSet(set, output.Stream(), true, progress);
     output.Commit();
     return joined;
 }
 
-std::int64_t JoinPiecesInto(const std::string& firstPiecePath, FileStream& output, TProgressBar& progress) {
-    CheckedSet set = CheckSet(firstPiecePath);
-    RequireOutsideSet(output.Identity(), "(standard output)", set.pieces);
-    return CopyCheckedSet(set, output, progress);
+// Rebuilds the set's damaged and missing pieces from its PAR2 files, if it has any; true when
+// some were rebuilt. Throws the repair's Error when the recovery data does not suffice.
+bool RebuildFromRecoveryData(const std::string& firstPiecePath, TProgressBar& progress) {
+    const std::string folder = FolderOf(firstPiecePath);
+    const std::string setName = SetName(firstPiecePath);
+    try {
+        if (par2::RecoveryFilesOf(folder, setName).empty()) {
+            return false;
+        }
+    } catch (const Error&) {
+        return false; // a folder that cannot be listed shows no recovery data; the join says why it failed
+    }
+    const par2::SetCheck before = par2::RepairRecoverySet(folder, setName, {}, progress);
+    if (before.Whole()) {
+        return false;
+    }
+    progress.PiecesRebuilt(before.NamesNotIntact());
+    return true;
 }
 
-std::int64_t VerifyPieces(const std::string& firstPiecePath) {
+// Runs `job` over the set; when it fails and recovery data can rebuild what it found wrong, runs
+// it once more on the rebuilt set. A set without a checksum file is checked against its recovery
+// data first, as nothing else would find a lost last piece or a flipped byte.
+template <class Job> auto WithRecoveryData(const std::string& firstPiecePath, TProgressBar& progress, Job job) {
+    try {
+        if (!EntryAt(ChecksumFilePath(firstPiecePath))) {
+            RebuildFromRecoveryData(firstPiecePath, progress);
+        }
+        return job();
+    } catch (const Error&) {
+        if (!RebuildFromRecoveryData(firstPiecePath, progress)) {
+            throw;
+        }
+    }
+    return job();
+}
+
+// For callers that show no progress and never cancel.
+class NoProgress : public TProgressBar {
+public:
+    void SetPosition(int) override {}
+};
+
+} // namespace
+
+std::int64_t JoinPieces(const std::string& firstPiecePath, const std::string& outputPath, TProgressBar& progress) {
+    return WithRecoveryData(firstPiecePath, progress,
+                            [&] { return JoinSet(firstPiecePath, outputPath, progress); });
+}
+
+std::int64_t JoinPiecesInto(const std::string& firstPiecePath, FileStream& output, TProgressBar& progress) {
+    // Bytes that have left cannot be called back: only what is found before any leaves is rebuilt.
+    CheckedSet set = WithRecoveryData(firstPiecePath, progress, [&] { return CheckSet(firstPiecePath); });
+    RequireOutsideSet(output.Identity(), "(standard output)", set.pieces);
+    return CopyCheckedSet(set, output, false, progress);
+}
+
+std::int64_t VerifyPieces(const std::string& firstPiecePath, TProgressBar& progress) {
     CheckedSet set = CheckSet(firstPiecePath);
     if (!set.listed) {
         throw PathError("There is no checksum file ", set.checksumPath, " to check the pieces against");
     }
-    ChecksumCheck(set.checksumPath, std::move(*set.listed), set.pieces).RequireAllMatching();
+    ChecksumCheck(set.checksumPath, std::move(*set.listed), set.pieces).RequireAllMatching(progress);
     return static_cast<std::int64_t>(set.pieces.size());
+}
+
+std::int64_t VerifyPieces(const std::string& firstPiecePath) {
+    NoProgress progress;
+    return VerifyPieces(firstPiecePath, progress);
 }
 
 bool CombineFiles(const std::string& firstPiecePath, const std::string& outputPath, TProgressBar& progress) {

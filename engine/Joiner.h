@@ -28,7 +28,10 @@ std::int64_t JoinPiecesInto(const std::string& firstPiecePath, FileStream& outpu
 
 // Checks the set that starts at firstPiecePath against its checksum file and writes nothing.
 // Returns the number of pieces checked; throws an Error naming the first damaged or missing
-// piece, or saying that there is no checksum file.
+// piece, or saying that there is no checksum file, and Cancelled when the bar asks for it.
+std::int64_t VerifyPieces(const std::string& firstPiecePath, TProgressBar& progress);
+
+// VerifyPieces for callers that show no progress and never cancel.
 std::int64_t VerifyPieces(const std::string& firstPiecePath);
 
 // JoinPieces, returning false ("no error") whenever it reaches its end.

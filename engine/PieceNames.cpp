@@ -27,11 +27,15 @@ std::size_t LastFolderDelimiter(std::string_view path, const PathSyntax& syntax)
 } // namespace
 
 std::string NumberText(std::uint32_t number) {
-    std::string digits = std::to_string(number);
-    if (digits.size() < kMinimumDigits) {
-        digits.insert(0, kMinimumDigits - digits.size(), '0');
+    return NumberText(number, kMinimumDigits);
+}
+
+std::string NumberText(std::uint32_t number, std::size_t digits) {
+    std::string text = std::to_string(number);
+    if (text.size() < digits) {
+        text.insert(0, digits - text.size(), '0');
     }
-    return digits;
+    return text;
 }
 
 std::string LastExtension(std::string_view name) {
@@ -63,6 +67,12 @@ std::string PieceFileName(std::string_view name, std::uint32_t number, const Pat
     return ReplaceLastExtension(name, pieceExtension, syntax);
 }
 
+std::string PieceFileName(std::string_view name, std::uint32_t number, std::size_t digits) {
+    std::string pieceExtension(1, '.');
+    pieceExtension += NumberText(number, digits);
+    return ReplaceLastExtension(name, pieceExtension);
+}
+
 std::int64_t PieceCount(std::int64_t sourceSize, std::int32_t pieceSize) {
     return sourceSize / pieceSize + 1;
 }
@@ -86,17 +96,30 @@ std::string NameTemplate(std::string_view name, std::string_view fileType) {
 }
 
 std::optional<std::uint32_t> PieceNumberOf(std::string_view extension) {
+    const auto number = PieceNumberOf(extension, kMinimumDigits);
+    return number == 0u ? std::nullopt : number;
+}
+
+std::optional<std::uint32_t> PieceNumberOf(std::string_view extension, std::size_t digits) {
     if (extension.size() < 2 || extension[0] != '.') {
         return std::nullopt;
     }
-    const std::string_view digits = extension.substr(1);
+    const std::string_view text = extension.substr(1);
     std::uint32_t number = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (error != std::errc() || end != digits.data() + digits.size() || number == 0 ||
-        NumberText(number) != digits) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || NumberText(number, digits) != text) {
         return std::nullopt;
     }
     return number;
+}
+
+std::optional<std::size_t> NumberingDigits(std::string_view extension) {
+    const std::string_view text = extension.substr(std::min<std::size_t>(1, extension.size()));
+    if (extension.size() < 2 || extension[0] != '.' || text.find_first_not_of("0123456789") != text.npos) {
+        return std::nullopt;
+    }
+    // Only padding shows the width: "1000" is this program's piece 1000, "0001" a four-digit set's piece 1.
+    return text.size() < kMinimumDigits || text[0] == '0' ? text.size() : kMinimumDigits;
 }
 
 std::string FileNameOf(std::string_view path, const PathSyntax& syntax) {

@@ -29,6 +29,10 @@ inline constexpr PathSyntax NativePaths = PosixPaths;
 // The piece number in decimal, zero-padded to at least three digits ("007", "1000").
 std::string NumberText(std::uint32_t number);
 
+// The piece number zero-padded to at least `digits` digits, as other tools number pieces:
+// GNU split -d writes "00", "01", ...; others "0001".
+std::string NumberText(std::uint32_t number, std::size_t digits);
+
 // From the last dot to the end, dot included, unless a folder delimiter follows that dot;
 // empty when the name has no extension. The one-argument forms use the platform's paths.
 std::string LastExtension(std::string_view name);
@@ -41,6 +45,8 @@ std::string ReplaceLastExtension(std::string_view name, std::string_view newExte
 // The name of piece `number`: the last extension of `name` gives way to "." + NumberText(number).
 std::string PieceFileName(std::string_view name, std::uint32_t number);
 std::string PieceFileName(std::string_view name, std::uint32_t number, const PathSyntax& syntax);
+// The same with numbers padded to at least `digits` digits.
+std::string PieceFileName(std::string_view name, std::uint32_t number, std::size_t digits);
 
 // How many pieces a file of sourceSize bytes gives in pieces of pieceSize (at least 1): one
 // more than the whole pieces it holds, so an exact multiple ends with an empty piece.
@@ -59,6 +65,14 @@ std::string NameTemplate(std::string_view name, std::string_view fileType);
 // The piece number that `extension` spells exactly as PieceFileName writes it (".007" is 7);
 // nothing for any other text (".7", ".0007", ".000", ".txt").
 std::optional<std::uint32_t> PieceNumberOf(std::string_view extension);
+
+// The number that `extension` spells exactly as NumberText(number, digits) writes it, 0 included.
+std::optional<std::uint32_t> PieceNumberOf(std::string_view extension, std::size_t digits);
+
+// How many digits at least the numbers of a set have, seen from one piece's extension: ".001",
+// ".000" and ".1000" give 3 (this program's own sets), ".00" and ".07" 2 (GNU split -d), ".0001"
+// 4, ".5" 1. Nothing for an extension that is no number.
+std::optional<std::size_t> NumberingDigits(std::string_view extension);
 
 // The part of a path after its last folder delimiter; the whole path when it has none.
 std::string FileNameOf(std::string_view path, const PathSyntax& syntax = NativePaths);

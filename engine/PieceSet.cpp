@@ -3,20 +3,36 @@
 #include "engine/FileStream.h"
 #include "engine/PieceNames.h"
 
+#include <charconv>
+
 namespace fendrel {
 
-std::vector<NumberedPiece> PiecesOfSet(const std::string& piecePath) {
+std::vector<NumberedEntry> NumberedEntriesOfSet(const std::string& piecePath) {
     const std::string folder = FolderOf(piecePath);
-    const std::string firstName = PieceFileName(FileNameOf(piecePath), 1);
     // Everything up to and including the dot before the number.
-    const std::string prefix = firstName.substr(0, firstName.size() - NumberText(1).size());
-    std::vector<NumberedPiece> pieces;
+    const std::string prefix = FileNameKey(ReplaceLastExtension(FileNameOf(piecePath), "."));
+    std::vector<NumberedEntry> entries;
     for (const std::string& entry : FolderEntries(folder)) {
-        if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0) {
+        const std::string key = FileNameKey(entry);
+        if (key.size() <= prefix.size() || key.compare(0, prefix.size(), prefix) != 0) {
             continue;
         }
-        if (const auto number = PieceNumberOf(std::string_view(entry).substr(prefix.size() - 1))) {
-            pieces.push_back({*number, folder + entry});
+        const std::string digits = key.substr(prefix.size());
+        std::uint64_t number = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        if (error == std::errc() && end == digits.data() + digits.size()) {
+            entries.push_back({number, digits, folder + entry});
+        }
+    }
+    return entries;
+}
+
+std::vector<NumberedPiece> PiecesOfSet(const std::string& piecePath) {
+    std::vector<NumberedPiece> pieces;
+    for (const NumberedEntry& entry : NumberedEntriesOfSet(piecePath)) {
+        const auto number = PieceNumberOf("." + entry.digits);
+        if (number) {
+            pieces.push_back({*number, entry.path});
         }
     }
     return pieces;

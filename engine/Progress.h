@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace fendrel {
 
@@ -20,6 +23,32 @@ public:
     // Asked between pieces and at least every 64 MiB of a copy, from the thread that called the
     // engine; true stops the job with Cancelled, after it has cleaned up.
     virtual bool CancelRequested() { return false; }
+
+    // The pieces a join rebuilt from recovery data before joining, told once they are in place.
+    virtual void PiecesRebuilt(const std::vector<std::string>& names) { (void)names; }
+};
+
+// A part of a bar for one stage of a longer job: the stage's positions and byte counts, each from
+// 0 to its own total, land between `before` and `before + span` out of `total` units of the bar.
+class PartOfBar : public TProgressBar {
+public:
+    PartOfBar(TProgressBar& bar, std::int64_t before, std::int64_t span, std::int64_t total)
+        : bar_(bar), before_(before), span_(span), total_(total) {}
+    void SetPosition(int position) override {
+        bar_.SetPosition(
+            static_cast<int>((before_ + span_ * position / 100) * 100 / std::max<std::int64_t>(total_, 1)));
+    }
+    void BytesCopied(std::int64_t done, std::int64_t total) override {
+        bar_.BytesCopied(before_ + (total == 0 ? span_ : span_ * done / total), total_);
+    }
+    bool CancelRequested() override { return bar_.CancelRequested(); }
+    void PiecesRebuilt(const std::vector<std::string>& names) override { bar_.PiecesRebuilt(names); }
+
+private:
+    TProgressBar& bar_;
+    std::int64_t before_;
+    std::int64_t span_;
+    std::int64_t total_;
 };
 
 } // namespace fendrel

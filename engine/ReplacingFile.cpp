@@ -1,5 +1,6 @@
 #include "engine/ReplacingFile.h"
 
+#include "engine/Error.h"
 #include "engine/PieceNames.h"
 
 #include <random>
@@ -37,15 +38,55 @@ std::string RandomLetters(std::mt19937& generator) {
     return letters;
 }
 
+// The file about to be replaced, held against other writers. One that may not be written (a
+// read-only file) is replaced like any other, since only the folder's access counts for that:
+// it is left unheld, as nobody but its owner could write it anyway.
+std::optional<FileStream> HoldReplaced(const std::string& path) {
+    try {
+        return FileStream::HoldExisting(path);
+    } catch (const Error& error) {
+        if (error.Reason() != std::errc::permission_denied) {
+            throw;
+        }
+        return std::nullopt;
+    }
+}
+
+bool IsRefusedByFolder(std::error_code reason) {
+    return reason == std::errc::permission_denied || reason == std::errc::operation_not_permitted ||
+           reason == std::errc::read_only_file_system;
+}
+
+// A temporary file that cannot be made is the folder's doing, which the user must be told of:
+// the file they named may well be writable itself.
+Error TemporaryFileError(const std::string& path, const Error& error) {
+    return FileError("create", path,
+                     error.Reason().message() +
+                         ": the file is written beside it first, and no new file can be made "
+                         "in the folder " +
+                         QuotedPath(FolderOf(AbsolutePath(path))),
+                     error.Reason());
+}
+
 } // namespace
 
 ReplacingFile::ReplacingFile(const std::string& path, Permissions permissions)
-    : path_(path), replaced_(FileStream::HoldExisting(path)) {
+    : path_(path), replaced_(HoldReplaced(path)) {
     std::mt19937 generator(std::random_device{}());
     const std::string stem = FolderOf(path) + "." + ShortenedName(FileNameOf(path)) + std::string(kMarker);
     for (int attempt = 0; attempt < kAttempts && !stream_; ++attempt) {
         temporaryPath_ = stem + RandomLetters(generator);
-        if (auto created = FileStream::CreateNew(temporaryPath_, permissions, path)) {
+        std::optional<FileStream> created;
+        try {
+            created = FileStream::CreateNew(temporaryPath_, permissions, path);
+        } catch (const Error& error) {
+            temporaryPath_.clear();
+            if (IsRefusedByFolder(error.Reason())) {
+                throw TemporaryFileError(path, error);
+            }
+            throw;
+        }
+        if (created) {
             stream_.emplace(std::move(*created));
         }
     }

@@ -24,6 +24,9 @@ public:
 
     FileStream& Stream() { return *stream_; }
 
+    // The file being replaced, held open for reading and writing; null when there was none.
+    const FileStream* Replaced() const { return replaced_ ? &*replaced_ : nullptr; }
+
     // Closes the file and puts it in its place, replacing what was there.
     void Commit();
 

@@ -15,6 +15,9 @@ void ReportedCopy::Copy(FileStream& source, FileStream& target, std::int64_t cou
         source.CopyTo(target, step, buffer_);
         count -= step;
         done_ += step;
+        if (written_) {
+            written_->Advance(done_);
+        }
         progress_.BytesCopied(done_, total_);
     }
 }

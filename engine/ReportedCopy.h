@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FileStream.h"
+#include "engine/Hashing.h"
 #include "engine/Progress.h"
 
 #include <cstdint>
@@ -14,7 +15,9 @@ inline constexpr std::int64_t kBytesBetweenReports = 64 * CopyBuffer::kSize;
 // A copy that tells the bar how many bytes of the whole job are done, every few MiB.
 class ReportedCopy {
 public:
-    ReportedCopy(TProgressBar& progress, std::int64_t total) : progress_(progress), total_(total) {}
+    // `written`, if given, learns after every step how many bytes of the job are written.
+    ReportedCopy(TProgressBar& progress, std::int64_t total, WrittenSoFar* written = nullptr)
+        : progress_(progress), total_(total), written_(written) {}
 
     // Copies exactly `count` bytes from source to target; errors as FileStream::CopyTo, and
     // Cancelled when the bar asks for it.
@@ -23,6 +26,7 @@ public:
 private:
     TProgressBar& progress_;
     std::int64_t total_;
+    WrittenSoFar* written_;
     std::int64_t done_ = 0;
     CopyBuffer buffer_;
 };

@@ -8,6 +8,8 @@
 #include "engine/PieceSet.h"
 #include "engine/ReportedCopy.h"
 #include "engine/SplitState.h"
+#include "engine/par2/Layout.h"
+#include "engine/par2/Recovery.h"
 
 #include <algorithm>
 #include <chrono>
@@ -66,10 +68,28 @@ void RequireWholeSourceCopied(const FileStream& source, const std::string& sourc
     }
 }
 
+// The entries named as pieces of the set. In a folder that may be written but not listed (a
+// drop box), the old pieces after the new last one are found by name instead, up to a gap.
+std::vector<NumberedPiece> OldPieces(const std::string& firstPiecePath, std::int64_t pieceCount) {
+    try {
+        return PiecesOfSet(firstPiecePath);
+    } catch (const Error&) {
+        std::vector<NumberedPiece> pieces;
+        for (auto number = static_cast<std::uint32_t>(pieceCount + 1); number <= kLastPieceNumber; ++number) {
+            std::string path = PieceFileName(firstPiecePath, number);
+            if (!EntryAt(path)) {
+                break;
+            }
+            pieces.push_back({number, std::move(path)});
+        }
+        return pieces;
+    }
+}
+
 // Pieces numbered past the new last one, which the join would otherwise take for part of the set.
 std::int64_t RemoveOldPiecesAfter(const std::string& firstPiecePath, std::int64_t pieceCount) {
     std::int64_t removed = 0;
-    for (const NumberedPiece& piece : PiecesOfSet(firstPiecePath)) {
+    for (const NumberedPiece& piece : OldPieces(firstPiecePath, pieceCount)) {
         const auto entry = EntryAt(piece.path);
         if (piece.number <= pieceCount || !entry || entry->kind != FileKind::Regular) {
             continue;
@@ -82,6 +102,57 @@ std::int64_t RemoveOldPiecesAfter(const std::string& firstPiecePath, std::int64_
         ++removed;
     }
     return removed;
+}
+
+bool WantsRecovery(const SplitOptions& options) {
+    return options.recoveryPercent > 0 || options.recoveryPieces > 0;
+}
+
+// The pieces that recovery data covers: all but an empty last one, which PAR2 tools would call damaged.
+std::int64_t ProtectedPieces(std::int64_t sourceSize, std::int32_t pieceSize) {
+    const std::int64_t pieces = PieceCount(sourceSize, pieceSize);
+    return sourceSize % pieceSize == 0 ? pieces - 1 : pieces;
+}
+
+void RequireProtectablePieceCount(std::int64_t protectedPieces) {
+    if (protectedPieces > fendrel::par2::kMostInputSlices) {
+        throw Error("Recovery data cannot cover " + std::to_string(protectedPieces) +
+                    " pieces: PAR2 protects at most " + std::to_string(fendrel::par2::kMostInputSlices) +
+                    " files in one set; choose a larger piece size, or no recovery data");
+    }
+}
+
+// The bar's units given to the recovery data for each byte of the set: making it takes several
+// times as long as cutting the pieces.
+constexpr std::int64_t kRecoveryShareOfBar = 4;
+
+// The first piece, held with no sharing from before anything changes to the end of the split,
+// so that a second split or a join of the set fails on it at once. It is emptied only once the
+// checksum file says that the set is unfinished: a split that cannot even start (no room for
+// the checksum file's name, a folder or a link in its place) leaves the old set as it was.
+FileStream StartSet(const std::string& firstPiecePath, const std::string& checksumPath, Permissions access) {
+    if (const auto entry = EntryAt(firstPiecePath); entry && entry->kind != FileKind::Regular) {
+        throw FileError("create", firstPiecePath, KindReason(entry->kind));
+    }
+    std::optional<FileStream> firstPiece = FileStream::HoldExisting(firstPiecePath);
+    const bool isNew = !firstPiece;
+    if (isNew) {
+        firstPiece = FileStream::CreateNew(firstPiecePath, access, firstPiecePath);
+        if (!firstPiece) {
+            throw FileError("create", firstPiecePath, "Another program made it while the split began");
+        }
+    }
+    try {
+        MarkSetUnfinished(checksumPath, access);
+    } catch (const Error&) {
+        if (isNew) {
+            firstPiece.reset(); // Windows removes no file that is open
+            RemoveEntry(firstPiecePath);
+        }
+        throw;
+    }
+    firstPiece->Empty(access);
+    return std::move(*firstPiece);
 }
 
 unsigned CopyingThreads(const SplitOptions& options, std::int64_t pieceCount) {
@@ -151,7 +222,9 @@ void CopyPieces(const SplitJob& job, SplitState& state) {
 // Moves the bar, on the calling thread, as the copying threads finish pieces in number order.
 // The bytes told are never past the end of the next piece in order, so that a bar drawn from
 // them never runs ahead of the position that piece's end will give.
-void ReportProgress(SplitState& state, TProgressBar& progress, const SplitJob& job, std::int64_t pieceCount) {
+// Pieces written in order are handed to `written`, for the threads that hash them.
+void ReportProgress(SplitState& state, TProgressBar& progress, const SplitJob& job, std::int64_t pieceCount,
+                    WrittenSoFar& written) {
     std::int64_t bytesTold = 0;
     for (SplitState::News known; !known.over;) {
         if (progress.CancelRequested()) {
@@ -167,6 +240,7 @@ void ReportProgress(SplitState& state, TProgressBar& progress, const SplitJob& j
         }
         for (std::int64_t number = known.piecesInOrder + 1; number <= news.piecesInOrder; ++number) {
             progress.SetPosition(ProgressPercent(job.Start(number) + job.Bytes(number), job.sourceSize));
+            written.Advance(job.Start(number) + job.Bytes(number));
         }
         known = news;
     }
@@ -174,7 +248,8 @@ void ReportProgress(SplitState& state, TProgressBar& progress, const SplitJob& j
 
 // Copies every piece with a few threads; on failure, leaves what a one-thread split would leave,
 // and when the bar cancels, removes every piece the threads made.
-void CopyAllPieces(const SplitJob& job, std::int64_t pieceCount, unsigned threads, TProgressBar& progress) {
+void CopyAllPieces(const SplitJob& job, std::int64_t pieceCount, unsigned threads, TProgressBar& progress,
+                   WrittenSoFar& written) {
     SplitState state(pieceCount, threads);
     try {
         std::vector<std::jthread> copiers;
@@ -182,7 +257,7 @@ void CopyAllPieces(const SplitJob& job, std::int64_t pieceCount, unsigned thread
             copiers.emplace_back([&] { CopyPieces(job, state); });
         }
         try {
-            ReportProgress(state, progress, job, pieceCount);
+            ReportProgress(state, progress, job, pieceCount, written);
         } catch (...) {
             state.GiveUp();
             throw;
@@ -201,35 +276,86 @@ void CopyAllPieces(const SplitJob& job, std::int64_t pieceCount, unsigned thread
     }
 }
 
-// The source's digests, piece by piece and whole, on two threads of their own while the pieces are copied.
-struct SourceHashing {
+// The digests of the pieces and of the whole, made on two threads of their own of the pieces as
+// written, read back as each is finished: the checksum file lists what the pieces hold, even
+// when the source was changed while it was read.
+struct SetHashing {
+    WrittenSoFar written;
     HashingThread pieces;
     HashingThread whole;
 
-    explicit SourceHashing(const SplitJob& job, std::int64_t pieceCount)
-        : pieces(PieceRanges(job, pieceCount), HashingThread::Digests::EachRange),
-          whole({{&job.source, {}, 0, job.sourceSize}}, HashingThread::Digests::AllRanges) {}
+    SetHashing(const SplitJob& job, std::int64_t pieceCount)
+        : pieces(PieceRanges(job, pieceCount), HashingThread::Digests::EachRange, &written),
+          whole(PieceRanges(job, pieceCount), HashingThread::Digests::AllRanges, &written) {}
 
+    // The first piece through the split's own hold on it; the others, closed by then, by name.
     static std::vector<HashedRange> PieceRanges(const SplitJob& job, std::int64_t pieceCount) {
         std::vector<HashedRange> ranges;
         for (std::int64_t number = 1; number <= pieceCount; ++number) {
-            ranges.push_back({&job.source, {}, job.Start(number), job.Bytes(number)});
+            ranges.push_back(number == 1 ? HashedRange{&job.firstPiece, {}, 0, job.Bytes(number)}
+                                         : HashedRange{nullptr, job.PiecePath(number), 0, job.Bytes(number)});
         }
         return ranges;
     }
 };
 
-SetChecksums ChecksumsOf(const SplitJob& job, std::int64_t pieceCount, SourceHashing& hashing) {
+SetChecksums ChecksumsOf(const SplitJob& job, std::int64_t pieceCount, SetHashing& hashing,
+                         TProgressBar& progress) {
     SetChecksums checksums;
     checksums.sourceSize = job.sourceSize;
     checksums.pieceSize = job.pieceSize;
     for (std::int64_t number = 1; number <= pieceCount; ++number) {
         checksums.pieceNames.push_back(PieceFileName(job.nameTemplate, static_cast<std::uint32_t>(number)));
     }
-    checksums.pieceDigests = hashing.pieces.Wait();
+    checksums.pieceDigests = hashing.pieces.Wait(progress);
     checksums.wholeName = SetName(job.nameTemplate);
-    checksums.wholeDigest = hashing.whole.Wait().front();
+    checksums.wholeDigest = hashing.whole.Wait(progress).front();
     return checksums;
+}
+
+// The PAR2 files of the set, over every piece but an empty last one.
+void AddRecoveryFiles(const SplitJob& job, const SplitOptions& options, TProgressBar& progress,
+                      SplitResult& result) {
+    std::vector<std::string> names;
+    for (std::int64_t number = 1; number <= ProtectedPieces(job.sourceSize, job.pieceSize); ++number) {
+        names.push_back(PieceFileName(job.nameTemplate, static_cast<std::uint32_t>(number)));
+    }
+    if (names.empty()) {
+        return;
+    }
+    par2::CreateOptions recovery;
+    recovery.amount.percent = options.recoveryPercent;
+    recovery.amount.wholeFiles = options.recoveryPieces;
+    // Read through the split's own hold on it, which keeps everybody else away.
+    recovery.heldFiles.push_back({names.front(), &job.firstPiece});
+    const par2::CreateResult made =
+        par2::CreateRecoveryFiles(job.targetFolder, SetName(job.nameTemplate), names, recovery, progress);
+    for (const std::string& path : made.files) {
+        result.recoveryFiles.push_back(FileNameOf(path));
+    }
+    result.recoverySlices = made.recoverySlices;
+}
+
+// Makes the set whole once its pieces are copied: old pieces after the last removed, the
+// checksum file written (or the unfinished one removed). Returns the old pieces removed.
+std::int64_t FinishSet(const SplitJob& job, std::int64_t pieceCount, const std::string& checksumPath,
+                       SetHashing* hashing, const std::vector<std::string>& recoveryFiles,
+                       TProgressBar& progress) {
+    std::optional<SetChecksums> checksums;
+    if (hashing) {
+        checksums = ChecksumsOf(job, pieceCount, *hashing, progress);
+        checksums->recoveryFiles = recoveryFiles;
+    }
+    if (progress.CancelRequested()) {
+        throw Cancelled();
+    }
+    const std::int64_t removed = RemoveOldPiecesAfter(job.PiecePath(1), pieceCount);
+    if (checksums) {
+        WriteChecksumFile(checksumPath, *checksums, job.source.Access());
+    } else {
+        RemoveEntry(checksumPath);
+    }
+    return removed;
 }
 
 } // namespace
@@ -244,40 +370,56 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSiz
     const std::int64_t sourceSize = source.Size();
     const std::int64_t pieceCount = PieceCount(sourceSize, pieceSize);
     RequireJoinablePieceCount(pieceCount);
-
-    // Made first and held to the end: a second split or a join of this set fails on it at once.
-    const std::string firstPiecePath = JoinPath(targetFolder, PieceFileName(nameTemplate, 1));
-    FileStream firstPiece = FileStream::Create(firstPiecePath, source.Access());
-    const SplitJob job{source, firstPiece, sourceSize, pieceSize, nameTemplate, targetFolder};
-    const std::string checksumPath = JoinPath(targetFolder, ChecksumFilePath(nameTemplate));
-    std::optional<SourceHashing> hashing;
-    if (options.checksumFile) {
-        MarkSetUnfinished(checksumPath, source.Access());
-        hashing.emplace(job, pieceCount);
-    } else if (const auto old = EntryAt(checksumPath); old && old->kind == FileKind::Regular) {
-        RemoveEntry(checksumPath);
+    if (WantsRecovery(options)) {
+        RequireProtectablePieceCount(ProtectedPieces(sourceSize, pieceSize));
     }
 
+    const std::string firstPiecePath = JoinPath(targetFolder, PieceFileName(nameTemplate, 1));
+    const std::string checksumPath = JoinPath(targetFolder, ChecksumFilePath(nameTemplate));
+    FileStream firstPiece = StartSet(firstPiecePath, checksumPath, source.Access());
+    const SplitJob job{source, firstPiece, sourceSize, pieceSize, nameTemplate, targetFolder};
+    std::optional<SetHashing> hashing;
+    if (options.checksumFile) {
+        hashing.emplace(job, pieceCount);
+    }
+    // Recovery files of an earlier split of the set describe pieces that are going.
+    par2::RemoveRecoveryFiles(targetFolder, SetName(nameTemplate));
+    SplitResult result{pieceCount, sourceSize, 0, {}, 0};
+    const bool recovery = WantsRecovery(options);
+    const std::int64_t barTotal = sourceSize * (recovery ? 1 + kRecoveryShareOfBar : 1);
+    PartOfBar piecesPart(progress, 0, sourceSize, barTotal);
+    PartOfBar recoveryPart(progress, sourceSize, sourceSize * kRecoveryShareOfBar, barTotal);
+    WrittenSoFar unhashed;
+    bool copied = false;
+    std::int64_t removed = 0;
     try {
-        CopyAllPieces(job, pieceCount, CopyingThreads(options, pieceCount), progress);
+        CopyAllPieces(job, pieceCount, CopyingThreads(options, pieceCount), recovery ? piecesPart : progress,
+                      hashing ? hashing->written : unhashed);
+        copied = true;
+        RequireWholeSourceCopied(source, sourcePath, sourceSize);
+        if (recovery) {
+            AddRecoveryFiles(job, options, recoveryPart, result);
+        }
+        removed = FinishSet(job, pieceCount, checksumPath, hashing ? &*hashing : nullptr, result.recoveryFiles,
+                            recovery ? recoveryPart : progress);
     } catch (const Cancelled&) {
+        hashing.reset(); // its threads read the pieces about to go
+        // Pieces made before the copy ended were removed by CopyAllPieces; after it, all are this run's.
+        for (std::int64_t number = 2; copied && number <= pieceCount; ++number) {
+            RemoveEntry(job.PiecePath(number));
+        }
         {
             // Closed before it goes, its bytes unwanted: Windows removes no file that is open.
             const FileStream unwanted(std::move(firstPiece));
         }
         RemoveEntry(firstPiecePath);
-        if (options.checksumFile) {
-            RemoveEntry(checksumPath);
-        }
+        RemoveEntry(checksumPath);
+        par2::RemoveRecoveryFiles(targetFolder, SetName(nameTemplate));
         throw;
     }
-    RequireWholeSourceCopied(source, sourcePath, sourceSize);
-    const std::int64_t removed = RemoveOldPiecesAfter(firstPiecePath, pieceCount);
-    if (hashing) {
-        WriteChecksumFile(checksumPath, ChecksumsOf(job, pieceCount, *hashing), source.Access());
-    }
     firstPiece.Close();
-    return {pieceCount, sourceSize, removed};
+    result.oldPiecesRemoved = removed;
+    return result;
 }
 
 bool SplitFile(const std::string& sourcePath, std::int32_t pieceSize, const std::string& nameTemplate,

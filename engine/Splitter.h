@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace fendrel {
 
@@ -12,13 +13,20 @@ struct SplitOptions {
     bool checksumFile = true;
     // Threads that copy pieces at once; 0: one per core, at most two (more only wait on the disk).
     unsigned copyingThreads = 0;
+    // PAR2 recovery files (par2/Recovery.h) beside the pieces, made after them: this share of the
+    // set in percent, or, when recoveryPieces > 0, enough that any that many whole pieces can be
+    // rebuilt. Both 0: none (and the recovery files of an earlier split of the set are removed).
+    double recoveryPercent = 0;
+    std::int32_t recoveryPieces = 0;
 };
 
 // What a split made.
 struct SplitResult {
-    std::int64_t pieces;           // pieces written
-    std::int64_t bytes;            // bytes written into them
-    std::int64_t oldPiecesRemoved; // pieces of an earlier, longer split under the same names
+    std::int64_t pieces;                    // pieces written
+    std::int64_t bytes;                     // bytes written into them
+    std::int64_t oldPiecesRemoved;          // pieces of an earlier, longer split under the same names
+    std::vector<std::string> recoveryFiles; // names of the PAR2 files written, if any
+    std::int64_t recoverySlices = 0;        // and the recovery slices they hold
 };
 
 // Cuts the source (a file, or a disk) into pieces of pieceSize bytes in targetFolder, named by
@@ -26,18 +34,23 @@ struct SplitResult {
 // Pieces take the source's access bits. The bar moves to (bytes copied / size) x 100 once
 // pieces 1 to k are all written, for each k, and to 100 for an empty source; all calls to the
 // bar come from the calling thread, though several threads copy.
-// The first piece stays locked until the set is whole, so that nobody joins or splits over a
-// set in the making. While the split runs the set's checksum file says it is unfinished; at
-// the end it lists the SHA-256 of every piece and of the source (without it, an old checksum
-// file of the set is removed). Pieces numbered past the last one, left by an earlier split,
+// The first piece is held from the start until the set is whole, so that nobody joins or
+// splits over a set in the making, and emptied only once the set's checksum file says that it
+// is unfinished: a split that fails before that (the checksum file's name too long, a folder
+// or a link in its place) leaves the old set as it was. At the end the checksum file lists the
+// SHA-256 of every piece and of the whole, made of the pieces as written (without it, the
+// checksum file is removed). Pieces numbered past the last one, left by an earlier split,
 // are removed at the end, so the set joins back to the source.
 // Every failure is thrown as an Error whose text is the user's message: a piece size below
 // 1, an unusable template, no target folder, more than kLastPieceNumber pieces, a source or
 // piece that cannot be opened or created (a link, pipe or device among them), a short read or
-// write, a source that holds more bytes than its size said. Pieces before the failing one stay,
-// complete, and the failing one holds what was written; later ones are removed. When the bar
-// asks to cancel, the pieces and the checksum file of this run are removed and Cancelled is
-// thrown.
+// write, a source that holds more bytes than its size said, recovery data asked for a set of more
+// than 32768 non-empty pieces (PAR2's limit; refused before anything is written). Pieces before the failing one stay,
+// complete, and the failing one holds what was written; later ones are removed; the checksum
+// file still says the set is unfinished, so no join takes it for whole. When the bar asks to
+// cancel, up to the moment the checksum file is written, the pieces and the checksum file of
+// this run, and its recovery files, are removed and Cancelled is thrown. With recovery data, the
+// bar gives the pieces a fifth of its way and the recovery files the rest.
 SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSize, const std::string& nameTemplate,
                             const std::string& targetFolder, TProgressBar& progress,
                             const SplitOptions& options = {});

@@ -205,7 +205,7 @@ TEST_F(Cli, StopsOnCtrlCOrAKillRemovingWhatTheSplitWrote) {
     const struct {
         const char* signal;
         int exitCode;
-    } cases[] = {{"INT", 130}, {"TERM", 143}};
+    } cases[] = {{"INT", 130}, {"TERM", 143}, {"HUP", 129}};
     for (const auto& row : cases) {
         // The third piece's copy is held up for a while; the signal comes meanwhile.
         const std::string command =
@@ -251,6 +251,78 @@ TEST_F(Cli, DrawsProgressOnlyForAPersonAtATerminal) {
 
     const std::string joined = RunOnTerminal("join film.mkv.001 copy.mkv");
     EXPECT_NE(joined.find("\rcopy.mkv 100%"), std::string::npos) << joined;
+}
+
+} // namespace
+} // namespace fendrel
+
+namespace fendrel {
+namespace {
+
+class CliRecovery : public ::testing::Test {
+protected:
+    CliResult Run(const std::string& arguments) {
+        const std::string command = "cd " + Quote(folder.Path()) + " && " + Quote(FENDREL_CLI) + " " + arguments +
+                                    " >" + Quote(folder.Path("stdout")) + " 2>" + Quote(folder.Path("stderr"));
+        const int exitCode = test::RunCommand(command).exitCode;
+        CliResult result{exitCode, ReadFile(folder.Path("stdout")), ReadFile(folder.Path("stderr"))};
+        std::filesystem::remove(folder.Path("stdout"));
+        std::filesystem::remove(folder.Path("stderr"));
+        return result;
+    }
+    TestFolder folder;
+    const std::string source = RandomBytes(300'000);
+};
+
+// A split with recovery data for one whole piece; a lost piece is rebuilt by the join, by repair,
+// and by par2cmdline; what cannot be mended is said, with what would be needed.
+TEST_F(CliRecovery, SplitWritesRecoveryDataThatJoinVerifyAndRepairUse) {
+    WriteFile(folder.Path("a.bin"), source);
+    const CliResult split = Run("split a.bin --size 100000 --recovery-pieces 1");
+    ASSERT_EQ(split.exitCode, 0) << split.err;
+    EXPECT_NE(split.out.find("recovery data ("), std::string::npos) << split.out;
+    EXPECT_NE(ReadFile(folder.Path("a.bin.sha256")).find("# fendrel: recovery file a.bin.par2\n"),
+              std::string::npos);
+    EXPECT_EQ(test::RunCommand("cd " + Quote(folder.Path()) + " && par2 verify -q a.bin.par2 >/dev/null").exitCode,
+              0);
+
+    std::filesystem::remove(folder.Path("a.bin.002"));
+    const CliResult verify = Run("verify a.bin.001");
+    EXPECT_EQ(verify.exitCode, 1);
+    EXPECT_NE(verify.out.find("The recovery data can rebuild a.bin.002"), std::string::npos) << verify.out;
+
+    const CliResult join = Run("join a.bin.001 back.bin");
+    EXPECT_EQ(join.exitCode, 0) << join.err;
+    EXPECT_EQ(join.err, "fendrel-cli: rebuilt from recovery data: a.bin.002\n");
+    EXPECT_TRUE(ReadFile(folder.Path("back.bin")) == source);
+    EXPECT_TRUE(ReadFile(folder.Path("a.bin.002")) == source.substr(100'000, 100'000));
+
+    std::filesystem::remove(folder.Path("a.bin.003"));
+    const CliResult repair = Run("repair a.bin.001");
+    EXPECT_EQ(repair.exitCode, 0) << repair.err;
+    EXPECT_EQ(repair.out, "Rebuilt a.bin.003 from recovery data\n");
+    EXPECT_EQ(Run("verify a.bin.001").exitCode, 0);
+
+    std::filesystem::remove(folder.Path("a.bin.001"));
+    std::filesystem::remove(folder.Path("a.bin.003"));
+    const CliResult tooMuch = Run("join a.bin.001 again.bin");
+    EXPECT_EQ(tooMuch.exitCode, 1);
+    EXPECT_NE(tooMuch.err.find("Cannot rebuild the set: "), std::string::npos) << tooMuch.err;
+    EXPECT_NE(tooMuch.err.find("a.bin.001"), std::string::npos) << tooMuch.err;
+    EXPECT_NE(tooMuch.err.find("a.bin.003"), std::string::npos) << tooMuch.err;
+    EXPECT_NE(tooMuch.err.find("more recovery slices"), std::string::npos) << tooMuch.err;
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("again.bin")));
+}
+
+TEST_F(CliRecovery, RecoveryForMoreThan32768PiecesIsRefusedBeforeSplitting) {
+    WriteFile(folder.Path("a.bin"), RandomBytes(40'000));
+    const CliResult split = Run("split a.bin --size 1 --recovery 10%");
+    EXPECT_EQ(split.exitCode, 1);
+    EXPECT_NE(split.err.find("Recovery data cannot cover 40000 pieces: PAR2 protects at most 32768 files"),
+              std::string::npos)
+        << split.err;
+    EXPECT_EQ(test::FilesIn(folder.Path()), std::vector<std::string>{"a.bin"});
+    EXPECT_EQ(Run("split a.bin --size 1000 --recovery 0%").exitCode, 2);
 }
 
 } // namespace

@@ -134,6 +134,91 @@ TEST_F(Checksums, ASplitKilledHalfWayLeavesASetNoJoinTakesForWhole) {
     EXPECT_FALSE(std::filesystem::exists(folder.Path("out")));
 }
 
+TEST_F(Checksums, ReadsTheFileAsSha256sumDoesAndNeverCallsAPresentPieceMissing) {
+    const std::string written = ReadFile(folder.Path("data.bin.sha256"));
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = written.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(written.substr(start, end - start));
+    }
+    const auto joined = [](const std::vector<std::string>& parts, const std::string& ending) {
+        std::string text;
+        for (const std::string& part : parts) {
+            text += part + ending;
+        }
+        return text;
+    };
+    std::vector<std::string> reversed(lines.rbegin(), lines.rend());
+    std::vector<std::string> repeated = lines;
+    repeated.insert(repeated.begin() + 2, lines[2]);
+    std::vector<std::string> tagged = lines;
+    tagged[1] = "SHA256 (data.bin.001) = " + lines[1].substr(0, 64);
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"CRLF line ends", joined(lines, "\r\n")},
+        {"lines in another order", joined(reversed, "\n")},
+        {"a repeated line", joined(repeated, "\n")},
+        {"a line as sha256sum --tag writes it", joined(tagged, "\n")},
+    };
+    const bool haveSha256sum = RunCommand("sha256sum --version >/dev/null 2>&1").exitCode == 0;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        WriteFile(folder.Path("data.bin.sha256"), row.text);
+        if (haveSha256sum) {
+            EXPECT_EQ(RunCommand("cd " + Quote(folder.Path()) +
+                                 " && sha256sum -c --ignore-missing --quiet data.bin.sha256 >/dev/null 2>&1")
+                          .exitCode,
+                      0);
+        }
+        EXPECT_EQ(Join(), "(nothing thrown)");
+        EXPECT_EQ(ReadFile(folder.Path("out")), source);
+        EXPECT_EQ(Verify(), "(nothing thrown)");
+        std::filesystem::remove(folder.Path("out"));
+    }
+    EXPECT_EQ(ThrownMessage([&] { JoinPieces(folder.Path("data.bin.sha256"), folder.Path("out"), bar); }),
+              "\"" + folder.Path("data.bin.sha256") +
+                  "\" is the checksum file of its set, not a piece; choose the "
+                  "first piece, \"" +
+                  Piece(1) + "\"");
+}
+
+TEST_F(Checksums, RefusesAChecksumFileLargerThanItsSetCouldNeedAtOnce) {
+    // Sparse: three gigabytes that cost no disk, and must cost no memory either.
+    std::filesystem::resize_file(folder.Path("data.bin.sha256"), 3'000'000'000);
+    const std::string expected = "The checksum file \"" + folder.Path("data.bin.sha256") +
+                                 "\" holds 3000000000 bytes, more than a set of 4 pieces could need; it is not "
+                                 "this set's, or it is damaged";
+    EXPECT_EQ(Join(), expected);
+    EXPECT_EQ(Verify(), expected);
+}
+
+TEST_F(Checksums, AStopAskedOnceEveryByteIsCopiedIsStillObeyed) {
+    // Asks to stop as soon as the whole job is copied, while the last checksums are made.
+    class StopWhenCopied : public test::RecordingBar {
+    public:
+        bool CancelRequested() override { return !bytesDone.empty() && bytesDone.back() == bytesTotal; }
+    };
+    class StopAtOnce : public test::RecordingBar {
+    public:
+        bool CancelRequested() override { return true; }
+    };
+    WriteFile(folder.Path("out"), "old");
+    const auto before = test::FilesIn(folder.Path());
+    StopWhenCopied joinBar;
+    StopWhenCopied splitBar;
+    StopAtOnce verifyBar;
+
+    EXPECT_THROW(JoinPieces(Piece(1), folder.Path("out"), joinBar), Cancelled);
+    EXPECT_THROW(VerifyPieces(Piece(1), verifyBar), Cancelled);
+    EXPECT_EQ(test::FilesIn(folder.Path()), before) << "no temporary file is left";
+    EXPECT_EQ(ReadFile(folder.Path("out")), "old");
+
+    EXPECT_THROW(SplitIntoPieces(folder.Path("data.bin"), 3000, "data.bin.bin", folder.Path(), splitBar),
+                 Cancelled);
+    EXPECT_EQ(test::FilesIn(folder.Path()), (std::vector<std::string>{"data.bin", "out"}));
+}
+
 TEST(ChecksumFileText, ReadsSha256sumLinesAndRefusesOthers) {
     TestFolder folder;
     const std::string digest(64, 'a');
@@ -153,7 +238,8 @@ TEST(ChecksumFileText, ReadsSha256sumLinesAndRefusesOthers) {
     for (const auto& row : cases) {
         WriteFile(folder.Path("x.sha256"), row.text);
         std::optional<SetChecksums> read;
-        const std::string thrown = ThrownMessage([&] { read = ReadChecksumFile(folder.Path("x.sha256"), "x"); });
+        const std::string thrown =
+            ThrownMessage([&] { read = ReadChecksumFile(folder.Path("x.sha256"), "x", 2); });
         if (row.error.empty()) {
             ASSERT_TRUE(read) << thrown;
             EXPECT_EQ(read->pieceNames, row.pieces);
@@ -163,7 +249,7 @@ TEST(ChecksumFileText, ReadsSha256sumLinesAndRefusesOthers) {
             EXPECT_EQ(thrown, expected);
         }
     }
-    EXPECT_FALSE(ReadChecksumFile(folder.Path("none.sha256"), "none"));
+    EXPECT_FALSE(ReadChecksumFile(folder.Path("none.sha256"), "none", 2));
 }
 
 TEST(ParallelSplit, AFailingPieceLeavesWhatAOneThreadSplitLeaves) {

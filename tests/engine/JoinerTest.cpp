@@ -1,7 +1,9 @@
 #include "engine/Joiner.h"
+#include "engine/ChecksumFile.h"
 #include "engine/Error.h"
 #include "engine/FileStream.h"
 #include "engine/PieceNames.h"
+#include "engine/Sha256.h"
 #include "engine/Splitter.h"
 #include "tests/common/Commands.h"
 #include "tests/common/TestFiles.h"
@@ -41,6 +43,22 @@ protected:
         return bytes;
     }
     bool Join(const std::string& first, const std::string& output) { return CombineFiles(first, output, bar); }
+    // movie.avi.sha256 for the five pieces, at `path`.
+    void WriteChecksums(const std::string& path) const {
+        SetChecksums checksums;
+        for (int number = 1; number <= 5; ++number) {
+            checksums.pieceNames.push_back("movie.avi." + NumberText(number));
+            checksums.pieceDigests.push_back(Digest(pieces[number - 1]));
+        }
+        checksums.wholeName = "movie.avi";
+        checksums.wholeDigest = Digest(Pieces({1, 2, 3, 4, 5}));
+        WriteChecksumFile(path, checksums, 0644);
+    }
+    static std::string Digest(const std::string& bytes) {
+        Sha256 digest;
+        digest.Update(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size());
+        return digest.HexDigest();
+    }
 
     TestFolder folder;
     std::vector<std::string> pieces;
@@ -244,6 +262,55 @@ TEST_F(Joiner, RefusesPiecesThatAreNotFilesAtOnce) {
     EXPECT_FALSE(std::filesystem::exists(folder.Path("out")));
 }
 
+TEST_F(Joiner, RefusesPiecesAndChecksumFilesThatAreLinksReadingNothingThroughThem) {
+    WriteFile(folder.Path("private"), RandomBytes(1000, 42));
+    WriteChecksums(folder.Path("private.sha256"));
+    WriteChecksums(folder.Path("movie.avi.sha256"));
+    const struct {
+        std::string link;
+        std::string target;
+    } cases[] = {
+        {Piece(1), folder.Path("private")},
+        {Piece(3), folder.Path("private")},
+        {folder.Path("movie.avi.sha256"), folder.Path("private.sha256")},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.link);
+        std::filesystem::rename(row.link, folder.Path("aside"));
+        std::filesystem::create_symlink(row.target, row.link);
+        const std::string expected = "Cannot open file \"" + row.link + "\". Is a symbolic link";
+
+        EXPECT_EQ(ThrownMessage([&] { Join(Piece(1), folder.Path("out")); }), expected);
+        EXPECT_EQ(ThrownMessage([&] { VerifyPieces(Piece(1)); }), expected);
+        EXPECT_FALSE(std::filesystem::exists(folder.Path("out")));
+
+        std::filesystem::remove(row.link);
+        std::filesystem::rename(folder.Path("aside"), row.link);
+    }
+}
+
+TEST_F(Joiner, APieceRewrittenInPlaceDuringTheJoinFailsItLeavingTheOutputAsItWas) {
+    if (test::RunCommand("strace -V >/dev/null 2>&1").exitCode != 0) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    WriteChecksums(folder.Path("movie.avi.sha256"));
+    WriteFile(folder.Path("out"), "old");
+    WriteFile(folder.Path("other"), RandomBytes(1000, 77));
+    // The second piece's copy is held up; meanwhile the fourth is given other bytes of the same
+    // size, in place, after its checksum could have been made and before its copy.
+    const std::string command =
+        "strace -f -qq -o /dev/null -e trace=copy_file_range -e "
+        "inject=copy_file_range:delay_exit=2000000:when=2 " +
+        test::Quote(ENGINE_PROBE) + " join " + test::Quote(Piece(1)) + " " + test::Quote(folder.Path("out")) +
+        " & " + test::WaitUntil("ls " + test::Quote(folder.Path()) + "/.out.fendrel-* >/dev/null 2>&1") + "cat " +
+        test::Quote(folder.Path("other")) + " >" + test::Quote(Piece(4)) + "; wait";
+    const auto result = test::RunCommand(command);
+
+    EXPECT_EQ(result.output, "Piece \"" + Piece(4) + "\" is damaged: its SHA-256 checksum is not the one in \"" +
+                                 folder.Path("movie.avi.sha256") + "\"");
+    EXPECT_EQ(ReadFile(folder.Path("out")), "old");
+}
+
 TEST_F(Joiner, ReportsAPieceHeldByAWriterLeavingTheOutputAsItWas) {
     WriteFile(folder.Path("out"), "old");
     const auto writer = FileStream::HoldExisting(Piece(3));
@@ -305,6 +372,88 @@ TEST_F(Joiner, AJoinKilledHalfWayLeavesTheOutputAsItWas) {
     EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& name) {
         return name.rfind(".out.fendrel-", 0) == 0;
     })) << "the killed join wrote into its temporary file";
+}
+
+TEST(JoinerNumberings, FollowsOtherToolsNumberingsAndRefusesWhatItCannotFollow) {
+    const struct {
+        std::vector<std::string> names;
+        std::string first;
+        std::string expected; // the joined bytes, or the error with {} for the folder
+    } cases[] = {
+        {{"x.00", "x.01", "x.02"}, "x.00", "x.00x.01x.02"},
+        {{"x.0001", "x.0002", "x.0003"}, "x.0001", "x.0001x.0002x.0003"},
+        {{"x.0001", "x.0003"},
+         "x.0001",
+         "Piece \"{}x.0002\" is missing, but later pieces of the set exist; put it back before joining"},
+        {{"x.00", "x.01", "x.9000"},
+         "x.00",
+         "The file \"{}x.9000\" is numbered like a piece of this set, but not as its pieces are; move it away or "
+         "rename it before joining"},
+        {{"x.001", "x.002", "x.03"},
+         "x.001",
+         "The file \"{}x.03\" is numbered like a piece of this set, but not as its pieces are; move it away or "
+         "rename it before joining"},
+        {{"x.0001", "x.0002"},
+         "x.0002",
+         "\"{}x.0002\" is piece 2 of its set; choose the first piece, \"{}x.0001\""},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.first);
+        TestFolder folder;
+        for (const std::string& name : row.names) {
+            WriteFile(folder.Path(name), name);
+        }
+        std::string expected = row.expected;
+        for (std::size_t at = expected.find("{}"); at != std::string::npos; at = expected.find("{}")) {
+            expected.replace(at, 2, folder.Path() + "/");
+        }
+        RecordingBar bar;
+        const std::string thrown =
+            ThrownMessage([&] { JoinPieces(folder.Path(row.first), folder.Path("out"), bar); });
+        EXPECT_EQ(thrown == "(nothing thrown)" ? ReadFile(folder.Path("out")) : thrown, expected);
+    }
+}
+
+// Access rules that bind other users than root: the join run as nobody.
+TEST(JoinerAsAnotherUser, RefusesAFolderItCannotListAndNamesAFolderItCannotWriteIn) {
+    TestFolder folder;
+    namespace fs = std::filesystem;
+    for (const char* name : {"hidden", "open", "locked", "out"}) {
+        fs::create_directory(folder.Path(name));
+    }
+    // "hidden" may be passed through but not listed: its gap cannot be seen.
+    for (const char* name : {"hidden/x.001", "hidden/x.002", "hidden/x.004", "open/x.001", "open/x.002"}) {
+        WriteFile(folder.Path(name), name);
+    }
+    fs::permissions(folder.Path("hidden"), fs::perms(0711));
+    fs::permissions(folder.Path("out"), fs::perms(0777));
+    // "locked" may not be written, though the output in it may.
+    WriteFile(folder.Path("locked/out"), "old");
+    fs::permissions(folder.Path("locked/out"), fs::perms(0666));
+    const struct {
+        std::string first;
+        std::string output;
+        std::string expected;
+    } cases[] = {
+        {folder.Path("hidden/x.001"), folder.Path("out/joined"),
+         "Cannot list the folder \"" + folder.Path("hidden") +
+             "/\". Permission denied: whether a piece is missing before a later one cannot be checked; allow "
+             "reading the folder, or join as a user who may read it"},
+        {folder.Path("open/x.001"), folder.Path("locked/out"),
+         "Cannot create file \"" + folder.Path("locked/out") +
+             "\". Permission denied: the file is written beside it first, and no new file can be made in the "
+             "folder \"" +
+             folder.Path("locked") + "/\""},
+    };
+    for (const auto& row : cases) {
+        const auto result = test::RunProbeAsAnotherUser({"join", row.first, row.output});
+        if (!result) {
+            GTEST_SKIP() << "the tests cannot run as another user here";
+        }
+        EXPECT_EQ(result->output, row.expected);
+    }
+    EXPECT_EQ(test::FilesIn(folder.Path("out")), std::vector<std::string>{});
+    EXPECT_EQ(ReadFile(folder.Path("locked/out")), "old");
 }
 
 TEST(JoinerRoundTrip, ReportsBytesDoneOutOfTheWholeJobWhileCopying) {

@@ -7,6 +7,7 @@
 #include "tests/common/TestFiles.h"
 #include "tests/engine/EngineProbe.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -268,6 +269,68 @@ TEST_F(Splitter, NeverWritesThroughALinkOrIntoAnythingButAFile) {
     }
 }
 
+TEST_F(Splitter, ASplitThatCannotStartLeavesTheFolderAsItWas) {
+    const std::string source = RandomBytes(6000);
+    // The longest name whose pieces fit in a name of 255 bytes, but whose checksum file does not.
+    const std::string longName(249, 'n');
+    const struct {
+        std::string nameTemplate;
+        std::function<void(const std::string&)> plant; // at the checksum file's name
+        std::string reason;
+    } cases[] = {
+        {longName + ".bin", [](const std::string&) {}, "File name too long"},
+        {"data.bin.bin", [](const std::string& at) { std::filesystem::create_directory(at); }, "Is a directory"},
+        {"data.bin.bin",
+         [&](const std::string& at) { std::filesystem::create_symlink(folder.Path("nothing-here"), at); },
+         "Is a symbolic link"},
+    };
+    for (const bool oldSetThere : {true, false}) {
+        for (const auto& row : cases) {
+            SCOPED_TRACE(row.reason + (oldSetThere ? ", over an old set" : ", in an empty folder"));
+            TestFolder out;
+            WriteFile(out.Path("source"), source);
+            const std::string first = out.Path(PieceFileName(row.nameTemplate, 1));
+            const std::string checksumPath = out.Path(ReplaceLastExtension(row.nameTemplate, ".sha256"));
+            if (oldSetThere) {
+                WriteFile(first, "the old first piece");
+                WriteFile(out.Path(PieceFileName(row.nameTemplate, 2)), "the old second piece");
+            }
+            row.plant(checksumPath);
+            const auto before = test::FilesIn(out.Path());
+
+            EXPECT_EQ(
+                ThrownMessage([&] { SplitFile(out.Path("source"), 4000, row.nameTemplate, out.Path(), bar); }),
+                "Cannot create file \"" + checksumPath + "\". " + row.reason);
+
+            EXPECT_EQ(test::FilesIn(out.Path()), before);
+            if (oldSetThere) {
+                EXPECT_EQ(ReadFile(first), "the old first piece");
+            }
+        }
+    }
+}
+
+TEST_F(Splitter, AReadOnlyOldChecksumFileInAWritableFolderIsReplaced) {
+    const std::string source = RandomBytes(5000);
+    std::filesystem::create_directory(folder.Path("w"));
+    std::filesystem::permissions(folder.Path("w"), std::filesystem::perms(0777));
+    WriteFile(folder.Path("w/data.bin"), source);
+    WriteFile(folder.Path("w/data.bin.sha256"), "an old checksum file");
+    std::filesystem::permissions(folder.Path("w/data.bin.sha256"), std::filesystem::perms(0444));
+
+    // As another user than root, for whom the file's access bits count.
+    const auto result = test::RunProbeAsAnotherUser(
+        {"split", folder.Path("w/data.bin"), "2000", "data.bin.bin", folder.Path("w")});
+    if (!result) {
+        GTEST_SKIP() << "the tests cannot run as another user here";
+    }
+
+    EXPECT_EQ(result->output, "ok");
+    EXPECT_EQ(ThrownMessage([&] { JoinPieces(folder.Path("w/data.bin.001"), folder.Path("joined"), bar); }),
+              "(nothing thrown)");
+    EXPECT_EQ(ReadFile(folder.Path("joined")), source);
+}
+
 TEST_F(Splitter, PiecesTakeTheSourcesAccess) {
     for (const auto access : {std::filesystem::perms(0600), std::filesystem::perms(0640)}) {
         WriteFile(folder.Path("data.bin"), "abcdef");
@@ -432,6 +495,24 @@ TEST_F(SplitterFaults, ReportsFailuresInTheMiddleOfASplit) {
     }
 }
 
+TEST_F(SplitterFaults, ASourceRewrittenDuringTheSplitGivesASetThatMatchesItsChecksumFile) {
+    WriteFile(folder.Path("data.bin"), RandomBytes(5000, 1));
+    WriteFile(folder.Path("other"), RandomBytes(5000, 2));
+    // The second piece's copy is held up; meanwhile the source gets other bytes of the same size, in place.
+    const std::string command =
+        "strace -f -qq -o /dev/null -e trace=copy_file_range -e "
+        "inject=copy_file_range:delay_exit=2000000:when=2 " +
+        test::Quote(ENGINE_PROBE) + " --threads 1 split " + test::Quote(folder.Path("data.bin")) +
+        " 1000 data.bin.bin " + test::Quote(folder.Path()) + " & " +
+        test::WaitUntil("[ -e " + test::Quote(Piece(2)) + " ]") + "cat " + test::Quote(folder.Path("other")) +
+        " >" + test::Quote(folder.Path("data.bin")) + "; wait";
+    const auto result = test::RunCommand(command);
+
+    // The checksums are those of the pieces as written, so the set checks out whatever the source held when.
+    EXPECT_EQ(result.output, "ok");
+    EXPECT_EQ(ThrownMessage([&] { VerifyPieces(Piece(1)); }), "(nothing thrown)");
+}
+
 TEST_F(SplitterFaults, KeepsTheFirstPieceLockedUntilTheSetIsWhole) {
     WriteFile(folder.Path("data.bin"), RandomBytes(3000));
     // The second piece's copy is held up, so that the split is caught half-way.
@@ -447,6 +528,11 @@ TEST_F(SplitterFaults, KeepsTheFirstPieceLockedUntilTheSetIsWhole) {
     }
     const std::string sharing = "The process cannot access the file because it is being used by another process";
 
+    EXPECT_EQ(ThrownMessage([&] { JoinPieces(Piece(1), folder.Path("joined"), bar); }),
+              "The split that made this set did not finish (\"" + folder.Path("data.bin.sha256") +
+                  "\" says so); split the file again");
+    // Without the checksum file that says so, the lock alone keeps the join away.
+    std::filesystem::remove(folder.Path("data.bin.sha256"));
     EXPECT_EQ(ThrownMessage([&] { JoinPieces(Piece(1), folder.Path("joined"), bar); }),
               "Cannot open file \"" + Piece(1) + "\". " + sharing);
     EXPECT_EQ(ThrownMessage([&] { SplitFile(folder.Path("data.bin"), 1000, "data.bin.bin", folder.Path(), bar); }),

@@ -161,6 +161,28 @@ TEST(WindowsFiles, NamesBeyondAsciiWork) {
     EXPECT_TRUE(std::filesystem::exists(Native(folder.Path(name + ".bin.sha256"))));
 }
 
+TEST(WindowsFiles, PiecesTypedInOtherCapitalsJoinAsTheyAreNamed) {
+    TestFolder folder;
+    const std::string source = RandomBytes(5000);
+    WriteFile(folder.Path("src.bin"), source);
+    RecordingBar bar;
+    SplitFile(folder.Path("src.bin"), 2000, "src.bin.bin", folder.Path(), bar);
+    const std::string typed = folder.Path("SRC.BIN.001");
+
+    // With the checksum file: every piece found, none called missing.
+    JoinPieces(typed, folder.Path("joined.bin"), bar);
+    EXPECT_EQ(ReadFile(folder.Path("joined.bin")), source);
+    EXPECT_EQ(VerifyPieces(typed), 3);
+
+    // Without it, a gap before a later piece is still seen, whatever the capitals.
+    std::filesystem::remove(Native(folder.Path("src.bin.sha256")));
+    std::filesystem::remove(Native(folder.Path("src.bin.002")));
+    EXPECT_EQ(ThrownMessage([&] { JoinPieces(typed, folder.Path("short.bin"), bar); }),
+              "Piece \"" + folder.Path("SRC.BIN.002") +
+                  "\" is missing, but later pieces of the set exist; put it back before joining");
+    EXPECT_FALSE(std::filesystem::exists(Native(folder.Path("short.bin"))));
+}
+
 TEST(WindowsFiles, ErrorsCarryTheSystemsOwnTexts) {
     TestFolder folder;
     RecordingBar bar;

@@ -1,0 +1,224 @@
+#include "engine/galois/Galois16.h"
+
+#include "engine/galois/Kernels.h"
+
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace fendrel::galois {
+namespace {
+
+// 2^n for n in [0, 2 * 65535), so that Exp[Log[a] + Log[b]] needs no reduction, and the n of each
+// nonzero element. Built once, on first use: 384 KiB.
+struct LogTables {
+    std::array<std::uint16_t, 2 * GroupOrder> exp;
+    std::array<std::uint16_t, GroupOrder + 1> log;
+
+    LogTables() {
+        std::uint32_t value = 1;
+        for (std::uint32_t n = 0; n < GroupOrder; ++n) {
+            exp[n] = exp[n + GroupOrder] = static_cast<std::uint16_t>(value);
+            log[value] = static_cast<std::uint16_t>(n);
+            value <<= 1;
+            if (value & 0x10000) {
+                value ^= FieldPolynomial;
+            }
+        }
+        log[0] = 0; // never read: the callers treat 0 apart
+    }
+};
+
+const LogTables& Tables() {
+    static const LogTables tables;
+    return tables;
+}
+
+void RequireNonzero(std::uint16_t a, const char* operation) {
+    if (a == 0) {
+        throw std::invalid_argument(std::string(operation) + " of 0 in GF(2^16)");
+    }
+}
+
+void RequireEven(std::size_t bytes) {
+    if (bytes % 2 != 0) {
+        throw std::invalid_argument("GF(2^16) data of an odd number of bytes: " + std::to_string(bytes));
+    }
+}
+
+struct KernelEntry {
+    Kernel kernel;
+    const char* name;
+    bool (*supported)();
+    detail::MultiplyAddManyFunction multiplyAddMany;
+};
+
+bool Always() {
+    return true;
+}
+
+#ifdef FENDREL_GALOIS_X86
+// GCC's tests also ask the system whether it saves the wider registers. The explicit start of its
+// detection makes them right even in code that runs before the program's constructors.
+bool HasSsse3() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3");
+}
+bool HasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+bool HasAvx2Gfni() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("gfni");
+}
+bool HasAvx512Bw() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+}
+bool HasAvx512Gfni() {
+    return HasAvx512Bw() && __builtin_cpu_supports("gfni");
+}
+#endif
+
+// Slowest first.
+constexpr KernelEntry kernelEntries[] = {
+    {Kernel::Portable, "portable", Always, detail::MultiplyAddManyPortable},
+#ifdef FENDREL_GALOIS_X86
+    {Kernel::Ssse3, "ssse3", HasSsse3, detail::MultiplyAddManySsse3},
+    {Kernel::Avx2, "avx2", HasAvx2, detail::MultiplyAddManyAvx2},
+    {Kernel::Avx2Gfni, "avx2-gfni", HasAvx2Gfni, detail::MultiplyAddManyAvx2Gfni},
+    {Kernel::Avx512Bw, "avx512bw", HasAvx512Bw, detail::MultiplyAddManyAvx512Bw},
+    {Kernel::Avx512Gfni, "avx512-gfni", HasAvx512Gfni, detail::MultiplyAddManyAvx512Gfni},
+#endif
+};
+
+const KernelEntry& EntryOf(Kernel kernel) {
+    for (const KernelEntry& entry : kernelEntries) {
+        if (entry.kernel == kernel) {
+            return entry;
+        }
+    }
+    throw std::invalid_argument("no such GF(2^16) kernel in this build");
+}
+
+const KernelEntry* StartingKernel() {
+    const char* wanted = std::getenv("FENDREL_GALOIS_KERNEL");
+    const KernelEntry* chosen = &kernelEntries[0];
+    for (const KernelEntry& entry : kernelEntries) {
+        if (!entry.supported()) {
+            continue;
+        }
+        if (wanted != nullptr && std::strcmp(wanted, entry.name) == 0) {
+            return &entry;
+        }
+        chosen = &entry;
+    }
+    return chosen;
+}
+
+std::atomic<const KernelEntry*>& InUse() {
+    static std::atomic<const KernelEntry*> inUse{StartingKernel()};
+    return inUse;
+}
+
+} // namespace
+
+std::uint16_t Multiply(std::uint16_t a, std::uint16_t b) {
+    if (a == 0 || b == 0) {
+        return 0;
+    }
+    const LogTables& tables = Tables();
+    return tables.exp[tables.log[a] + tables.log[b]];
+}
+
+std::uint16_t Divide(std::uint16_t a, std::uint16_t b) {
+    RequireNonzero(b, "Division by a multiple");
+    if (a == 0) {
+        return 0;
+    }
+    const LogTables& tables = Tables();
+    return tables.exp[tables.log[a] + GroupOrder - tables.log[b]];
+}
+
+std::uint16_t Inverse(std::uint16_t a) {
+    RequireNonzero(a, "Inverse");
+    return Divide(1, a);
+}
+
+std::uint16_t Power(std::uint16_t base, std::uint32_t exponent) {
+    if (base == 0) {
+        return exponent == 0 ? 1 : 0;
+    }
+    const std::uint64_t n = std::uint64_t{Log(base)} * exponent % GroupOrder;
+    return Tables().exp[n];
+}
+
+std::uint16_t Exp(std::uint32_t n) {
+    return Tables().exp[n % GroupOrder];
+}
+
+std::uint32_t Log(std::uint16_t a) {
+    RequireNonzero(a, "Logarithm");
+    return Tables().log[a];
+}
+
+std::vector<std::uint16_t> InputSliceConstants(std::size_t count) {
+    if (count > MaxInputSliceConstants) {
+        throw std::invalid_argument("PAR2 has no more than 32768 input slices in a set, not " +
+                                    std::to_string(count));
+    }
+    std::vector<std::uint16_t> constants;
+    constants.reserve(count);
+    for (std::uint32_t n = 0; constants.size() < count; ++n) {
+        if (n % 3 != 0 && n % 5 != 0 && n % 17 != 0 && n % 257 != 0) {
+            constants.push_back(Exp(n));
+        }
+    }
+    return constants;
+}
+
+void MultiplyAdd(std::uint16_t factor, const void* source, void* target, std::size_t bytes) {
+    MultiplyAddMany(&factor, &source, 1, target, bytes);
+}
+
+void MultiplyAddMany(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
+                     void* target, std::size_t bytes) {
+    RequireEven(bytes);
+    InUse().load(std::memory_order_relaxed)->multiplyAddMany(factors, sources, sourceCount, target, bytes);
+}
+
+std::vector<Kernel> AvailableKernels() {
+    std::vector<Kernel> kernels;
+    for (const KernelEntry& entry : kernelEntries) {
+        if (entry.supported()) {
+            kernels.push_back(entry.kernel);
+        }
+    }
+    return kernels;
+}
+
+Kernel CurrentKernel() {
+    return InUse().load()->kernel;
+}
+
+void UseKernel(Kernel kernel) {
+    const KernelEntry& entry = EntryOf(kernel);
+    if (!entry.supported()) {
+        throw std::invalid_argument(std::string("this processor cannot run the GF(2^16) kernel ") + entry.name);
+    }
+    InUse().store(&entry);
+}
+
+const char* KernelName(Kernel kernel) {
+    return EntryOf(kernel).name;
+}
+
+const char* KernelName() {
+    return InUse().load()->name;
+}
+
+} // namespace fendrel::galois

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace fendrel::par2 {
+
+// The CRC-32 of PAR2's slice checksums (that of zip and Ethernet), from zlib, which uses the
+// processor's carry-less multiply where it has it.
+std::uint32_t Crc32(const void* bytes, std::size_t count, std::uint32_t previous = 0);
+
+} // namespace fendrel::par2

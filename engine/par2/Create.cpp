@@ -1,0 +1,373 @@
+// Making a recovery set: hash the inputs, lay out the PAR2 files as par2cmdline does, then compute
+// the recovery slices in as few passes over the inputs as the memory setting allows.
+#include "engine/Error.h"
+#include "engine/PieceNames.h"
+#include "engine/ReplacingFile.h"
+#include "engine/galois/Galois16.h"
+#include "engine/par2/Crc32.h"
+#include "engine/par2/Layout.h"
+#include "engine/par2/Packets.h"
+#include "engine/par2/Recovery.h"
+#include "engine/par2/SliceMath.h"
+#include "engine/par2/Work.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+namespace fendrel::par2 {
+namespace {
+
+constexpr std::string_view kCreator = "Created by Fendrel 1.0.0";
+// Inputs are hashed through a buffer of this size.
+constexpr std::size_t kHashBuffer = 1 << 20;
+
+struct Input {
+    std::string name;
+    std::string path;
+    std::int64_t size;
+    Permissions permissions;
+    const FileStream* held; // the caller's, if it holds the file open
+    FileDescription description;
+    SliceChecksums checksums;
+};
+
+// Feeds `count` zero bytes to a slice's MD5 and CRC: the padding of a file's last slice.
+void AddZeros(Md5& md5, std::uint32_t& crc, std::int64_t count, const std::vector<std::byte>& zeros) {
+    while (count > 0) {
+        const auto step = static_cast<std::size_t>(std::min<std::int64_t>(count, zeros.size()));
+        md5.Update(zeros.data(), step);
+        crc = Crc32(zeros.data(), step, crc);
+        count -= static_cast<std::int64_t>(step);
+    }
+}
+
+// The file's MD5, its 16 KiB hash, and each slice's MD5 and CRC, the last slice padded with zeros.
+void HashInput(Input& input, std::int64_t sliceSize, WorkProgress& progress) {
+    std::optional<FileStream> opened;
+    if (!input.held) {
+        opened.emplace(FileStream::OpenRead(input.path));
+    }
+    const FileStream& stream = input.held ? *input.held : *opened;
+    const std::int64_t size = input.size;
+    std::vector<std::byte> buffer(kHashBuffer);
+    const std::vector<std::byte> zeros(kHashBuffer);
+    Md5 whole;
+    Md5 firstBytes;
+    for (std::int64_t sliceStart = 0; sliceStart < size; sliceStart += sliceSize) {
+        const std::int64_t sliceBytes = std::min(sliceSize, size - sliceStart);
+        Md5 slice;
+        std::uint32_t crc = 0;
+        for (std::int64_t done = 0; done < sliceBytes;) {
+            const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(sliceBytes - done, buffer.size()));
+            const std::int64_t at = sliceStart + done;
+            if (stream.ReadAt(at, buffer.data(), wanted) != wanted) {
+                throw PathError("The file ", input.path, " became shorter while its recovery data was made");
+            }
+            whole.Update(buffer.data(), wanted);
+            slice.Update(buffer.data(), wanted);
+            crc = Crc32(buffer.data(), wanted, crc);
+            if (at < static_cast<std::int64_t>(kFirstBytesHashed)) {
+                firstBytes.Update(buffer.data(), std::min<std::size_t>(wanted, kFirstBytesHashed - at));
+            }
+            done += static_cast<std::int64_t>(wanted);
+            progress.Add(static_cast<std::int64_t>(wanted));
+        }
+        AddZeros(slice, crc, sliceSize - sliceBytes, zeros);
+        input.checksums.slices.push_back({slice.Final(), crc});
+    }
+    FileDescription& description = input.description;
+    description.wholeMd5 = whole.Final();
+    description.firstBytesMd5 = firstBytes.Final();
+    description.length = static_cast<std::uint64_t>(size);
+    description.name = input.name;
+    description.fileId = FileIdOf(description.firstBytesMd5, description.length, description.name);
+    input.checksums.fileId = description.fileId;
+}
+
+std::int64_t RecoverySliceCount(const CreateOptions& options, std::int64_t inputSlices, std::int64_t sliceSize,
+                                std::int64_t largestFile) {
+    std::int64_t count = options.recoverySlices;
+    if (count <= 0) {
+        count = options.amount.wholeFiles > 0 ? options.amount.wholeFiles * SlicesOf(largestFile, sliceSize)
+                                              : RecoverySlicesForShare(inputSlices, options.amount.percent);
+    }
+    if (count + options.firstExponent > kMostRecoverySlices) {
+        throw Error("That much recovery data would take " + std::to_string(count) +
+                    " recovery slices; PAR2 allows at most " + std::to_string(kMostRecoverySlices) +
+                    "; ask for less");
+    }
+    return count;
+}
+
+// A packet's place in one of the PAR2 files.
+struct Placed {
+    std::size_t file;
+    std::int64_t offset;
+};
+
+// The set's packets other than recovery slices, in par2cmdline's order.
+struct CriticalPackets {
+    std::vector<std::string> packets; // Main, File Descriptions, Input File Slice Checksums
+    std::string creator;
+};
+
+// Places packets in the files as par2cmdline does: an index file with one copy of each critical
+// packet; in the others, copies of the critical packets spread between the recovery slices (more
+// copies in larger files), so that any file alone describes the set.
+std::vector<Placed> PlaceRecoverySlices(const std::vector<PlannedFile>& planned, const CriticalPackets& critical,
+                                        std::int64_t sliceSize, std::vector<ReplacingFile*>& files) {
+    std::vector<Placed> recovery;
+    const std::int64_t recoveryPacketSize = static_cast<std::int64_t>(kRecoveryDataOffset) + sliceSize;
+    for (std::size_t fileIndex = 0; fileIndex < planned.size(); ++fileIndex) {
+        FileStream& stream = files[fileIndex]->Stream();
+        const PlannedFile& file = planned[fileIndex];
+        std::int64_t offset = 0;
+        const auto write = [&](const std::string& packet) {
+            stream.WriteAt(offset, packet);
+            offset += static_cast<std::int64_t>(packet.size());
+        };
+        if (file.count == 0) {
+            for (const std::string& packet : critical.packets) {
+                write(packet);
+            }
+        }
+        std::uint64_t copies = 0;
+        for (std::uint32_t left = file.count; left > 0; left >>= 1) {
+            ++copies;
+        }
+        std::uint64_t owed = 0;
+        std::size_t next = 0;
+        for (std::uint32_t index = 0; index < file.count; ++index) {
+            recovery.push_back({fileIndex, offset});
+            offset += recoveryPacketSize;
+            for (owed += copies * critical.packets.size(); owed >= file.count; owed -= file.count) {
+                write(critical.packets[next]);
+                next = (next + 1) % critical.packets.size();
+            }
+        }
+        write(critical.creator);
+    }
+    return recovery;
+}
+
+CriticalPackets MakeCriticalPackets(const std::vector<Input>& inputs, std::int64_t sliceSize, Md5Digest& setId) {
+    MainBody main;
+    main.sliceSize = static_cast<std::uint64_t>(sliceSize);
+    for (const Input& input : inputs) {
+        main.fileIds.push_back(input.description.fileId);
+    }
+    const std::string mainBody = MainPacketBody(main);
+    setId = Md5::Of(mainBody.data(), mainBody.size());
+    CriticalPackets critical;
+    critical.packets.push_back(Packet(setId, PacketKind::Main, mainBody));
+    for (const Input& input : inputs) {
+        critical.packets.push_back(
+            Packet(setId, PacketKind::FileDescription, FileDescriptionBody(input.description)));
+    }
+    for (const Input& input : inputs) {
+        critical.packets.push_back(Packet(setId, PacketKind::SliceChecksums, SliceChecksumsBody(input.checksums)));
+    }
+    critical.creator = Packet(setId, PacketKind::Creator, CreatorBody(kCreator));
+    return critical;
+}
+
+std::vector<Input> OpenInputs(const std::string& folder, const std::vector<std::string>& inputNames,
+                              const CreateOptions& options) {
+    std::vector<Input> inputs;
+    for (const std::string& name : inputNames) {
+        const std::string path = JoinPath(FolderOrHere(folder), name);
+        const auto held = std::find_if(options.heldFiles.begin(), options.heldFiles.end(),
+                                       [&](const auto& file) { return file.first == name; });
+        const FileStream* heldStream = held == options.heldFiles.end() ? nullptr : held->second;
+        const auto entry = EntryAt(path);
+        if (!entry || entry->kind != FileKind::Regular) {
+            // Opening says why: no such file, a link, a pipe.
+            FileStream::OpenRead(path);
+            throw FileError("open", path, KindReason(entry ? entry->kind : FileKind::Other));
+        }
+        if (entry->size > 0) {
+            inputs.push_back({name, path, entry->size, entry->permissions, heldStream, {}, {}});
+        }
+    }
+    if (inputs.empty()) {
+        throw Error("There is nothing to protect: every file of the set is empty");
+    }
+    return inputs;
+}
+
+// The recovery slices: slice r is the sum over input slices k of c_k^(e_r) times slice k.
+class RecoveryComputation {
+public:
+    RecoveryComputation(const std::vector<Input>& inputs, std::int64_t sliceSize, std::uint32_t firstExponent,
+                        std::int64_t recoverySlices)
+        : sliceSize_(sliceSize) {
+        for (const Input& input : inputs) {
+            const std::size_t file = input.held ? files_.Add(*input.held) : files_.Add(input.path);
+            for (std::int64_t start = 0; start < input.size; start += sliceSize) {
+                slices_.push_back({file, start, std::min(sliceSize, input.size - start)});
+            }
+        }
+        constants_ = galois::InputSliceConstants(slices_.size());
+        for (std::int64_t r = 0; r < recoverySlices; ++r) {
+            exponents_.push_back(firstExponent + static_cast<std::uint32_t>(r));
+        }
+    }
+
+    std::int64_t InputSlices() const { return static_cast<std::int64_t>(slices_.size()); }
+
+    // Computes the recovery slices in passes over parts of the slices, handing each part to `store`.
+    template <class Store> void Run(const WorkSettings& work, WorkProgress& progress, Store store) {
+        const std::size_t batch = std::min(kSlicesPerBatch, slices_.size());
+        const std::size_t part = PassBytes(sliceSize_, exponents_.size() + batch, work.memoryLimit);
+        std::vector<std::byte> outputs(exponents_.size() * part);
+        std::vector<std::byte> sources(batch * part);
+        std::vector<std::uint16_t> factors(exponents_.size() * batch);
+        const unsigned threads = ThreadsFor(work.threads);
+        for (std::int64_t from = 0; from < sliceSize_; from += static_cast<std::int64_t>(part)) {
+            const auto bytes = static_cast<std::size_t>(std::min<std::int64_t>(part, sliceSize_ - from));
+            std::fill(outputs.begin(), outputs.end(), std::byte{0});
+            std::vector<std::byte*> outputPointers;
+            for (std::size_t r = 0; r < exponents_.size(); ++r) {
+                outputPointers.push_back(outputs.data() + r * part);
+            }
+            for (std::size_t first = 0; first < slices_.size(); first += batch) {
+                const std::size_t count = std::min(batch, slices_.size() - first);
+                std::vector<const std::byte*> sourcePointers;
+                for (std::size_t k = 0; k < count; ++k) {
+                    ReadSliceRange(files_, slices_[first + k], from, sources.data() + k * part, bytes);
+                    sourcePointers.push_back(sources.data() + k * part);
+                    for (std::size_t r = 0; r < exponents_.size(); ++r) {
+                        factors[r * count + k] = Factor(constants_[first + k], exponents_[r]);
+                    }
+                }
+                AddProducts(sourcePointers, factors, outputPointers, bytes, threads);
+                progress.Add(static_cast<std::int64_t>(count * bytes));
+                progress.Report();
+            }
+            store(from, bytes, outputPointers, part == static_cast<std::size_t>(sliceSize_));
+        }
+    }
+
+private:
+    std::int64_t sliceSize_;
+    FileCache files_;
+    std::vector<SliceLocation> slices_;
+    std::vector<std::uint16_t> constants_;
+    std::vector<std::uint32_t> exponents_;
+};
+
+} // namespace
+
+CreateResult CreateRecoveryFiles(const std::string& folder, const std::string& baseName,
+                                 const std::vector<std::string>& inputNames, const CreateOptions& options,
+                                 TProgressBar& progress) {
+    progress.SetPosition(0);
+    std::vector<Input> inputs = OpenInputs(folder, inputNames, options);
+    std::vector<std::int64_t> sizes;
+    std::int64_t inputBytes = 0;
+    for (const Input& input : inputs) {
+        sizes.push_back(input.size);
+        inputBytes += input.size;
+    }
+    const std::int64_t sliceSize =
+        options.sliceSize > 0 ? (options.sliceSize + 3) / 4 * 4 : ChooseSliceSize(sizes, kDefaultSliceCount);
+    std::int64_t inputSlices = 0;
+    for (const std::int64_t size : sizes) {
+        inputSlices += SlicesOf(size, sliceSize);
+    }
+    if (inputSlices > kMostInputSlices) {
+        throw Error("The set would make " + std::to_string(inputSlices) + " slices of " +
+                    std::to_string(sliceSize) + " bytes; PAR2 allows at most " + std::to_string(kMostInputSlices) +
+                    " in one set");
+    }
+    const std::int64_t recoverySlices =
+        RecoverySliceCount(options, inputSlices, sliceSize, *std::max_element(sizes.begin(), sizes.end()));
+
+    // Reading and hashing the inputs, the passes of the arithmetic, hashing the recovery slices.
+    WorkProgress work(progress, inputBytes + inputSlices * sliceSize + recoverySlices * sliceSize);
+    ForEachOnThreads(
+        inputs.size(), ThreadsFor(options.work.threads),
+        [&](std::size_t index) { HashInput(inputs[index], sliceSize, work); }, work);
+    std::sort(inputs.begin(), inputs.end(), [](const Input& left, const Input& right) {
+        return FileIdBefore(left.description.fileId, right.description.fileId);
+    });
+
+    Md5Digest setId{};
+    const CriticalPackets critical = MakeCriticalPackets(inputs, sliceSize, setId);
+    const std::vector<PlannedFile> planned =
+        PlanFiles(baseName, options.firstExponent, static_cast<std::uint32_t>(recoverySlices));
+    std::vector<std::unique_ptr<ReplacingFile>> files;
+    std::vector<ReplacingFile*> filePointers;
+    for (const PlannedFile& file : planned) {
+        files.push_back(std::make_unique<ReplacingFile>(JoinPath(FolderOrHere(folder), file.name),
+                                                        inputs.front().permissions));
+        filePointers.push_back(files.back().get());
+    }
+    const std::vector<Placed> placed = PlaceRecoverySlices(planned, critical, sliceSize, filePointers);
+
+    RecoveryComputation computation(inputs, sliceSize, options.firstExponent, recoverySlices);
+    std::vector<Md5Digest> packetHashes(placed.size());
+    bool hashedInMemory = false;
+    computation.Run(options.work, work,
+                    [&](std::int64_t from, std::size_t bytes, const std::vector<std::byte*>& outputs, bool whole) {
+                        for (std::size_t r = 0; r < outputs.size(); ++r) {
+                            filePointers[placed[r].file]->Stream().WriteAt(
+                                placed[r].offset + static_cast<std::int64_t>(kRecoveryDataOffset) + from,
+                                std::string_view(reinterpret_cast<const char*>(outputs[r]), bytes));
+                        }
+                        if (!whole) {
+                            return;
+                        }
+                        hashedInMemory = true;
+                        ForEachOnThreads(
+                            outputs.size(), ThreadsFor(options.work.threads),
+                            [&](std::size_t r) {
+                                Md5 md5 = RecoverySliceHashStart(setId, options.firstExponent +
+                                                                            static_cast<std::uint32_t>(r));
+                                md5.Update(outputs[r], bytes);
+                                packetHashes[r] = md5.Final();
+                                work.Add(sliceSize);
+                            },
+                            work);
+                    });
+    if (!hashedInMemory) {
+        // Done in parts: the recovery slices are whole only in the files now.
+        ForEachOnThreads(
+            placed.size(), ThreadsFor(options.work.threads),
+            [&](std::size_t r) {
+                Md5 md5 = RecoverySliceHashStart(setId, options.firstExponent + static_cast<std::uint32_t>(r));
+                const FileStream& stream = filePointers[placed[r].file]->Stream();
+                std::vector<std::byte> buffer(kHashBuffer);
+                for (std::int64_t done = 0; done < sliceSize;) {
+                    const auto step =
+                        static_cast<std::size_t>(std::min<std::int64_t>(sliceSize - done, kHashBuffer));
+                    stream.ReadAt(placed[r].offset + static_cast<std::int64_t>(kRecoveryDataOffset) + done,
+                                  buffer.data(), step);
+                    md5.Update(buffer.data(), step);
+                    done += static_cast<std::int64_t>(step);
+                }
+                packetHashes[r] = md5.Final();
+                work.Add(sliceSize);
+            },
+            work);
+    }
+    for (std::size_t r = 0; r < placed.size(); ++r) {
+        filePointers[placed[r].file]->Stream().WriteAt(
+            placed[r].offset,
+            RecoverySliceHeadWithHash(setId, options.firstExponent + static_cast<std::uint32_t>(r),
+                                      static_cast<std::uint64_t>(sliceSize), packetHashes[r]));
+    }
+    CreateResult result{{}, sliceSize, inputSlices, recoverySlices};
+    std::vector<std::string> names;
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        files[index]->Commit();
+        names.push_back(planned[index].name);
+        result.files.push_back(JoinPath(FolderOrHere(folder), planned[index].name));
+    }
+    RemoveRecoveryFiles(folder, baseName, names);
+    progress.SetPosition(100);
+    return result;
+}
+
+} // namespace fendrel::par2

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "engine/FileStream.h"
+#include "engine/Progress.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// PAR2 2.0 recovery data for a set of pieces: files beside the pieces ("holiday.avi.par2",
+// "holiday.avi.vol000+01.par2", ...) from which lost or damaged pieces are rebuilt, by this
+// program or by any PAR2 tool (par2cmdline, MultiPar, QuickPar).
+namespace fendrel::par2 {
+
+// What the arithmetic may hold in memory at once; more work goes in several passes over the files.
+inline constexpr std::size_t kDefaultMemoryLimit = std::size_t{256} << 20;
+
+struct WorkSettings {
+    std::size_t memoryLimit = kDefaultMemoryLimit;
+    unsigned threads = 0; // 0: one per core
+};
+
+// How much recovery data to make: a share of the set, or enough for any `wholeFiles` whole files.
+struct RecoveryAmount {
+    double percent = 10;
+    std::int32_t wholeFiles = 0; // > 0: this, instead of the share
+};
+
+struct CreateOptions {
+    RecoveryAmount amount;
+    std::int64_t sliceSize = 0;      // 0: chosen for about 2000 slices, as par2cmdline chooses
+    std::int64_t recoverySlices = 0; // > 0: exactly this many, whatever `amount` says
+    std::uint32_t firstExponent = 0;
+    WorkSettings work;
+    // Inputs the caller holds open, and locked against others: read through its stream.
+    std::vector<std::pair<std::string, const FileStream*>> heldFiles;
+};
+
+struct CreateResult {
+    std::vector<std::string> files; // the PAR2 files written, the index file last
+    std::int64_t sliceSize = 0;
+    std::int64_t inputSlices = 0;
+    std::int64_t recoverySlices = 0;
+};
+
+// Writes the PAR2 files "<baseName>.par2" and "<baseName>.volE+C.par2" into `folder` for the
+// files `inputNames` there (empty ones are left out: PAR2 tools call a set with one damaged).
+// Each file is written under a temporary name and moved into place at the end; PAR2 files of the
+// base name left by an earlier run are removed. The bar moves over the reading of the inputs and
+// the passes of the arithmetic. Throws Error (a file that cannot be read or written, more than
+// 32768 slices, more recovery data than the memory setting allows even in passes), and Cancelled
+// when the bar asks, leaving no file of this run.
+CreateResult CreateRecoveryFiles(const std::string& folder, const std::string& baseName,
+                                 const std::vector<std::string>& inputNames, const CreateOptions& options,
+                                 TProgressBar& progress);
+
+// The PAR2 files of `baseName` in `folder`: "<baseName>.par2" and "<baseName>.*.par2", regular
+// files only, the index first.
+std::vector<std::string> RecoveryFilesOf(const std::string& folder, const std::string& baseName);
+
+// Removes every PAR2 file of `baseName` in `folder` except those named in `keep`.
+void RemoveRecoveryFiles(const std::string& folder, const std::string& baseName,
+                         const std::vector<std::string>& keep = {});
+
+enum class FileState { Intact, Damaged, Missing };
+
+struct CheckedFile {
+    std::string name;
+    std::int64_t length = 0;
+    FileState state = FileState::Intact;
+    std::int64_t slicesLost = 0;
+};
+
+// What the recovery files say of the files they protect.
+struct SetCheck {
+    std::vector<CheckedFile> files; // in the set's order
+    std::int64_t sliceSize = 0;
+    std::int64_t inputSlices = 0;
+    std::int64_t slicesLost = 0;
+    std::int64_t recoverySlices = 0; // sound recovery slices found
+    bool Whole() const;
+    bool Repairable() const { return slicesLost <= recoverySlices; }
+    std::vector<std::string> NamesNotIntact() const;
+};
+
+// Reads the PAR2 files of `baseName` in `folder` and checks each file they protect. Packets that
+// are damaged are skipped; files named outside the folder, or by a link, are refused. Throws Error
+// when no PAR2 file holds a sound description of the set.
+SetCheck CheckRecoverySet(const std::string& folder, const std::string& baseName, const WorkSettings& work,
+                          TProgressBar& progress);
+
+// CheckRecoverySet, then rebuilds every damaged or missing file: each is written under a
+// temporary name beside its place and moved there only when all are rebuilt and each matches its
+// MD5. Returns the check made before the repair. Throws Error naming what is lost and how much
+// more recovery data would be needed when there is not enough, changing nothing; Cancelled when
+// the bar asks.
+SetCheck RepairRecoverySet(const std::string& folder, const std::string& baseName, const WorkSettings& work,
+                           TProgressBar& progress);
+
+// The user's message for a set that cannot be rebuilt: what is lost, and how much more is needed.
+std::string ShortfallMessage(const SetCheck& check);
+
+} // namespace fendrel::par2

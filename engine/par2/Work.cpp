@@ -1,0 +1,147 @@
+#include "engine/par2/Work.h"
+
+#include "engine/Error.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace fendrel::par2 {
+namespace {
+
+// Below this a pass does more bookkeeping than arithmetic.
+constexpr std::size_t kSmallestPass = 4096;
+// How long the bar may go unasked whether to stop.
+constexpr std::chrono::milliseconds kReportEvery{100};
+
+// Well below the usual limit of 1024 open files a process has.
+constexpr std::size_t kMostOpenFiles = 128;
+
+} // namespace
+
+std::size_t FileCache::Add(std::string path) {
+    paths_.push_back(std::move(path));
+    held_.push_back(nullptr);
+    return paths_.size() - 1;
+}
+
+std::size_t FileCache::Add(const FileStream& held) {
+    paths_.emplace_back();
+    held_.push_back(&held);
+    return paths_.size() - 1;
+}
+
+const FileStream& FileCache::Get(std::size_t file) {
+    if (held_[file]) {
+        return *held_[file];
+    }
+    for (const auto& [number, stream] : open_) {
+        if (number == file) {
+            return stream;
+        }
+    }
+    if (open_.size() == kMostOpenFiles) {
+        open_.clear();
+    }
+    open_.emplace_back(file, FileStream::OpenRead(paths_[file]));
+    return open_.back().second;
+}
+
+void ReadSliceRange(FileCache& files, const SliceLocation& slice, std::int64_t from, std::byte* into,
+                    std::size_t bytes) {
+    std::size_t filled = 0;
+    if (from < slice.length) {
+        const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(bytes, slice.length - from));
+        filled = files.Get(slice.file).ReadAt(slice.offset + from, into, wanted);
+    }
+    std::memset(into + filled, 0, bytes - filled);
+}
+
+std::size_t PassBytes(std::int64_t sliceSize, std::size_t slices, std::size_t memoryLimit) {
+    const std::size_t fits = memoryLimit / std::max<std::size_t>(slices, 1) / 64 * 64;
+    if (static_cast<std::int64_t>(fits) >= sliceSize) {
+        return static_cast<std::size_t>(sliceSize);
+    }
+    if (fits < kSmallestPass) {
+        throw Error("The recovery data needs more memory than the " + std::to_string(memoryLimit >> 20) +
+                    " MiB allowed: " + std::to_string(slices) + " slices at a time; allow more memory");
+    }
+    return fits;
+}
+
+void WorkProgress::Report() {
+    if (bar_.CancelRequested()) {
+        throw Cancelled();
+    }
+    const std::int64_t total = total_;
+    const std::int64_t done = std::min<std::int64_t>(done_, total);
+    bar_.BytesCopied(done, total);
+    const int position = total == 0 ? 100 : static_cast<int>(done * 100 / total);
+    if (position > position_) {
+        bar_.SetPosition(position);
+        position_ = position;
+    }
+}
+
+void ForEachOnThreads(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& task,
+                      WorkProgress& progress) {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::size_t next = 0;
+    unsigned running = 0;
+    bool stop = false;
+    std::exception_ptr failure;
+    const auto work = [&] {
+        for (;;) {
+            std::size_t index = 0;
+            {
+                const std::lock_guard lock(mutex);
+                if (stop || next == count) {
+                    break;
+                }
+                index = next++;
+            }
+            try {
+                task(index);
+            } catch (...) {
+                const std::lock_guard lock(mutex);
+                failure = failure ? failure : std::current_exception();
+                stop = true;
+            }
+        }
+        const std::lock_guard lock(mutex);
+        --running;
+        ended.notify_all();
+    };
+    const unsigned helpers = static_cast<unsigned>(std::min<std::size_t>(std::max(threads, 1u), count));
+    std::vector<std::jthread> workers;
+    running = helpers;
+    for (unsigned thread = 0; thread < helpers; ++thread) {
+        workers.emplace_back(work);
+    }
+    std::unique_lock lock(mutex);
+    while (running > 0) {
+        ended.wait_for(lock, kReportEvery);
+        lock.unlock();
+        try {
+            progress.Report();
+        } catch (...) {
+            lock.lock();
+            failure = failure ? failure : std::current_exception();
+            stop = true;
+            continue;
+        }
+        lock.lock();
+    }
+    lock.unlock();
+    workers.clear();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+} // namespace fendrel::par2

@@ -1,0 +1,404 @@
+// PAR2 recovery files: made and used by this program, by par2cmdline, and by each for the other.
+#include "engine/Error.h"
+#include "engine/PieceNames.h"
+#include "engine/Splitter.h"
+#include "engine/galois/Galois16.h"
+#include "engine/par2/Layout.h"
+#include "engine/par2/Packets.h"
+#include "engine/par2/Recovery.h"
+#include "engine/par2/SliceMath.h"
+#include "tests/common/Commands.h"
+#include "tests/common/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+namespace fendrel::par2 {
+namespace {
+
+using test::RandomBytes;
+using test::ReadFile;
+using test::RecordingBar;
+using test::RunCommand;
+using test::TestFolder;
+using test::ThrownMessage;
+using test::WriteFile;
+namespace fs = std::filesystem;
+
+constexpr int kPieceSize = 40000;
+
+// The packets of a PAR2 file in order, as bytes; Creator packets left out, as each tool names itself.
+std::vector<std::string> PacketsBesidesCreator(const std::string& path) {
+    const std::string bytes = ReadFile(path);
+    std::vector<std::string> packets;
+    for (std::size_t at = 0; at + kHeaderSize <= bytes.size();) {
+        const auto header = ParseHeader(std::string_view(bytes).substr(at, kHeaderSize));
+        if (!header) {
+            ADD_FAILURE() << "no packet at " << at << " of " << path;
+            break;
+        }
+        if (header->kind != PacketKind::Creator) {
+            packets.push_back(bytes.substr(at, header->length));
+        }
+        at += header->length;
+    }
+    return packets;
+}
+
+// Recovery data for any `pieces` whole pieces.
+CreateOptions Protecting(int pieces) {
+    CreateOptions options;
+    options.amount.wholeFiles = pieces;
+    return options;
+}
+
+// A set of pieces "a.bin.001" ... as a split makes them, in a folder of its own.
+class Par2 : public ::testing::Test {
+public:
+    void MakePieces(int count, int lastSize = kPieceSize / 3) {
+        names.clear();
+        pieces.clear();
+        for (int number = 1; number <= count; ++number) {
+            names.push_back("a.bin." + NumberText(number));
+            pieces.push_back(RandomBytes(number < count ? kPieceSize : lastSize, number));
+            WriteFile(Path(number), pieces.back());
+        }
+    }
+    std::string Path(int number) const { return folder.Path(names[number - 1]); }
+    CreateResult Create(CreateOptions options = {}) {
+        return CreateRecoveryFiles(folder.Path(), "a.bin", names, options, bar);
+    }
+    SetCheck Repair() { return RepairRecoverySet(folder.Path(), "a.bin", {}, bar); }
+    void RequireOriginalPieces() const {
+        for (std::size_t index = 0; index < names.size(); ++index) {
+            EXPECT_EQ(ReadFile(Path(static_cast<int>(index) + 1)), pieces[index]) << names[index];
+        }
+    }
+    // par2cmdline, quiet, in the set's folder; its exit code.
+    int Par2cmdline(const std::string& arguments) const {
+        return RunCommand("cd " + test::Quote(folder.Path()) + " && par2 " + arguments + " >/dev/null 2>&1")
+            .exitCode;
+    }
+    std::string PieceList() const {
+        std::string list;
+        for (const std::string& name : names) {
+            list += " " + name;
+        }
+        return list;
+    }
+
+    TestFolder folder;
+    std::vector<std::string> names;
+    std::vector<std::string> pieces;
+    RecordingBar bar;
+};
+
+TEST_F(Par2, FileNamesAndSharesAreThoseOfPar2cmdline) {
+    const auto planned = PlanFiles("a.bin", 0, 200);
+    std::vector<std::string> names;
+    for (const PlannedFile& file : planned) {
+        names.push_back(file.name + ":" + std::to_string(file.count));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "a.bin.vol000+01.par2:1", "a.bin.vol001+02.par2:2", "a.bin.vol003+04.par2:4",
+                         "a.bin.vol007+08.par2:8", "a.bin.vol015+16.par2:16", "a.bin.vol031+32.par2:32",
+                         "a.bin.vol063+64.par2:64", "a.bin.vol127+73.par2:73", "a.bin.par2:0"}));
+}
+
+// The same slice size and count as par2cmdline's, and the same packets byte for byte, in the same
+// files and order: only the Creator packets differ.
+TEST_F(Par2, PacketsAreByteForByteThoseOfPar2Create) {
+    MakePieces(4);
+    TestFolder theirs;
+    for (const std::string& name : names) {
+        fs::copy_file(folder.Path(name), theirs.Path(name));
+    }
+    ASSERT_EQ(RunCommand("cd " + test::Quote(theirs.Path()) + " && par2 create -q -q -r10 a.bin.par2" +
+                         PieceList() + " >/dev/null 2>&1")
+                  .exitCode,
+              0);
+    const CreateResult ours = Create();
+
+    std::vector<std::string> theirNames;
+    for (const std::string& name : test::FilesIn(theirs.Path())) {
+        if (name.ends_with(".par2")) {
+            theirNames.push_back(name);
+        }
+    }
+    std::vector<std::string> ourNames;
+    for (const std::string& path : ours.files) {
+        ourNames.push_back(FileNameOf(path));
+    }
+    std::sort(ourNames.begin(), ourNames.end());
+    ASSERT_EQ(ourNames, theirNames);
+    for (const std::string& name : ourNames) {
+        EXPECT_EQ(PacketsBesidesCreator(folder.Path(name)), PacketsBesidesCreator(theirs.Path(name))) << name;
+    }
+}
+
+TEST_F(Par2, Par2cmdlineVerifiesAndRepairsWithOurFiles) {
+    MakePieces(6);
+    Create(Protecting(2));
+    EXPECT_EQ(Par2cmdline("verify a.bin.par2"), 0);
+
+    fs::remove(Path(2));
+    std::string damaged = pieces[4];
+    damaged[1234] ^= 0x55;
+    WriteFile(Path(5), damaged);
+    EXPECT_NE(Par2cmdline("verify a.bin.par2"), 0);
+    EXPECT_EQ(Par2cmdline("repair a.bin.par2"), 0);
+    RequireOriginalPieces();
+}
+
+TEST_F(Par2, RepairsFromFilesPar2cmdlineMade) {
+    MakePieces(5);
+    ASSERT_EQ(Par2cmdline("create -r30 a.bin.par2" + PieceList()), 0);
+    fs::remove(Path(1));
+
+    const SetCheck check = Repair();
+
+    EXPECT_EQ(check.NamesNotIntact(), std::vector<std::string>{"a.bin.001"});
+    RequireOriginalPieces();
+    EXPECT_EQ(Par2cmdline("verify a.bin.par2"), 0);
+}
+
+struct Damage {
+    const char* name;
+    std::function<void(Par2&)> apply;
+    std::vector<std::string> rebuilt;
+};
+
+void PrintTo(const Damage& damage, std::ostream* out) {
+    *out << damage.name;
+}
+
+class Par2Damage : public Par2, public ::testing::WithParamInterface<Damage> {};
+
+// Each kind of damage a set meets on its way, mended from recovery data for any one whole piece.
+TEST_P(Par2Damage, IsMended) {
+    MakePieces(5);
+    Create(Protecting(1));
+    GetParam().apply(*this);
+
+    const SetCheck before = CheckRecoverySet(folder.Path(), "a.bin", {}, bar);
+    EXPECT_FALSE(before.Whole());
+    EXPECT_TRUE(before.Repairable());
+    const SetCheck repaired = Repair();
+
+    EXPECT_EQ(repaired.NamesNotIntact(), GetParam().rebuilt);
+    RequireOriginalPieces();
+    EXPECT_TRUE(CheckRecoverySet(folder.Path(), "a.bin", {}, bar).Whole());
+    EXPECT_EQ(Par2cmdline("verify $(ls a.bin*.par2 | head -n 1)"), 0);
+}
+
+void FlipByte(const std::string& path, std::size_t at) {
+    std::string bytes = ReadFile(path);
+    bytes[at] ^= 1;
+    WriteFile(path, bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Par2Damage,
+    ::testing::Values(
+        Damage{"OnePieceLost", [](Par2& set) { fs::remove(set.Path(3)); }, {"a.bin.003"}},
+        Damage{"FlippedByte", [](Par2& set) { FlipByte(set.Path(2), 777); }, {"a.bin.002"}},
+        Damage{"PieceCutShort", [](Par2& set) { fs::resize_file(set.Path(4), kPieceSize / 2); }, {"a.bin.004"}},
+        Damage{
+            "PieceLengthened", [](Par2& set) { WriteFile(set.Path(1), set.pieces[0] + "tail"); }, {"a.bin.001"}},
+        Damage{"LastPieceLost", [](Par2& set) { fs::remove(set.Path(5)); }, {"a.bin.005"}},
+        Damage{"BytesFlippedInTwoPiecesWithinOnePiecesWorth",
+               [](Par2& set) {
+                   FlipByte(set.Path(1), 5);
+                   FlipByte(set.Path(5), 9);
+               },
+               {"a.bin.001", "a.bin.005"}},
+        Damage{"IndexLostAndARecoveryFileDamaged",
+               [](Par2& set) {
+                   fs::remove(set.folder.Path("a.bin.par2"));
+                   FlipByte(set.folder.Path("a.bin.vol0+1.par2"), 300);
+                   fs::remove(set.Path(2));
+               },
+               {"a.bin.002"}}),
+    [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+TEST_F(Par2, MoreDamageThanRecoveryDataIsAClearErrorAndChangesNothing) {
+    MakePieces(5);
+    Create(Protecting(1));
+    fs::remove(Path(1));
+    FlipByte(Path(3), 10);
+    const auto before = test::FilesIn(folder.Path());
+    const std::string third = ReadFile(Path(3));
+
+    const std::string message = ThrownMessage([&] { Repair(); });
+
+    EXPECT_NE(message.find("Cannot rebuild the set: "), std::string::npos) << message;
+    EXPECT_NE(message.find("a.bin.001"), std::string::npos) << message;
+    EXPECT_NE(message.find("a.bin.003"), std::string::npos) << message;
+    EXPECT_NE(message.find("more recovery slices"), std::string::npos) << message;
+    EXPECT_EQ(test::FilesIn(folder.Path()), before);
+    EXPECT_EQ(ReadFile(Path(3)), third);
+}
+
+TEST_F(Par2, AnEmptyLastPieceIsLeftOutOfTheSet) {
+    MakePieces(4, 0);
+    const CreateResult result = Create(Protecting(1));
+
+    EXPECT_EQ(result.inputSlices, 3 * SlicesOf(kPieceSize, result.sliceSize));
+    EXPECT_EQ(Par2cmdline("verify a.bin.par2"), 0);
+    fs::remove(Path(1));
+    EXPECT_EQ(Repair().NamesNotIntact(), std::vector<std::string>{"a.bin.001"});
+    RequireOriginalPieces();
+}
+
+TEST_F(Par2, MoreThan32768PiecesAreRefused) {
+    names.clear();
+    for (int number = 1; number <= kMostInputSlices + 1; ++number) {
+        names.push_back("a.bin." + NumberText(number));
+        WriteFile(folder.Path(names.back()), "x");
+    }
+    EXPECT_EQ(ThrownMessage([&] { Create(); }),
+              "The set would make 32769 slices of 4 bytes; PAR2 allows at most 32768 in one set");
+    EXPECT_EQ(test::FilesIn(folder.Path()).size(), names.size());
+}
+
+// Recovery slices 0 and 4369 give a singular matrix for lost slices 0 and 8 (constants 2^1 and
+// 2^16: (2^15)^4369 = 1); the repair must go on to another slice.
+TEST_F(Par2, RepairGoesPastRecoverySlicesThatRepeatOthers) {
+    const auto constants = galois::InputSliceConstants(9);
+    const auto decoding = ChooseDecoding(std::vector<std::uint16_t>{constants[0], constants[8]}, {0, 4369, 4370});
+    ASSERT_TRUE(decoding);
+    EXPECT_EQ(decoding->exponents, (std::vector<std::uint32_t>{0, 4370}));
+
+    names = {"a.bin.001"};
+    pieces = {RandomBytes(9 * 1024)};
+    WriteFile(Path(1), pieces[0]);
+    for (const std::uint32_t first : {0u, 4369u, 4370u}) {
+        TestFolder other;
+        fs::copy_file(Path(1), other.Path("a.bin.001"));
+        CreateOptions options;
+        options.sliceSize = 1024;
+        options.recoverySlices = 1;
+        options.firstExponent = first;
+        CreateRecoveryFiles(other.Path(), "a.bin", names, options, bar);
+        for (const std::string& name : test::FilesIn(other.Path())) {
+            if (name.ends_with(".par2")) {
+                fs::copy_file(other.Path(name), folder.Path(name), fs::copy_options::overwrite_existing);
+            }
+        }
+    }
+    FlipByte(Path(1), 3);
+    FlipByte(Path(1), 8 * 1024 + 3);
+
+    EXPECT_EQ(Repair().slicesLost, 2);
+    RequireOriginalPieces();
+}
+
+// A memory setting too small for the recovery data at once makes the same files in passes.
+TEST_F(Par2, WorksInPassesWithinTheMemorySetting) {
+    MakePieces(5);
+    CreateOptions wide = Protecting(2);
+    wide.sliceSize = 8192;
+    const CreateResult result = Create(wide);
+    std::vector<std::string> whole;
+    for (const std::string& path : result.files) {
+        whole.push_back(ReadFile(path));
+    }
+    CreateOptions narrow = wide;
+    narrow.work.memoryLimit = 160 * 1024;
+    const CreateResult inPasses = Create(narrow);
+    for (std::size_t index = 0; index < result.files.size(); ++index) {
+        EXPECT_EQ(ReadFile(inPasses.files[index]), whole[index]) << result.files[index];
+    }
+
+    fs::remove(Path(2));
+    fs::remove(Path(4));
+    EXPECT_EQ(RepairRecoverySet(folder.Path(), "a.bin", {.memoryLimit = 256 * 1024, .threads = 2}, bar).slicesLost,
+              2 * SlicesOf(kPieceSize, result.sliceSize));
+    RequireOriginalPieces();
+}
+
+TEST_F(Par2, FilesNamedOutsideTheFolderAreRefused) {
+    fs::create_directory(folder.Path("sub"));
+    WriteFile(folder.Path("sub/f"), RandomBytes(5000));
+    ASSERT_EQ(Par2cmdline("create -q -q -r10 a.bin.par2 sub/f"), 0);
+
+    const std::string message = ThrownMessage([&] { Repair(); });
+
+    EXPECT_NE(message.find("name a file outside their folder (\"sub/f\")"), std::string::npos) << message;
+}
+
+TEST_F(Par2, ALinkInPlaceOfAPieceIsRefused) {
+    MakePieces(3);
+    Create();
+    fs::remove(Path(2));
+    fs::create_symlink(Path(1), Path(2));
+
+    EXPECT_NE(ThrownMessage([&] { Repair(); }).find("Is a symbolic link"), std::string::npos);
+    EXPECT_TRUE(fs::is_symlink(Path(2)));
+}
+
+TEST_F(Par2, CancelLeavesNoFile) {
+    class Cancelling : public RecordingBar {
+    public:
+        bool CancelRequested() override { return true; }
+    } cancelling;
+    MakePieces(3);
+    const auto before = test::FilesIn(folder.Path());
+
+    EXPECT_THROW(CreateRecoveryFiles(folder.Path(), "a.bin", names, {}, cancelling), Cancelled);
+    EXPECT_EQ(test::FilesIn(folder.Path()), before);
+}
+
+} // namespace
+} // namespace fendrel::par2
+
+namespace fendrel {
+namespace {
+
+using test::RandomBytes;
+using test::TestFolder;
+using test::WriteFile;
+
+// A bar that asks to stop once the bar has passed `stopAt` of the way (the recovery files' part).
+class StoppingBar : public test::RecordingBar {
+public:
+    explicit StoppingBar(int stopAt) : stopAt_(stopAt) {}
+    bool CancelRequested() override { return !positions.empty() && positions.back() >= stopAt_; }
+
+private:
+    int stopAt_;
+};
+
+TEST(SplitWithRecoveryData, ACancelWhileRecoveryFilesAreMadeRemovesTheWholeSet) {
+    TestFolder folder;
+    WriteFile(folder.Path("a.bin"), RandomBytes(400'000));
+    StoppingBar bar(25);
+    SplitOptions options;
+    options.recoveryPercent = 10;
+
+    EXPECT_THROW(SplitIntoPieces(folder.Path("a.bin"), 100'000, "a.bin.bin", folder.Path(), bar, options),
+                 Cancelled);
+    EXPECT_EQ(test::FilesIn(folder.Path()), std::vector<std::string>{"a.bin"});
+}
+
+TEST(SplitWithRecoveryData, ASplitWithoutRecoveryDataRemovesTheOldRecoveryFiles) {
+    TestFolder folder;
+    WriteFile(folder.Path("a.bin"), RandomBytes(250'000));
+    test::RecordingBar bar;
+    SplitOptions options;
+    options.recoveryPieces = 1;
+    const SplitResult made =
+        SplitIntoPieces(folder.Path("a.bin"), 100'000, "a.bin.bin", folder.Path(), bar, options);
+    EXPECT_EQ(made.recoveryFiles.back(), "a.bin.par2");
+    EXPECT_EQ(par2::RecoveryFilesOf(folder.Path(), "a.bin").size(), made.recoveryFiles.size());
+    EXPECT_EQ(bar.positions.back(), 100);
+
+    SplitIntoPieces(folder.Path("a.bin"), 100'000, "a.bin.bin", folder.Path(), bar);
+
+    EXPECT_TRUE(par2::RecoveryFilesOf(folder.Path(), "a.bin").empty());
+}
+
+} // namespace
+} // namespace fendrel
