@@ -6,6 +6,8 @@
 #include "pages/JobProgress.h"
 #include "pages/Texts.h"
 
+#include <algorithm>
+
 namespace fendrel::pages {
 namespace {
 
@@ -22,6 +24,33 @@ std::string Quoted(const std::string& text) {
 std::string SizeText(std::int64_t bytes) {
     const std::string exact = std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
     return bytes < 1024 ? exact : ByteCountText(bytes) + " (" + exact + ")";
+}
+
+// "a", "a and b", "a, b and c"; past four names, the first three "and 5 more".
+std::string NameList(const std::vector<std::string>& names) {
+    constexpr std::size_t kMostListed = 4;
+    const std::size_t listed = names.size() > kMostListed ? kMostListed - 1 : names.size();
+    std::string list;
+    for (std::size_t index = 0; index < listed; ++index) {
+        const bool last = index + 1 == names.size();
+        list += (index == 0 ? "" : last ? " and " : ", ") + names[index];
+    }
+    if (listed < names.size()) {
+        list += " and " + std::to_string(names.size() - listed) + " more";
+    }
+    return list;
+}
+
+// In name order: the index file (NAME.par2) first, then the volumes by their first slice.
+std::string RecoveryFilesText(std::vector<std::string> files) {
+    if (files.empty()) {
+        return {};
+    }
+    std::sort(files.begin(), files.end());
+    const bool one = files.size() == 1;
+    return std::string(one ? "\nThe recovery file " : "\nThe recovery files ") + NameList(files) +
+           (one ? " lies" : " lie") + " beside them too: a join rebuilds damaged or lost pieces from " +
+           (one ? "it." : "them.");
 }
 
 } // namespace
@@ -63,7 +92,8 @@ std::string SplitSucceededText(const SplitOutcome& outcome) {
         }
     }
     return text + ", in the folder " + QuotedPath(outcome.targetFolder) + ".\nThe checksum file " +
-           FileNameOf(ChecksumFilePath(outcome.nameTemplate)) + " lies beside them.";
+           FileNameOf(ChecksumFilePath(outcome.nameTemplate)) + " lies beside them." +
+           RecoveryFilesText(outcome.recoveryFiles);
 }
 
 std::optional<std::string> ChecksumFileToCheck(const std::string& firstPiecePath) {
@@ -75,11 +105,16 @@ std::optional<std::string> ChecksumFileToCheck(const std::string& firstPiecePath
 }
 
 std::string JoinSucceededText(const std::string& outputPath, std::int64_t bytes,
-                              const std::optional<std::string>& checkedAgainst) {
+                              const std::optional<std::string>& checkedAgainst,
+                              const std::vector<std::string>& rebuilt) {
     const std::string joined =
         std::string(kSucceeded) + "\n\n" + QuotedPath(outputPath) + ", " + SizeText(bytes) + ", was joined ";
-    return joined + (checkedAgainst ? "and checked against " + *checkedAgainst + "."
-                                    : "without a check: there was no checksum file to check it against.");
+    const std::string check = checkedAgainst ? "and checked against " + *checkedAgainst + "."
+                                             : "without a check: there was no checksum file to check it against.";
+    const std::string repair =
+        rebuilt.empty() ? std::string()
+                        : "\nFirst rebuilt from the recovery data, damaged or missing: " + NameList(rebuilt) + ".";
+    return joined + check + repair;
 }
 
 std::string FolderToOpen(const std::string& path) {

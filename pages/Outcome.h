@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fendrel::pages {
 
@@ -23,6 +24,7 @@ struct SplitOutcome {
     std::int64_t pieces;
     std::int64_t bytes;
     std::int32_t pieceSize;
+    std::vector<std::string> recoveryFiles = {}; // the PAR2 files written beside them, if any
 };
 
 std::string SplitSucceededText(const SplitOutcome& outcome);
@@ -31,9 +33,11 @@ std::string SplitSucceededText(const SplitOutcome& outcome);
 // is there before the join begins; the join checks every piece against it.
 std::optional<std::string> ChecksumFileToCheck(const std::string& firstPiecePath);
 
-// What a join made: the file, its size, and whether `checkedAgainst` (a checksum file) proved it.
+// What a join made: the file, its size, whether `checkedAgainst` (a checksum file) proved it,
+// and the pieces it rebuilt from recovery data first, as the engine named them.
 std::string JoinSucceededText(const std::string& outputPath, std::int64_t bytes,
-                              const std::optional<std::string>& checkedAgainst);
+                              const std::optional<std::string>& checkedAgainst,
+                              const std::vector<std::string>& rebuilt = {});
 
 // The folder that holds a file, for the result box's "Open folder" ("." for a bare name).
 std::string FolderToOpen(const std::string& path);

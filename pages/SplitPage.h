@@ -30,6 +30,7 @@ struct SplitPageEnabled {
     bool Label7 = false;    // "Bytes"
     bool Edit3 = true;      // Step 3's folder
     bool Button7 = true;    // Step 3's "..."
+    bool SpinEdit1 = false; // the share of recovery data, usable while "Add recovery data" is checked
     bool operator==(const SplitPageEnabled&) const = default;
 };
 
@@ -41,6 +42,31 @@ void EnableSizeField(SplitPageEnabled& enabled);
 
 // "<<Standard sizes >>": the size field, and Step 3's field and button.
 void EnableForStandardSizes(SplitPageEnabled& enabled);
+
+// "Add recovery data" (CheckBox1) checked or cleared: the share field follows it.
+void CheckRecoveryData(SplitPageEnabled& enabled, bool checked);
+
+// The share of recovery data (SpinEdit1), a whole percentage of the set: PAR2 recovery files
+// of that size lie beside the pieces, and a join rebuilds damaged or lost pieces from them.
+// The box is clear as the window opens; the field then shows the default.
+inline constexpr int kRecoveryShareDefault = 10;
+inline constexpr int kRecoveryShareLeast = 1;
+inline constexpr int kRecoveryShareMost = 100;
+inline constexpr std::string_view kRecoveryShareSuffix = " %";
+
+// The share field's text for a percentage: "10 %".
+std::string RecoveryShareText(int percent);
+
+// "Add recovery data" and its share field as "Split >>>" reads them.
+struct RecoveryFields {
+    bool checked = false;
+    std::string share; // "10 %", "10%" or "10"
+};
+
+// The percentage of recovery data to ask the split for: 0 when the box is clear (the share is
+// then not read). Throws Error naming the text when the share is no whole percentage from
+// kRecoveryShareLeast to kRecoveryShareMost.
+int ReadRecoveryShare(const RecoveryFields& fields);
 
 // The template that names the pieces (Edit7): the name, then the file type twice, so that the
 // piece number takes the place of the second. Throws Error when the name cannot name files.

@@ -3,7 +3,7 @@
 namespace fendrel::pages {
 namespace {
 
-constexpr std::array<ControlTip, 15> kMainWindowTips{{
+constexpr std::array<ControlTip, 17> kMainWindowTips{{
     {"Edit1", "The file to cut into pieces: type its path, choose it with \"...\", or drop it on this page"},
     {"Button3", "Choose the file to split"},
     {"Edit4", "The name the pieces bear: name.type.001, name.type.002, ..."},
@@ -11,6 +11,9 @@ constexpr std::array<ControlTip, 15> kMainWindowTips{{
     {"Button16", "Take a size from a list of common disks"},
     {"Edit3", "The folder that receives the pieces and their checksum file"},
     {"Button7", "Choose the folder for the pieces"},
+    {"CheckBox1", "Write PAR2 recovery files beside the pieces, so that a join can rebuild damaged or lost "
+                  "pieces; other PAR2 tools read them too"},
+    {"SpinEdit1", "The size of the recovery data, as a share of the file: 10 % rebuilds about a tenth of it"},
     {"Button1", "Cut the file into pieces, with a checksum file beside them"},
     {"Button2", "Empty the fields; while a split runs, stop it (Esc)"},
     {"Edit5", "The first piece of the set (name.001): type its path, choose it with \"...\", or drop it on "

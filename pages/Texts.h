@@ -27,6 +27,9 @@ inline constexpr std::string_view kStopAndQuit = "A split or join is still runni
 // The reset buttons' caption while a job runs: they stop it.
 inline constexpr std::string_view kCancelCaption = "Cancel";
 
+// The split page's check box for PAR2 recovery files beside the pieces.
+inline constexpr std::string_view kRecoveryCaption = "Add recovery data";
+
 // The standard sizes window's answer to OK with no row selected.
 inline constexpr std::string_view kMustSelect = "You must select anything!!!";
 

@@ -14,9 +14,10 @@ namespace {
 // The engine's bar on the job's thread: every move is posted to the widget's thread.
 class PostingBar : public TProgressBar {
 public:
-    PostingBar(QProgressBar& bar, pages::JobKind kind, const std::atomic<bool>& cancelRequested)
-        : bar_(&bar), steps_(kind), cancelRequested_(cancelRequested), started_(std::chrono::steady_clock::now()) {
-    }
+    PostingBar(QProgressBar& bar, pages::JobKind kind, const std::atomic<bool>& cancelRequested,
+               std::vector<std::string>& rebuilt)
+        : bar_(&bar), steps_(kind), cancelRequested_(cancelRequested), rebuilt_(rebuilt),
+          started_(std::chrono::steady_clock::now()) {}
 
     void SetPosition(int position) override { Show(steps_.OnSetPosition(position)); }
 
@@ -27,6 +28,9 @@ public:
     }
 
     bool CancelRequested() override { return cancelRequested_; }
+
+    // Kept for the result box, read once the job's thread has ended.
+    void PiecesRebuilt(const std::vector<std::string>& names) override { rebuilt_ = names; }
 
 private:
     // Once a stop is asked for, the bar keeps saying so.
@@ -50,6 +54,7 @@ private:
     QPointer<QProgressBar> bar_;
     pages::JobBar steps_;
     const std::atomic<bool>& cancelRequested_;
+    std::vector<std::string>& rebuilt_;
     const std::chrono::steady_clock::time_point started_;
     std::int64_t done_ = 0;
     std::int64_t total_ = 0;
@@ -73,7 +78,8 @@ void BackgroundJob::Run(QProgressBar& bar, pages::JobKind kind, const std::funct
     bar_ = &bar;
     bar.setValue(0);
     bar.setFormat(FromUtf8(pages::ProgressText(0, 0, 0, 0)));
-    PostingBar progress(bar, kind, cancelRequested_);
+    rebuilt_.clear();
+    PostingBar progress(bar, kind, cancelRequested_, rebuilt_);
     QEventLoop loop;
     std::exception_ptr failure;
     std::thread worker([&] {

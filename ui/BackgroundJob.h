@@ -7,6 +7,8 @@
 #include <QProgressBar>
 #include <atomic>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace fendrel::ui {
 
@@ -22,6 +24,9 @@ public:
 
     bool IsRunning() const { return running_; }
 
+    // The pieces that the last job (a join) rebuilt from recovery data, as the engine named them.
+    const std::vector<std::string>& PiecesRebuilt() const { return rebuilt_; }
+
     // Asks the running job to stop; the bar says so until it has cleaned up and Run throws
     // fendrel::Cancelled.
     void Cancel();
@@ -30,6 +35,7 @@ private:
     bool running_ = false;
     std::atomic<bool> cancelRequested_ = false;
     QPointer<QProgressBar> bar_;
+    std::vector<std::string> rebuilt_;
 };
 
 } // namespace fendrel::ui

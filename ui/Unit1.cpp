@@ -138,6 +138,7 @@ TForm1::TForm1(QWidget* parent)
     ui->Panel5->hide();
     ui->Panel3->raise();
     ui->Label20->setText(FromUtf8(pages::kPleaseWait));
+    ShowRecoveryShareField();
     SetStatus(pages::kStatusAsLaidOut);
     ApplySplitPageEnabled();
     ApplyButtonColours();
@@ -172,6 +173,7 @@ void TForm1::ConnectHandlers() {
     connect(ui->Button16, &QPushButton::clicked, this, &TForm1::Button16Click);
     connect(ui->Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
     connect(ui->Button15, &QPushButton::clicked, this, &TForm1::Button15Click);
+    connect(ui->CheckBox1, &QCheckBox::toggled, this, &TForm1::CheckBox1Click);
     connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(ui->Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
@@ -419,6 +421,15 @@ void TForm1::ApplySplitPageEnabled() {
     ui->Label7->setEnabled(splitEnabled_.Label7);
     ui->Edit3->setEnabled(splitEnabled_.Edit3);
     ui->Button7->setEnabled(splitEnabled_.Button7);
+    ui->SpinEdit1->setEnabled(splitEnabled_.SpinEdit1);
+}
+
+// "Add recovery data", clear, and its share field at the default, with its limits and suffix.
+void TForm1::ShowRecoveryShareField() {
+    ui->CheckBox1->setText(FromUtf8(pages::kRecoveryCaption));
+    ui->SpinEdit1->setRange(pages::kRecoveryShareLeast, pages::kRecoveryShareMost);
+    ui->SpinEdit1->setSuffix(FromUtf8(pages::kRecoveryShareSuffix));
+    ui->SpinEdit1->setValue(pages::kRecoveryShareDefault);
 }
 
 // ---- Welcome page ----
@@ -490,6 +501,11 @@ void TForm1::Button7Click() {
     ShowModeless(Form2);
 }
 
+void TForm1::CheckBox1Click() {
+    pages::CheckRecoveryData(splitEnabled_, ui->CheckBox1->isChecked());
+    ApplySplitPageEnabled();
+}
+
 void TForm1::Button15Click() {
     fendrel::ui::ShowingErrors(
         [this] { ui->Edit7->setText(FromUtf8(pages::PieceNameTemplate(Utf8(ui->Edit4), Utf8(ui->Edit8)))); });
@@ -504,6 +520,8 @@ void TForm1::Split() {
     const fendrel::ui::OverrideCursor busy(Qt::WaitCursor);
     const pages::SplitRequest request = pages::ReadSplitFields(
         {Utf8(ui->Edit1), Utf8(ui->Edit4), Utf8(ui->Edit8), Utf8(ui->Edit2), Utf8(ui->Edit3)});
+    fendrel::SplitOptions options;
+    options.recoveryPercent = pages::ReadRecoveryShare({ui->CheckBox1->isChecked(), Utf8(ui->SpinEdit1->text())});
     ui->Button15->click();
     if (const auto question = pages::SplitReplaceQuestion(request.nameTemplate, request.targetFolder);
         question && !fendrel::ui::AskYesNo(FromUtf8(*question))) {
@@ -513,7 +531,7 @@ void TForm1::Split() {
     const JobEnd end = RunJob(
         *ui->Panel1, *ui->Button2, *ui->ProgressBar1, pages::JobKind::Split, [&](fendrel::TProgressBar& progress) {
             made = fendrel::SplitIntoPieces(request.sourcePath, request.pieceSize, request.nameTemplate,
-                                            request.targetFolder, progress);
+                                            request.targetFolder, progress, options);
         });
     if (end == JobEnd::Cancelled) {
         return;
@@ -522,9 +540,10 @@ void TForm1::Split() {
     ui->ProgressBar1->setValue(0);
     const std::string firstPiece =
         fendrel::JoinPath(request.targetFolder, fendrel::PieceFileName(request.nameTemplate, 1));
-    fendrel::ui::ShowResult(FromUtf8(pages::SplitSucceededText({request.nameTemplate, request.targetFolder,
-                                                                made.pieces, made.bytes, request.pieceSize})),
-                            FromUtf8(pages::FolderToOpen(firstPiece)));
+    fendrel::ui::ShowResult(
+        FromUtf8(pages::SplitSucceededText({request.nameTemplate, request.targetFolder, made.pieces, made.bytes,
+                                            request.pieceSize, made.recoveryFiles})),
+        FromUtf8(pages::FolderToOpen(firstPiece)));
 }
 
 void TForm1::Button2Click() {
@@ -623,7 +642,7 @@ void TForm1::Combine() {
         return;
     }
     ui->Button11->click();
-    fendrel::ui::ShowResult(FromUtf8(pages::JoinSucceededText(output, joined, checksumFile)),
+    fendrel::ui::ShowResult(FromUtf8(pages::JoinSucceededText(output, joined, checksumFile, job_.PiecesRebuilt())),
                             FromUtf8(pages::FolderToOpen(output)));
 }
 

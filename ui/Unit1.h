@@ -49,6 +49,7 @@ public:
     void GroupBox2Click();
     void Button16Click();
     void Button7Click();
+    void CheckBox1Click();
     void Button15Click();
     void Button1Click();
     void Button2Click();
@@ -91,6 +92,7 @@ private:
     void ShowIdleBar(QProgressBar& bar, int position);
     void SetStatus(const fendrel::pages::Status& status);
     void ApplySplitPageEnabled();
+    void ShowRecoveryShareField();
     void ChooseSource();
     void Split();
     void Combine();

@@ -50,6 +50,29 @@ TEST(SplitMessage, TellsThePiecesTheirSizeAndFolder) {
             folder + ".\nThe checksum file big.iso.sha256 lies beside them.");
 }
 
+TEST(SplitMessage, NamesTheRecoveryFilesWritten) {
+    const std::string before = "All operations were succesfull!\n\n\"notes\", 10 bytes, was cut into 1 piece, "
+                               "notes.001, in the folder " +
+                               QuotedPath("/m") + ".\nThe checksum file notes.sha256 lies beside them.";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"notes.par2"},
+         "\nThe recovery file notes.par2 lies beside them too: a join rebuilds damaged or lost "
+         "pieces from it."},
+        {{"notes.par2", "notes.vol0+1.par2"},
+         "\nThe recovery files notes.par2 and notes.vol0+1.par2 lie beside them too: a join rebuilds damaged or "
+         "lost pieces from them."},
+        {{"a.par2", "a.vol0+1.par2", "a.vol1+2.par2", "a.vol3+4.par2"},
+         "\nThe recovery files a.par2, a.vol0+1.par2, a.vol1+2.par2 and a.vol3+4.par2 lie beside them too: a join "
+         "rebuilds damaged or lost pieces from them."},
+        {{"a.vol0+1.par2", "a.vol1+2.par2", "a.vol3+4.par2", "a.vol7+8.par2", "a.par2"},
+         "\nThe recovery files a.par2, a.vol0+1.par2, a.vol1+2.par2 and 2 more lie beside them too: a join "
+         "rebuilds damaged or lost pieces from them."},
+    };
+    for (const auto& [files, added] : cases) {
+        EXPECT_EQ(SplitSucceededText({"notes", "/m", 1, 10, 100, files}), before + added);
+    }
+}
+
 TEST(JoinMessage, SaysWhetherTheChecksumFileProvedIt) {
     const TestFolder folder;
     const std::string firstPiece = folder.Path("holiday.avi.001");
@@ -64,6 +87,18 @@ TEST(JoinMessage, SaysWhetherTheChecksumFileProvedIt) {
     EXPECT_EQ(JoinSucceededText(folder.Path("holiday.avi"), 1000, std::nullopt),
               "All operations were succesfull!\n\n" + output +
                   ", 1000 bytes, was joined without a check: there was no checksum file to check it against.");
+}
+
+TEST(JoinMessage, NamesThePiecesRebuiltFromRecoveryData) {
+    const std::string joined = "All operations were succesfull!\n\n" + QuotedPath("/m/holiday.avi") +
+                               ", 1000 bytes, was joined and checked against holiday.avi.sha256.";
+    EXPECT_EQ(JoinSucceededText("/m/holiday.avi", 1000, "holiday.avi.sha256", {}), joined);
+    EXPECT_EQ(JoinSucceededText("/m/holiday.avi", 1000, "holiday.avi.sha256", {"holiday.avi.002"}),
+              joined + "\nFirst rebuilt from the recovery data, damaged or missing: holiday.avi.002.");
+    EXPECT_EQ(
+        JoinSucceededText("/m/holiday.avi", 1000, "holiday.avi.sha256", {"holiday.avi.002", "holiday.avi.005"}),
+        joined + "\nFirst rebuilt from the recovery data, damaged or missing: holiday.avi.002 and "
+                 "holiday.avi.005.");
 }
 
 TEST(OpenFolder, IsTheFolderThatHoldsTheFile) {

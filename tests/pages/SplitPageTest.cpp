@@ -52,18 +52,50 @@ TEST(StepOne, TellsAMissingFileFromAMissingFolder) {
 
 TEST(SplitPageControls, StepOneUnlocksStepTwoAndTheOtherHandlersOnlyTheFieldsTheyName) {
     SplitPageEnabled enabled;
-    EXPECT_EQ(enabled, (SplitPageEnabled{false, false, false, false, true, true}));
+    EXPECT_EQ(enabled, (SplitPageEnabled{false, false, false, false, true, true, false}));
 
     SplitPageEnabled sizeOnly;
     EnableSizeField(sizeOnly);
-    EXPECT_EQ(sizeOnly, (SplitPageEnabled{false, false, true, false, true, true}));
+    EXPECT_EQ(sizeOnly, (SplitPageEnabled{false, false, true, false, true, true, false}));
 
-    SplitPageEnabled fromSizes{false, false, false, false, false, false};
+    SplitPageEnabled fromSizes{false, false, false, false, false, false, false};
     EnableForStandardSizes(fromSizes);
-    EXPECT_EQ(fromSizes, (SplitPageEnabled{false, false, true, false, true, true}));
+    EXPECT_EQ(fromSizes, (SplitPageEnabled{false, false, true, false, true, true, false}));
 
     UnlockStepTwo(enabled);
-    EXPECT_EQ(enabled, (SplitPageEnabled{true, true, true, true, true, true}));
+    EXPECT_EQ(enabled, (SplitPageEnabled{true, true, true, true, true, true, false}));
+}
+
+TEST(SplitPageControls, TheRecoveryShareFollowsItsBoxAndNothingElse) {
+    SplitPageEnabled enabled;
+    CheckRecoveryData(enabled, true);
+    EXPECT_EQ(enabled, (SplitPageEnabled{false, false, false, false, true, true, true}));
+    UnlockStepTwo(enabled);
+    EnableForStandardSizes(enabled);
+    EXPECT_TRUE(enabled.SpinEdit1);
+    CheckRecoveryData(enabled, false);
+    EXPECT_EQ(enabled, (SplitPageEnabled{true, true, true, true, true, true, false}));
+}
+
+TEST(RecoveryShare, IsAWholePercentageFromOneToAHundredReadOnlyWhenChecked) {
+    EXPECT_EQ(RecoveryShareText(kRecoveryShareDefault), "10 %");
+    EXPECT_EQ(RecoveryShareText(kRecoveryShareMost), "100 %");
+    const std::pair<std::string, int> accepted[] = {
+        {"10 %", 10}, {"10%", 10}, {"10", 10}, {" 7 % ", 7}, {"1 %", 1}, {"100 %", 100}, {"010", 10},
+    };
+    for (const auto& [text, percent] : accepted) {
+        EXPECT_EQ(ReadRecoveryShare({true, text}), percent) << text;
+    }
+    for (const std::string text : {"", "%", "0 %", "101 %", "-5", "+5", "2.5 %", "10 %%", "ten", "0x10", "1 0"}) {
+        EXPECT_EQ(ErrorOf([&] {
+                      ReadRecoveryShare({true, text});
+                  }),
+                  "'" + text + "' is not a share of recovery data: give a whole percentage from 1 to 100")
+            << text;
+    }
+    // A clear box asks for none, whatever the field holds.
+    EXPECT_EQ(ReadRecoveryShare({false, "10 %"}), 0);
+    EXPECT_EQ(ReadRecoveryShare({false, "ten"}), 0);
 }
 
 TEST(SplitFields, TheTemplateIsTheNameAndTheFileTypeTwice) {

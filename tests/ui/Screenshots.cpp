@@ -8,6 +8,7 @@
 #include "ui/Unit3.h"
 #include "ui/Unit4.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
     Click(Form1, "Button3");
     Form1->findChild<QLineEdit*>("Edit4")->setText(QStringLiteral("holiday"));
     Form1->Edit2()->setText(QStringLiteral("1457664"));
+    Form1->findChild<QCheckBox*>("CheckBox1")->setChecked(true);
     Save(Form1, folder, QStringLiteral("split.png"));
     SaveDarkPage(folder, QStringLiteral("dark.png"));
     SaveNextBox(folder, QStringLiteral("result.png"));

@@ -9,6 +9,7 @@
 
 #include "engine/Error.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -18,6 +19,8 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSpinBox>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -85,6 +88,21 @@ private:
         Click(Form1, "Button1");
         disconnect(watch);
         return job;
+    }
+    QCheckBox* RecoveryBox() const { return Find<QCheckBox>(Form1, "CheckBox1"); }
+    QSpinBox* RecoveryShare() const { return Find<QSpinBox>(Form1, "SpinEdit1"); }
+    // A split of holiday.avi (1000 bytes) into pieces of 300, with "Add recovery data" as given;
+    // the box is clear again afterwards.
+    void SplitHoliday(ModalAnswers& answers, bool recovery, int share) {
+        Click(Form1, "Button4");
+        ChooseSource(answers, QStringLiteral("holiday.avi"), 1000);
+        Field("Edit2")->setText(QStringLiteral("300"));
+        const auto clear = qScopeGuard([this] { RecoveryBox()->setChecked(false); });
+        if (recovery) {
+            QTest::mouseClick(RecoveryBox(), Qt::LeftButton, {}, QPoint(6, RecoveryBox()->height() / 2));
+            RecoveryShare()->setValue(share);
+        }
+        Click(Form1, "Button1");
     }
     QStringList FilesInFolder() const {
         return QDir(folder->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -287,6 +305,81 @@ private slots:
         QVERIFY(answers.boxes.at(0).welcomeShown);
         QCOMPARE(Bar("ProgressBar1")->value(), 0);
         QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
+    void theRecoveryShareFollowsItsBoxBelowStepThree() {
+        Click(Form1, "Button4");
+        QVERIFY(!RecoveryBox()->isChecked());
+        QCOMPARE(RecoveryBox()->text(), QStringLiteral("Add recovery data"));
+        QVERIFY(!RecoveryShare()->isEnabled());
+        QCOMPARE(RecoveryShare()->text(), QStringLiteral("10 %"));
+        QCOMPARE(RecoveryShare()->minimum(), 1);
+        QCOMPARE(RecoveryShare()->maximum(), 100);
+        QTest::mouseClick(RecoveryBox(), Qt::LeftButton, {}, QPoint(6, RecoveryBox()->height() / 2));
+        QVERIFY(RecoveryBox()->isChecked());
+        QVERIFY(RecoveryShare()->isEnabled());
+        QTest::keyClick(RecoveryBox(), Qt::Key_Space);
+        QVERIFY(!RecoveryShare()->isEnabled());
+        // Within Step 3, below its field and button, overlapping none of the page's controls.
+        QWidget* stepThree = Page("GroupBox3");
+        for (QWidget* added : {static_cast<QWidget*>(RecoveryBox()), static_cast<QWidget*>(RecoveryShare())}) {
+            QCOMPARE(added->parentWidget(), stepThree);
+            QVERIFY(stepThree->rect().contains(added->geometry()));
+            for (const char* control : {"Edit3", "Button7"}) {
+                QVERIFY2(!added->geometry().intersects(Page(control)->geometry()), control);
+            }
+        }
+        QVERIFY(!RecoveryBox()->geometry().intersects(RecoveryShare()->geometry()));
+    }
+
+    void aSplitWritesRecoveryFilesOnlyWhenAskedAndNamesThem() {
+        ModalAnswers answers;
+        SplitHoliday(answers, false, 10);
+        QCOMPARE(FilesInFolder().filter(QStringLiteral(".par2")), QStringList());
+        QVERIFY(answers.Texts().value(0).endsWith(QStringLiteral("holiday.avi.sha256 lies beside them.")));
+
+        answers.questionAnswers = {true, true}; // replace the set, twice
+        SplitHoliday(answers, true, 50);
+        const QStringList recoveryFiles = FilesInFolder().filter(QStringLiteral(".par2"));
+        QVERIFY2(recoveryFiles.size() >= 2, qPrintable(recoveryFiles.join(' ')));
+        QVERIFY(recoveryFiles.contains(QStringLiteral("holiday.avi.par2")));
+        const QString told = answers.Texts().value(1);
+        // The index file first, then the volumes; past four names, the first three and a count.
+        const qsizetype listed = recoveryFiles.size() > 4 ? 3 : recoveryFiles.size();
+        QVERIFY2(
+            told.contains(QStringLiteral("\nThe recovery files holiday.avi.par2, holiday.avi.vol000+01.par2")),
+            qPrintable(told));
+        QCOMPARE(told.contains(QStringLiteral(" and %1 more lie").arg(recoveryFiles.size() - listed)),
+                 listed < recoveryFiles.size());
+        for (const QString& file : recoveryFiles.mid(0, listed)) {
+            QVERIFY2(told.contains(file), qPrintable(file));
+        }
+        QVERIFY(told.endsWith(
+            QStringLiteral("lie beside them too: a join rebuilds damaged or lost pieces from them.")));
+        QVERIFY(!RecoveryShare()->isEnabled());
+
+        // A split of the same set without the box removes the recovery files of the earlier one.
+        SplitHoliday(answers, false, 10);
+        QCOMPARE(FilesInFolder().filter(QStringLiteral(".par2")), QStringList());
+    }
+
+    void aJoinRebuildsADamagedPieceAndSaysSo() {
+        ModalAnswers answers;
+        SplitHoliday(answers, true, 50);
+        QVERIFY(QFile::remove(Path(QStringLiteral("holiday.avi"))));
+        WriteBytes(Path(QStringLiteral("holiday.avi.002")), QByteArray(300, 'x'));
+        Click(Form1, "Button5");
+        answers.fileAnswers.push_back(Path(QStringLiteral("holiday.avi.001")));
+        Click(Form1, "Button9");
+        Click(Form1, "Button12");
+
+        QCOMPARE(ReadBytes(Path(QStringLiteral("holiday.avi"))), QByteArray(1000, 'q'));
+        QCOMPARE(ReadBytes(Path(QStringLiteral("holiday.avi.002"))), QByteArray(300, 'q'));
+        QCOMPARE(answers.Texts().value(1),
+                 QStringLiteral("All operations were succesfull!\n\n\"%1\", 1000 bytes, was joined and checked "
+                                "against holiday.avi.sha256.\nFirst rebuilt from the recovery data, damaged or "
+                                "missing: holiday.avi.002.")
+                     .arg(Path(QStringLiteral("holiday.avi"))));
     }
 
     void templateIsTheNameAndTheFileTypeTwice_data() {
@@ -958,7 +1051,7 @@ private slots:
         for (QWidget* control : window->findChildren<QWidget*>()) {
             auto* label = qobject_cast<QLabel*>(control);
             auto* field = qobject_cast<QLineEdit*>(control);
-            auto* button = qobject_cast<QPushButton*>(control);
+            auto* button = qobject_cast<QAbstractButton*>(control); // check boxes too
             auto* group = qobject_cast<QGroupBox*>(control);
             const QString text = label    ? label->text()
                                  : field  ? field->text()
@@ -972,6 +1065,11 @@ private slots:
             if (group != nullptr) { // the title, above the frame's top line
                 area =
                     QRect(8, 0, group->fontMetrics().horizontalAdvance(text) + 4, group->fontMetrics().height());
+            }
+            if (auto* box = qobject_cast<QCheckBox*>(control)) { // the text, beside the indicator
+                QStyleOptionButton option;
+                option.initFrom(box);
+                area = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
             }
             area = QRect(control->mapTo(window, area.topLeft()), area.size()).intersected(shown.rect());
             ++checked;
