@@ -44,7 +44,11 @@ for piece in 104857600 1457664; do
             "$cli repair $work/ours/source.001 --quiet" \
             "par2 repair -q -q $work/theirs/source.par2" \
             "rm -f $work/ours/source.005 $work/theirs/source.005; sync"
-        cmp "$work/ours/source.005" "$work/theirs/source.005"
+        # The clean-up before the last run took the piece away again: rebuilt once more, and checked.
+        "$cli" repair "$work/ours/source.001" --quiet >/dev/null
+        "$cli" join "$work/ours/source.001" "$work/joined" --quiet >/dev/null
+        cmp "$work/source" "$work/joined"
+        rm -f "$work/joined"
     fi
     rm -f "$work"/ours/* "$work"/theirs/*
 done
