@@ -205,7 +205,9 @@ void TForm1::WatchFields() {
             }
         });
     };
-    for (QLineEdit* field : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit8, ui->Edit9, ui->Edit12}) {
+    // The share field's own text field: Enter there splits with the share as typed.
+    for (QLineEdit* field : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit8, ui->Edit9, ui->Edit12,
+                             ui->SpinEdit1->findChild<QLineEdit*>()}) {
         pressOnEnter(field, ui->Button1);
     }
     for (QLineEdit* field : {ui->Edit5, ui->Edit6, ui->Edit10, ui->Edit11}) {

@@ -363,6 +363,30 @@ private slots:
         QCOMPARE(FilesInFolder().filter(QStringLiteral(".par2")), QStringList());
     }
 
+    void enterInTheShareFieldSplitsWithTheShareTyped() {
+        ModalAnswers answers;
+        Click(Form1, "Button4");
+        ChooseSource(answers, QStringLiteral("a.bin"), 1000);
+        Field("Edit2")->setText(QStringLiteral("500"));
+        const auto clear = qScopeGuard([this] { RecoveryBox()->setChecked(false); });
+        QTest::keyClick(RecoveryBox(), Qt::Key_Space);
+        RecoveryShare()->selectAll();
+        QTest::keyClicks(RecoveryShare(), QStringLiteral("100"));
+        QTest::keyClick(RecoveryShare(), Qt::Key_Return);
+        QCOMPARE(answers.Headlines(), QStringList{QStringLiteral("All operations were succesfull!")});
+        QCOMPARE(RecoveryShare()->value(), 100);
+        QVERIFY(QFile::exists(Path(QStringLiteral("a.bin.par2"))));
+        // 100 %: both pieces lost, the set is still rebuilt and joined.
+        QVERIFY(QFile::remove(Path(QStringLiteral("a.bin.001"))));
+        QVERIFY(QFile::remove(Path(QStringLiteral("a.bin.002"))));
+        QVERIFY(QFile::remove(Path(QStringLiteral("a.bin"))));
+        Click(Form1, "Button5");
+        Field("Edit5")->setText(Path(QStringLiteral("a.bin.001")));
+        Field("Edit6")->setText(Path(QStringLiteral("joined")));
+        QTest::keyClick(Field("Edit5"), Qt::Key_Enter);
+        QCOMPARE(ReadBytes(Path(QStringLiteral("joined"))), QByteArray(1000, 'q'));
+    }
+
     void aJoinRebuildsADamagedPieceAndSaysSo() {
         ModalAnswers answers;
         SplitHoliday(answers, true, 50);
