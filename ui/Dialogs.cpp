@@ -1,11 +1,18 @@
 #include "ui/Dialogs.h"
 
 #include "ui/OverrideCursor.h"
+#include "ui/PageText.h"
+
+#include "pages/Placement.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QUrl>
 #include <algorithm>
 
 namespace fendrel::ui {
@@ -21,6 +28,18 @@ std::function<bool(const QString&)>& QuestionHook() {
     return hook;
 }
 
+std::function<bool(const QString&)>& FolderOpenerHook() {
+    static std::function<bool(const QString&)> hook;
+    return hook;
+}
+
+bool OpenFolder(const QString& folder) {
+    if (FolderOpenerHook()) {
+        return FolderOpenerHook()(folder);
+    }
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
 std::function<std::optional<QString>(const DialogRequest&)>& FileDialogHook() {
     static std::function<std::optional<QString>(const DialogRequest&)> hook;
     return hook;
@@ -33,19 +52,39 @@ void ShowBox(BoxKind kind, const QString& text) {
     }
     // The normal arrow while the box is open, whatever the caller had set.
     const OverrideCursor arrow(Qt::ArrowCursor);
-    QMessageBox box(kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon, kApplicationTitle, text,
-                    QMessageBox::Ok);
+    QMessageBox box(kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
+                    FromUtf8(pages::kApplicationTitle), text, QMessageBox::Ok);
     box.exec();
 }
 
 } // namespace
+
+void ShowResult(const QString& text, const QString& folder) {
+    if (BoxHook()) {
+        BoxHook()(BoxKind::Result, text);
+        return;
+    }
+    const OverrideCursor arrow(Qt::ArrowCursor);
+    QMessageBox box(QMessageBox::NoIcon, FromUtf8(pages::kApplicationTitle), text, QMessageBox::Ok);
+    QPushButton* openFolder = box.addButton(QStringLiteral("Open folder"), QMessageBox::ActionRole);
+    openFolder->setObjectName(QStringLiteral("OpenFolder"));
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    if (box.clickedButton() == openFolder && !OpenFolder(folder)) {
+        ShowErrorBox(FromUtf8(pages::CannotOpenFolderText(Utf8(folder))));
+    }
+}
+
+void SetFolderOpenerHook(std::function<bool(const QString&)> hook) {
+    FolderOpenerHook() = std::move(hook);
+}
 
 void ShowMessage(const QString& text) {
     ShowBox(BoxKind::Message, text);
 }
 
 void ShowErrorBox(const QString& text) {
-    ShowBox(BoxKind::Error, ErrorBoxText(text));
+    ShowBox(BoxKind::Error, FromUtf8(pages::ErrorBoxText(Utf8(text))));
 }
 
 void ShowingErrors(const std::function<void()>& work) {
@@ -54,13 +93,6 @@ void ShowingErrors(const std::function<void()>& work) {
     } catch (const std::exception& error) {
         ShowErrorBox(QString::fromUtf8(error.what()));
     }
-}
-
-QString ErrorBoxText(const QString& text) {
-    if (text.isEmpty() || text.back() <= QChar('.')) {
-        return text;
-    }
-    return text + QChar('.');
 }
 
 void SetBoxHook(std::function<void(BoxKind, const QString&)> hook) {
@@ -72,7 +104,8 @@ bool AskYesNo(const QString& text) {
         return QuestionHook()(text);
     }
     const OverrideCursor arrow(Qt::ArrowCursor);
-    QMessageBox box(QMessageBox::NoIcon, kApplicationTitle, text, QMessageBox::Yes | QMessageBox::No);
+    QMessageBox box(QMessageBox::NoIcon, FromUtf8(pages::kApplicationTitle), text,
+                    QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
@@ -85,8 +118,8 @@ void SetFileDialogHook(std::function<std::optional<QString>(const DialogRequest&
     FileDialogHook() = std::move(hook);
 }
 
-TFileDialog::TFileDialog(DialogKind kind, QString title, QString filter)
-    : kind_(kind), title_(std::move(title)), filter_(std::move(filter)) {}
+TFileDialog::TFileDialog(DialogKind kind, const pages::FileDialogText& text)
+    : kind_(kind), title_(FromUtf8(text.title)), filter_(QtFilter(text.filter)) {}
 
 bool TFileDialog::Execute(QWidget* parent) {
     const std::optional<QString> chosen =
@@ -116,6 +149,22 @@ void ShowModeless(QWidget* window) {
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+void PlaceOnItsScreen(QWidget* window, const QPoint& designed) {
+    const QScreen* screen = QGuiApplication::screenAt(designed);
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen == nullptr) {
+        window->move(designed);
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const QSize frame = window->frameGeometry().size();
+    const pages::Rect placed = pages::PlaceOnScreen({designed.x(), designed.y(), frame.width(), frame.height()},
+                                                    {area.x(), area.y(), area.width(), area.height()});
+    window->move(placed.left, placed.top);
 }
 
 void CentreOnFirstShow(QWidget* window, const QWidget* over, bool& placed) {

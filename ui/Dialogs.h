@@ -2,6 +2,9 @@
 // The program's modal boxes and file dialogs, each behind one seam so that tests can
 // answer them and read what was shown.
 
+#include "pages/Texts.h"
+
+#include <QPoint>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -10,25 +13,27 @@ class QWidget;
 
 namespace fendrel::ui {
 
-// The caption of every box, and the name the taskbar shows.
-inline const QString kApplicationTitle = QStringLiteral("Quillmoor Fendrel");
-
-enum class BoxKind { Message, Error };
+enum class BoxKind { Message, Error, Result };
 
 // The program's own message: the text, no icon, one OK, centred on the screen. While it is
 // open the pointer is the normal arrow, whatever the caller had set.
 void ShowMessage(const QString& text);
 
-// The application-wide error box: the text with a full stop added by ErrorBoxText, the
+// What a split or join made: the text, no icon, OK (the default) and "Open folder", which
+// shows `folder` in the desktop's file manager and closes the box.
+void ShowResult(const QString& text, const QString& folder);
+
+// Tests put a function here to receive the folders "Open folder" would show, instead of
+// showing them; it returns whether the folder could be shown. Empty restores the file manager.
+void SetFolderOpenerHook(std::function<bool(const QString&)> hook);
+
+// The application-wide error box: the text with a full stop added by pages::ErrorBoxText, the
 // error icon and one OK.
 void ShowErrorBox(const QString& text);
 
 // Runs a handler's work and shows what it throws in the error box, so that no exception
 // leaves a handler through the event loop.
 void ShowingErrors(const std::function<void()>& work);
-
-// A full stop is added unless the text is empty or ends in a character no greater than '.'.
-QString ErrorBoxText(const QString& text);
 
 // Tests put a function here to receive every box instead of showing it; empty restores boxes.
 void SetBoxHook(std::function<void(BoxKind, const QString&)> hook);
@@ -58,7 +63,7 @@ void SetFileDialogHook(std::function<std::optional<QString>(const DialogRequest&
 // or, after a cancel, whatever it held before.
 class TFileDialog {
 public:
-    TFileDialog(DialogKind kind, QString title, QString filter);
+    TFileDialog(DialogKind kind, const pages::FileDialogText& text);
     bool Execute(QWidget* parent);
 
     QString FileName;
@@ -74,6 +79,10 @@ private:
 
 // Makes a secondary window visible and brings it to the front; one already open only comes forward.
 void ShowModeless(QWidget* window);
+
+// Moves a window with a designed place there, or, where it would not fit on the screen that
+// holds that place, the least way onto that screen (pages::PlaceOnScreen).
+void PlaceOnItsScreen(QWidget* window, const QPoint& designed);
 
 // The first time a window is shown (`placed` false), centres it on `over`, never at a negative
 // screen coordinate, and sets `placed`; later showings keep wherever the user left it.

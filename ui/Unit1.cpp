@@ -1,44 +1,49 @@
 #include "ui/Unit1.h"
 
-#include "ui/Artwork.h"
-#include "engine/FileStream.h"
-#include "ui/IntegerText.h"
 #include "engine/Joiner.h"
-#include "ui/OverrideCursor.h"
 #include "engine/PieceNames.h"
 #include "engine/Splitter.h"
+#include "pages/CombinePage.h"
+#include "pages/Defaults.h"
+#include "pages/Outcome.h"
+#include "pages/SplitPage.h"
+#include "ui/Artwork.h"
+#include "ui/OverrideCursor.h"
+#include "ui/PageText.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 #include "ui/Unit4.h"
 #include "ui_Unit1.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QShortcut>
+#include <QUrl>
 #include <optional>
 
 TForm1* Form1 = nullptr;
 
 namespace {
 
+namespace pages = fendrel::pages;
 using fendrel::ui::DialogKind;
+using fendrel::ui::FromUtf8;
 using fendrel::ui::ShowMessage;
 using fendrel::ui::ShowModeless;
 
-const QString kSucceeded = QStringLiteral("All operations were succesfull!");
-const QString kFailed = QStringLiteral("There was a error! Please try again!");
-const QString kStopAndQuit = QStringLiteral("A split or join is still running. Stop it and quit?");
-const QColor kAwaitingColour(255, 0, 0);
-const QColor kReadyColour(0, 128, 0);
 const QPoint kDesignedPlace(345, 190);
+// What an idle bar shows: its percentage.
+const QString kIdleBarFormat = QStringLiteral("%p %");
 
 std::string Utf8(const QLineEdit* field) {
     return field->text().toStdString();
 }
 
-QString FromUtf8(const std::string& text) {
-    return QString::fromStdString(text);
+std::string Utf8(const QString& text) {
+    return text.toStdString();
 }
 
 // A page while its job runs: every control locked but the Reset button, which reads "Cancel",
@@ -48,7 +53,7 @@ public:
     PageLock(QWidget& page, QPushButton& resetButton, QShortcut& cancelKey)
         : resetButton_(resetButton), cancelKey_(cancelKey), resetText_(resetButton.text()) {
         LockAllBut(page, resetButton);
-        resetButton_.setText(QStringLiteral("Cancel"));
+        resetButton_.setText(FromUtf8(pages::kCancelCaption));
         cancelKey_.setEnabled(true);
     }
     ~PageLock() {
@@ -112,20 +117,17 @@ private:
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      ui(std::make_unique<Ui::TForm1>()),
-      OpenDialog1(DialogKind::Open, QStringLiteral("Choose your File:"), QStringLiteral("All Files (*)")),
-      OpenDialog2(DialogKind::Open, QStringLiteral("Choose location of first piece of file:"),
-                  QStringLiteral("First piece (*.001);;All Files (*)")),
-      SaveDialog1(DialogKind::Save, QStringLiteral("Save this combined file as:"), QString()),
+      ui(std::make_unique<Ui::TForm1>()), OpenDialog1(DialogKind::Open, pages::kOpenDialog1),
+      OpenDialog2(DialogKind::Open, pages::kOpenDialog2), SaveDialog1(DialogKind::Save, pages::kSaveDialog1),
       cancelKey_(new QShortcut(QKeySequence(Qt::Key_Escape), this)) {
     ui->setupUi(this);
     cancelKey_->setEnabled(false);
     connect(cancelKey_, &QShortcut::activated, this, [this] { job_.Cancel(); });
     ui->Image1->setPixmap(fendrel::ui::BannerPicture());
     setFixedSize(size());
-    move(kDesignedPlace);
+    fendrel::ui::PlaceOnItsScreen(this, kDesignedPlace);
     for (QLabel* label : findChildren<QLabel*>()) {
-        if (label != ui->Image1) {
+        if (label != ui->Image1 && label != ui->PieceCount) {
             label->adjustSize();
         }
     }
@@ -135,9 +137,21 @@ TForm1::TForm1(QWidget* parent)
     ui->Panel1->hide();
     ui->Panel5->hide();
     ui->Panel3->raise();
-    SetStatus(kAwaitingColour, QStringLiteral("Insert information !!!"));
+    ui->Label20->setText(FromUtf8(pages::kPleaseWait));
+    ShowRecoveryShareField();
+    SetStatus(pages::kStatusAsLaidOut);
+    ApplySplitPageEnabled();
+    ApplyButtonColours();
+    ApplyToolTips();
     ConnectHandlers();
     WatchFields();
+    // A file dropped anywhere on a page comes to the window, instead of being pasted into a
+    // field as a URL.
+    setAcceptDrops(true);
+    for (QWidget* field : findChildren<QLineEdit*>()) {
+        field->setAcceptDrops(false);
+    }
+    ui->Memo1->setAcceptDrops(false);
 }
 
 TForm1::~TForm1() = default;
@@ -159,6 +173,7 @@ void TForm1::ConnectHandlers() {
     connect(ui->Button16, &QPushButton::clicked, this, &TForm1::Button16Click);
     connect(ui->Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
     connect(ui->Button15, &QPushButton::clicked, this, &TForm1::Button15Click);
+    connect(ui->CheckBox1, &QCheckBox::toggled, this, &TForm1::CheckBox1Click);
     connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(ui->Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
@@ -172,10 +187,16 @@ void TForm1::ConnectHandlers() {
 }
 
 // Clicks on Edit4 and GroupBox2 come through eventFilter. Enter (without Shift, Ctrl or Alt)
-// in a page's field clicks the page's own button.
+// in a page's field clicks the page's own button; in the first piece's field, once the path
+// typed there has been read, so that the join starts from the page as it shows.
 void TForm1::WatchFields() {
     ui->GroupBox2->installEventFilter(this);
     ui->Edit4->installEventFilter(this);
+    connect(ui->Edit5, &QLineEdit::returnPressed, this, &TForm1::TakeTypedFirstPiece);
+    connect(ui->Edit5, &QLineEdit::editingFinished, this, &TForm1::TakeTypedFirstPiece);
+    for (QLineEdit* field : {ui->Edit1, ui->Edit2, ui->Edit12}) {
+        connect(field, &QLineEdit::textChanged, this, &TForm1::ShowPieceCount);
+    }
     const auto pressOnEnter = [this](QLineEdit* field, QPushButton* button) {
         connect(field, &QLineEdit::returnPressed, this, [button] {
             const Qt::KeyboardModifiers held = QGuiApplication::keyboardModifiers();
@@ -184,12 +205,27 @@ void TForm1::WatchFields() {
             }
         });
     };
-    for (QLineEdit* field : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit8, ui->Edit9, ui->Edit12}) {
+    // The share field's own text field: Enter there splits with the share as typed.
+    for (QLineEdit* field : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit8, ui->Edit9, ui->Edit12,
+                             ui->SpinEdit1->findChild<QLineEdit*>()}) {
         pressOnEnter(field, ui->Button1);
     }
     for (QLineEdit* field : {ui->Edit5, ui->Edit6, ui->Edit10, ui->Edit11}) {
         pressOnEnter(field, ui->Button12);
     }
+}
+
+void TForm1::ApplyToolTips() {
+    for (const pages::ControlTip& tip : pages::MainWindowTips()) {
+        findChild<QWidget*>(FromUtf8(tip.control))->setToolTip(FromUtf8(tip.tip));
+    }
+}
+
+// The standard sizes button's blue text is kept only where the system's buttons are light:
+// on a dark desktop's dark buttons it could not be read, and the system's own text colour is used.
+void TForm1::ApplyButtonColours() {
+    const bool lightButtons = QApplication::palette().color(QPalette::Button).lightness() >= 128;
+    ui->Button16->setStyleSheet(lightButtons ? QStringLiteral("color: rgb(0, 0, 255);") : QString());
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -204,14 +240,22 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+// Shown for the first time, the frame's size is known: the place is checked against the screen.
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (!placed_) {
+        placed_ = true;
+        fendrel::ui::PlaceOnItsScreen(this, kDesignedPlace);
+    }
     FormShow();
 }
 
-// Back from the task bar, the window is shown anew.
+// Back from the task bar, the window is shown anew; a new desktop palette is looked at again.
 void TForm1::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        ApplyButtonColours();
+    }
     if (event->type() == QEvent::WindowStateChange &&
         (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized) &&
         !(windowState() & Qt::WindowMinimized)) {
@@ -224,7 +268,7 @@ void TForm1::changeEvent(QEvent* event) {
 void TForm1::closeEvent(QCloseEvent* event) {
     if (job_.IsRunning()) {
         event->ignore();
-        if (fendrel::ui::AskYesNo(kStopAndQuit)) {
+        if (fendrel::ui::AskYesNo(FromUtf8(pages::kStopAndQuit))) {
             endAfterJob_ = true;
             job_.Cancel();
         }
@@ -234,26 +278,77 @@ void TForm1::closeEvent(QCloseEvent* event) {
     EndProgram();
 }
 
-bool TForm1::RunJob(QWidget& page, QPushButton& resetButton, QProgressBar& bar, fendrel::ui::BarSteps steps,
-                    const std::function<void(fendrel::TProgressBar&)>& job) {
-    bool finished = true;
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls() && !job_.IsRunning()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        paths.push_back(url.isLocalFile() ? Utf8(QDir::toNativeSeparators(url.toLocalFile())) : std::string());
+    }
+    event->acceptProposedAction();
+    TakeDrop(pages::ClassifyDrop(paths, ShownPage()));
+}
+
+void TForm1::TakeDrop(const pages::DropAction& drop) {
+    using Kind = pages::DropAction::Kind;
+    switch (drop.kind) {
+    case Kind::Refuse:
+        ShowMessage(FromUtf8(drop.text));
+        return;
+    case Kind::SplitSource:
+        if (ShownPage() != Page::Split) {
+            ui->Button4->click();
+        }
+        fendrel::ui::ShowingErrors([&] { UseSource(drop.path); });
+        return;
+    case Kind::FirstPiece:
+        if (ShownPage() != Page::Combine) {
+            ui->Button5->click();
+        }
+        UseFirstPiece(FromUtf8(drop.path));
+        return;
+    }
+}
+
+// A failed job leaves its bar at 0, and a cancelled one says so on it.
+TForm1::JobEnd TForm1::RunJob(QWidget& page, QPushButton& resetButton, QProgressBar& bar, pages::JobKind kind,
+                              const std::function<void(fendrel::TProgressBar&)>& job) {
+    JobEnd end = JobEnd::Finished;
     {
         const PageLock lock(page, resetButton, *cancelKey_);
         try {
-            job_.Run(bar, steps, job);
+            job_.Run(bar, kind, job);
         } catch (const fendrel::Cancelled&) {
-            finished = false;
+            end = JobEnd::Cancelled;
+        } catch (...) {
+            ShowIdleBar(bar, 0);
+            throw;
         }
+    }
+    if (end == JobEnd::Cancelled) {
+        bar.setValue(0);
+        bar.setFormat(FromUtf8(pages::kCancelled));
+    } else {
+        ShowIdleBar(bar, bar.value());
     }
     if (endAfterJob_) {
         EndProgram();
-        return false;
+        return JobEnd::Cancelled;
     }
-    return finished;
+    return end;
 }
 
-// exit(), not quit(): quit() first asks every window to close, and the About box and the
-// standard sizes window refuse, having no way to be closed but their buttons.
+void TForm1::ShowIdleBar(QProgressBar& bar, int position) {
+    bar.setValue(position);
+    bar.setFormat(kIdleBarFormat);
+}
+
+// exit(), not quit(): the program ends at once, whatever the other windows would answer to
+// being asked to close.
 void TForm1::EndProgram() {
     QCoreApplication::exit(0);
 }
@@ -281,10 +376,19 @@ void TForm1::ShowPage(Page page) {
     ui->Panel5->setVisible(page == Page::Combine);
 }
 
-// Back to the welcome page: the panels first, then the caption.
+TForm1::Page TForm1::ShownPage() const {
+    if (ui->Panel1->isVisibleTo(this)) {
+        return Page::Split;
+    }
+    return ui->Panel5->isVisibleTo(this) ? Page::Combine : Page::Welcome;
+}
+
+// Back to the welcome page: the panels first, then the caption. "Split file..." takes the
+// focus, as at start-up, so that Enter never lands on "Exit".
 void TForm1::ShowWelcomePage() {
     ShowPage(Page::Welcome);
-    setWindowTitle(QStringLiteral("Welcome"));
+    setWindowTitle(FromUtf8(pages::kWelcomeCaption));
+    ui->Button4->setFocus();
 }
 
 void TForm1::ClearSplitFields() {
@@ -297,14 +401,37 @@ void TForm1::ClearCombineFields() {
     for (QLineEdit* field : {ui->Edit5, ui->Edit6, ui->Edit10, ui->Edit11}) {
         field->clear();
     }
+    firstPieceRead_.clear();
 }
 
-void TForm1::SetStatus(const QColor& colour, const QString& text) {
-    QPalette palette = ui->Label22->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    ui->Label22->setPalette(palette);
-    ui->Label22->setText(text);
+void TForm1::ShowPieceCount() {
+    ui->PieceCount->setText(
+        FromUtf8(pages::PieceCountPreview(Utf8(ui->Edit1), Utf8(ui->Edit12), Utf8(ui->Edit2))));
+}
+
+// The colour through the label's own style sheet, which takes precedence over the page's black.
+void TForm1::SetStatus(const pages::Status& status) {
+    ui->Label22->setStyleSheet(QStringLiteral("color: %1;").arg(fendrel::ui::ToColour(status.colour).name()));
+    ui->Label22->setText(FromUtf8(status.text));
     ui->Label22->adjustSize();
+}
+
+void TForm1::ApplySplitPageEnabled() {
+    ui->GroupBox2->setEnabled(splitEnabled_.GroupBox2);
+    ui->Label6->setEnabled(splitEnabled_.Label6);
+    ui->Edit2->setEnabled(splitEnabled_.Edit2);
+    ui->Label7->setEnabled(splitEnabled_.Label7);
+    ui->Edit3->setEnabled(splitEnabled_.Edit3);
+    ui->Button7->setEnabled(splitEnabled_.Button7);
+    ui->SpinEdit1->setEnabled(splitEnabled_.SpinEdit1);
+}
+
+// "Add recovery data", clear, and its share field at the default, with its limits and suffix.
+void TForm1::ShowRecoveryShareField() {
+    ui->CheckBox1->setText(FromUtf8(pages::kRecoveryCaption));
+    ui->SpinEdit1->setRange(pages::kRecoveryShareLeast, pages::kRecoveryShareMost);
+    ui->SpinEdit1->setSuffix(FromUtf8(pages::kRecoveryShareSuffix));
+    ui->SpinEdit1->setValue(pages::kRecoveryShareDefault);
 }
 
 // ---- Welcome page ----
@@ -320,7 +447,7 @@ void TForm1::Button14Click() {
 // ---- Split page ----
 
 void TForm1::Button4Click() {
-    setWindowTitle(QStringLiteral("Action:Split file"));
+    setWindowTitle(FromUtf8(pages::kSplitCaption));
     ShowPage(Page::Split);
     ClearSplitFields();
 }
@@ -329,70 +456,96 @@ void TForm1::Button3Click() {
     fendrel::ui::ShowingErrors([this] { ChooseSource(); });
 }
 
+// A cancelled dialog changes nothing.
 void TForm1::ChooseSource() {
-    OpenDialog1.Execute(this);
-    const std::string path = OpenDialog1.FileName.toStdString();
-    // The whole 64-bit size: a 32-bit reading would show a 3 GiB file as negative.
-    const std::int64_t size = fendrel::SizeOfFile(path);
-    ui->Edit12->setText(QString::number(size));
-    ui->Edit8->setText(FromUtf8(fendrel::LastExtension(path)));
-    ui->Edit9->setText(FromUtf8(fendrel::FileNameOf(path)));
-    ui->Edit1->setText(OpenDialog1.FileName);
-    for (QWidget* control : {static_cast<QWidget*>(ui->GroupBox2), static_cast<QWidget*>(ui->Label6),
-                             static_cast<QWidget*>(ui->Edit2), static_cast<QWidget*>(ui->Label7)}) {
-        control->setEnabled(true);
+    if (OpenDialog1.Execute(this)) {
+        UseSource(Utf8(OpenDialog1.FileName));
+    }
+}
+
+// Step 1 on a file chosen or dropped; the name and the folder take their defaults unless the
+// user has typed them.
+void TForm1::UseSource(const std::string& path) {
+    const pages::SourceFacts source = pages::ReadSource(path);
+    ui->Edit12->setText(FromUtf8(source.sizeText));
+    ui->Edit8->setText(FromUtf8(source.fileType));
+    ui->Edit9->setText(FromUtf8(source.fileName));
+    ui->Edit1->setText(FromUtf8(source.path));
+    pages::UnlockStepTwo(splitEnabled_);
+    ApplySplitPageEnabled();
+    if (pages::TakesDefault(Utf8(ui->Edit4), nameDefault_)) {
+        nameDefault_ = pages::DefaultPieceName(source);
+        ui->Edit4->setText(FromUtf8(nameDefault_));
+    }
+    if (pages::TakesDefault(Utf8(ui->Edit3), folderDefault_)) {
+        folderDefault_ = pages::DefaultTargetFolder(source);
+        ui->Edit3->setText(FromUtf8(folderDefault_));
     }
 }
 
 void TForm1::Edit4Click() {
-    ui->Edit2->setEnabled(true);
+    pages::EnableSizeField(splitEnabled_);
+    ApplySplitPageEnabled();
 }
 
 void TForm1::GroupBox2Click() {
-    ui->Edit2->setEnabled(true);
+    pages::EnableSizeField(splitEnabled_);
+    ApplySplitPageEnabled();
 }
 
 void TForm1::Button16Click() {
     ShowModeless(Form4);
-    ui->Edit2->setEnabled(true);
-    ui->Edit3->setEnabled(true);
-    ui->Button7->setEnabled(true);
+    pages::EnableForStandardSizes(splitEnabled_);
+    ApplySplitPageEnabled();
 }
 
 void TForm1::Button7Click() {
     ShowModeless(Form2);
 }
 
+void TForm1::CheckBox1Click() {
+    pages::CheckRecoveryData(splitEnabled_, ui->CheckBox1->isChecked());
+    ApplySplitPageEnabled();
+}
+
 void TForm1::Button15Click() {
     fendrel::ui::ShowingErrors(
-        [this] { ui->Edit7->setText(FromUtf8(fendrel::NameTemplate(Utf8(ui->Edit4), Utf8(ui->Edit8)))); });
+        [this] { ui->Edit7->setText(FromUtf8(pages::PieceNameTemplate(Utf8(ui->Edit4), Utf8(ui->Edit8)))); });
 }
 
 void TForm1::Button1Click() {
     fendrel::ui::ShowingErrors([this] { Split(); });
 }
 
+// Pieces of an earlier set are replaced only after a Yes.
 void TForm1::Split() {
     const fendrel::ui::OverrideCursor busy(Qt::WaitCursor);
-    // Checked first, so that a name no file can bear stops the split with its own message.
-    fendrel::RequireUsablePieceName(Utf8(ui->Edit4));
+    const pages::SplitRequest request = pages::ReadSplitFields(
+        {Utf8(ui->Edit1), Utf8(ui->Edit4), Utf8(ui->Edit8), Utf8(ui->Edit2), Utf8(ui->Edit3)});
+    fendrel::SplitOptions options;
+    options.recoveryPercent = pages::ReadRecoveryShare({ui->CheckBox1->isChecked(), Utf8(ui->SpinEdit1->text())});
     ui->Button15->click();
-    const std::string targetFolder = Utf8(ui->Edit3);
-    const std::string nameTemplate = Utf8(ui->Edit7);
-    const std::int32_t pieceSize = fendrel::ui::StrToInt(Utf8(ui->Edit2));
-    const std::string sourcePath = Utf8(ui->Edit1);
-    bool failed = false;
-    const bool finished =
-        RunJob(*ui->Panel1, *ui->Button2, *ui->ProgressBar1, fendrel::ui::BarSteps::Split,
-               [&](fendrel::TProgressBar& progress) {
-                   failed = fendrel::SplitFile(sourcePath, pieceSize, nameTemplate, targetFolder, progress);
-               });
-    if (!finished) {
+    if (const auto question = pages::SplitReplaceQuestion(request.nameTemplate, request.targetFolder);
+        question && !fendrel::ui::AskYesNo(FromUtf8(*question))) {
+        return;
+    }
+    fendrel::SplitResult made{};
+    const JobEnd end = RunJob(
+        *ui->Panel1, *ui->Button2, *ui->ProgressBar1, pages::JobKind::Split, [&](fendrel::TProgressBar& progress) {
+            made = fendrel::SplitIntoPieces(request.sourcePath, request.pieceSize, request.nameTemplate,
+                                            request.targetFolder, progress, options);
+        });
+    if (end == JobEnd::Cancelled) {
         return;
     }
     ui->Button8->click();
     ui->ProgressBar1->setValue(0);
-    ShowMessage(failed ? kFailed : kSucceeded);
+    const std::string firstPiece =
+        fendrel::JoinPath(request.targetFolder, fendrel::PieceFileName(request.nameTemplate, 1));
+    fendrel::ui::ShowResult(
+        FromUtf8(pages::SplitSucceededText({request.nameTemplate, request.targetFolder, made.pieces, made.bytes,
+                                            request.pieceSize, made.recoveryFiles})),
+        FromUtf8(pages::FolderToOpen(firstPiece)));
 }
 
 void TForm1::Button2Click() {
@@ -401,7 +554,7 @@ void TForm1::Button2Click() {
         return;
     }
     ClearSplitFields();
-    ui->ProgressBar1->setValue(0);
+    ShowIdleBar(*ui->ProgressBar1, 0);
 }
 
 void TForm1::Button8Click() {
@@ -415,58 +568,84 @@ void TForm1::Button24Click() {
 // ---- Combine page ----
 
 void TForm1::Button5Click() {
-    setWindowTitle(QStringLiteral("Action:Combine files"));
+    setWindowTitle(FromUtf8(pages::kCombineCaption));
     ShowPage(Page::Combine);
     ClearCombineFields();
-    ui->ProgressBar2->setValue(0);
-    SetStatus(kAwaitingColour, QStringLiteral("Insert Information !!!"));
+    ShowIdleBar(*ui->ProgressBar2, 0);
+    SetStatus(pages::kStatusAwaitingInput);
 }
 
+// A cancelled dialog changes nothing.
 void TForm1::Button9Click() {
-    OpenDialog2.Execute(this);
-    const QString path = OpenDialog2.FileName;
+    if (OpenDialog2.Execute(this)) {
+        UseFirstPiece(OpenDialog2.FileName);
+    }
+}
+
+// Typed, chosen or dropped, the first piece's path is read alike; the output takes its default
+// unless the user has typed one, and with both paths there the page is ready.
+void TForm1::UseFirstPiece(const QString& path) {
     ui->Edit5->setText(path);
-    const std::string utf8Path = path.toStdString();
-    const QString extension = FromUtf8(fendrel::LastExtension(utf8Path));
-    const QString name = FromUtf8(fendrel::FileNameOf(utf8Path));
-    const QString fileName = name.left(name.size() - extension.size());
-    ui->Edit10->setText(fileName.right(4));
-    ui->Edit11->setText(fileName);
+    firstPieceRead_ = path;
+    const pages::FirstPieceFacts piece = pages::ReadFirstPiece(Utf8(path));
+    ui->Edit10->setText(FromUtf8(piece.fileType));
+    ui->Edit11->setText(FromUtf8(piece.fileName));
+    const std::string output = pages::DefaultOutput(Utf8(path));
+    if (!output.empty() && pages::TakesDefault(Utf8(ui->Edit6), outputDefault_)) {
+        outputDefault_ = output;
+        ui->Edit6->setText(FromUtf8(output));
+    }
+    if (!path.isEmpty() && !ui->Edit6->text().isEmpty()) {
+        SetStatus(pages::kStatusReady);
+    }
+}
+
+void TForm1::TakeTypedFirstPiece() {
+    if (ui->Edit5->text() != firstPieceRead_) {
+        UseFirstPiece(ui->Edit5->text());
+    }
 }
 
 void TForm1::Button10Click() {
-    SaveDialog1.FileName = ui->Edit11->text();
-    SaveDialog1.DefaultExt = ui->Edit10->text().right(3);
-    SaveDialog1.Execute(this);
+    const pages::OutputProposal proposal =
+        pages::ProposeOutput(Utf8(ui->Edit11), Utf8(ui->Edit10), Utf8(ui->Edit6));
+    SaveDialog1.FileName = FromUtf8(proposal.fileName);
+    SaveDialog1.DefaultExt = FromUtf8(proposal.defaultExt);
+    if (!SaveDialog1.Execute(this)) {
+        return;
+    }
     ui->Edit6->setText(SaveDialog1.FileName);
-    SetStatus(kReadyColour, QStringLiteral("Ready to begin !!!"));
+    SetStatus(pages::kStatusReady);
 }
 
 void TForm1::Button12Click() {
     fendrel::ui::ShowingErrors([this] { Combine(); });
 }
 
+// An existing output is replaced only after a Yes.
 void TForm1::Combine() {
-    bool failed = false;
-    bool finished = false;
-    {
-        const CombineBusyState busy(*ui);
-        const std::string firstPiece = Utf8(ui->Edit5);
-        const std::string output = Utf8(ui->Edit6);
-        finished = RunJob(*ui->Panel5, *ui->Button13, *ui->ProgressBar2, fendrel::ui::BarSteps::Join,
-                          [&](fendrel::TProgressBar& progress) {
-                              failed = fendrel::CombineFiles(firstPiece, output, progress);
-                          });
-    }
-    if (!finished) {
+    const std::string firstPiece = Utf8(ui->Edit5);
+    const std::string output = Utf8(ui->Edit6);
+    if (const auto question = pages::JoinReplaceQuestion(output);
+        question && !fendrel::ui::AskYesNo(FromUtf8(*question))) {
         return;
     }
-    if (!failed) {
-        ui->Button11->click();
-        ShowMessage(kSucceeded);
-    } else {
-        ShowMessage(kFailed);
+    // Looked for before the join, which checks every piece against it when it is there.
+    const std::optional<std::string> checksumFile = pages::ChecksumFileToCheck(firstPiece);
+    std::int64_t joined = 0;
+    JobEnd end = JobEnd::Cancelled;
+    {
+        const CombineBusyState busy(*ui);
+        end = RunJob(
+            *ui->Panel5, *ui->Button13, *ui->ProgressBar2, pages::JobKind::Join,
+            [&](fendrel::TProgressBar& progress) { joined = fendrel::JoinPieces(firstPiece, output, progress); });
     }
+    if (end == JobEnd::Cancelled) {
+        return;
+    }
+    ui->Button11->click();
+    fendrel::ui::ShowResult(FromUtf8(pages::JoinSucceededText(output, joined, checksumFile, job_.PiecesRebuilt())),
+                            FromUtf8(pages::FolderToOpen(output)));
 }
 
 void TForm1::Button13Click() {

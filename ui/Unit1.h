@@ -2,6 +2,10 @@
 // The main window: a banner on the left and three pages in one place, the welcome page
 // Panel3, the split page Panel1 and the combine page Panel5, exactly one of them shown.
 
+#include "pages/CombinePage.h"
+#include "pages/Drops.h"
+#include "pages/JobProgress.h"
+#include "pages/SplitPage.h"
 #include "ui/BackgroundJob.h"
 #include "ui/Dialogs.h"
 
@@ -45,6 +49,7 @@ public:
     void GroupBox2Click();
     void Button16Click();
     void Button7Click();
+    void CheckBox1Click();
     void Button15Click();
     void Button1Click();
     void Button2Click();
@@ -62,23 +67,37 @@ protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class Page { Welcome, Split, Combine };
+    using Page = fendrel::pages::Page;
+    enum class JobEnd { Finished, Cancelled };
     void ShowPage(Page page);
+    Page ShownPage() const;
     void EndProgram();
     void ShowWelcomePage();
     void ClearSplitFields();
     void ClearCombineFields();
     void ConnectHandlers();
     void WatchFields();
-    void SetStatus(const QColor& colour, const QString& text);
+    void ApplyToolTips();
+    void ApplyButtonColours();
+    void TakeDrop(const fendrel::pages::DropAction& drop);
+    void UseSource(const std::string& path);
+    void UseFirstPiece(const QString& path);
+    void TakeTypedFirstPiece();
+    void ShowPieceCount();
+    void ShowIdleBar(QProgressBar& bar, int position);
+    void SetStatus(const fendrel::pages::Status& status);
+    void ApplySplitPageEnabled();
+    void ShowRecoveryShareField();
     void ChooseSource();
     void Split();
     void Combine();
-    bool RunJob(QWidget& page, QPushButton& resetButton, QProgressBar& bar, fendrel::ui::BarSteps steps,
-                const std::function<void(fendrel::TProgressBar&)>& job);
+    JobEnd RunJob(QWidget& page, QPushButton& resetButton, QProgressBar& bar, fendrel::pages::JobKind kind,
+                  const std::function<void(fendrel::TProgressBar&)>& job);
 
     std::unique_ptr<Ui::TForm1> ui;
     fendrel::ui::TFileDialog OpenDialog1;
@@ -86,6 +105,14 @@ private:
     fendrel::ui::TFileDialog SaveDialog1;
     fendrel::ui::BackgroundJob job_;
     QShortcut* cancelKey_;
+    fendrel::pages::SplitPageEnabled splitEnabled_;
+    // The defaults last given, so that a new one replaces them but never what the user typed.
+    std::string nameDefault_;
+    std::string folderDefault_;
+    std::string outputDefault_;
+    // The first piece's path last read, so that leaving its field unchanged reads nothing.
+    QString firstPieceRead_;
+    bool placed_ = false;
     bool endAfterJob_ = false;
 };
 

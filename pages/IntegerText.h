@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace fendrel::ui {
+namespace fendrel::pages {
 
 // Reads a whole number as the piece size field takes it: leading blanks, an optional sign,
 // then decimal digits (-2147483648 to 2147483647) or "$", "x", "X", "0x", "0X" and hex digits
@@ -11,4 +11,4 @@ namespace fendrel::ui {
 // Anything else throws Error("'<text>' is not a valid integer value").
 std::int32_t StrToInt(std::string_view text);
 
-} // namespace fendrel::ui
+} // namespace fendrel::pages

@@ -1,4 +1,4 @@
-#include "ui/IntegerText.h"
+#include "pages/IntegerText.h"
 
 #include "engine/Error.h"
 
@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace fendrel::ui {
+namespace fendrel::pages {
 namespace {
 
 constexpr std::uint64_t kLargestMagnitude = 2147483648u; // of a negative 32-bit number
@@ -59,4 +59,4 @@ std::int32_t StrToInt(std::string_view text) {
                                               : static_cast<std::int64_t>(value));
 }
 
-} // namespace fendrel::ui
+} // namespace fendrel::pages

@@ -1,0 +1,81 @@
+#include "pages/SplitPage.h"
+
+#include "engine/Error.h"
+#include "engine/FileStream.h"
+#include "engine/PieceNames.h"
+#include "pages/IntegerText.h"
+
+#include <charconv>
+
+namespace fendrel::pages {
+
+SourceFacts ReadSource(const std::string& path) {
+    // The whole 64-bit size: a 32-bit reading would show a 3 GiB file as negative.
+    const std::int64_t size = SizeOfFile(path);
+    return {path, LastExtension(path), FileNameOf(path), std::to_string(size)};
+}
+
+void UnlockStepTwo(SplitPageEnabled& enabled) {
+    enabled.GroupBox2 = true;
+    enabled.Label6 = true;
+    enabled.Edit2 = true;
+    enabled.Label7 = true;
+}
+
+void EnableSizeField(SplitPageEnabled& enabled) {
+    enabled.Edit2 = true;
+}
+
+void EnableForStandardSizes(SplitPageEnabled& enabled) {
+    enabled.Edit2 = true;
+    enabled.Edit3 = true;
+    enabled.Button7 = true;
+}
+
+std::string PieceNameTemplate(std::string_view name, std::string_view fileType) {
+    return NameTemplate(name, fileType);
+}
+
+void CheckRecoveryData(SplitPageEnabled& enabled, bool checked) {
+    enabled.SpinEdit1 = checked;
+}
+
+std::string RecoveryShareText(int percent) {
+    return std::to_string(percent) + std::string(kRecoveryShareSuffix);
+}
+
+int ReadRecoveryShare(const RecoveryFields& fields) {
+    if (!fields.checked) {
+        return 0;
+    }
+    std::string_view digits = fields.share;
+    const auto trim = [&digits] {
+        while (!digits.empty() && digits.front() == ' ') {
+            digits.remove_prefix(1);
+        }
+        while (!digits.empty() && digits.back() == ' ') {
+            digits.remove_suffix(1);
+        }
+    };
+    trim();
+    if (digits.ends_with('%')) {
+        digits.remove_suffix(1);
+        trim();
+    }
+    int percent = 0;
+    const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), percent);
+    if (digits.empty() || failure != std::errc() || end != digits.data() + digits.size() ||
+        percent < kRecoveryShareLeast || percent > kRecoveryShareMost) {
+        throw Error("'" + fields.share + "' is not a share of recovery data: give a whole percentage from " +
+                    std::to_string(kRecoveryShareLeast) + " to " + std::to_string(kRecoveryShareMost));
+    }
+    return percent;
+}
+
+SplitRequest ReadSplitFields(const SplitFields& fields) {
+    std::string nameTemplate = PieceNameTemplate(fields.name, fields.fileType);
+    const std::int32_t pieceSize = StrToInt(fields.pieceSize);
+    return {fields.source, pieceSize, std::move(nameTemplate), fields.folder};
+}
+
+} // namespace fendrel::pages

@@ -1,0 +1,85 @@
+#pragma once
+// Every text the windows show of their own, their colours, and the error box's full-stop rule:
+// one home for both windows, which only move these into their controls. Texts are UTF-8.
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace fendrel::pages {
+
+// The caption of every box, and the name the taskbar shows.
+inline constexpr std::string_view kApplicationTitle = "Quillmoor Fendrel";
+
+// The main window's caption on each page.
+inline constexpr std::string_view kWelcomeCaption = "Welcome";
+inline constexpr std::string_view kSplitCaption = "Action:Split file";
+inline constexpr std::string_view kCombineCaption = "Action:Combine files";
+
+// The outcome of a split or a join that returned.
+inline constexpr std::string_view kSucceeded = "All operations were succesfull!";
+inline constexpr std::string_view kFailed = "There was a error! Please try again!";
+
+// Asked when the main window is closed during a job.
+inline constexpr std::string_view kStopAndQuit = "A split or join is still running. Stop it and quit?";
+
+// The reset buttons' caption while a job runs: they stop it.
+inline constexpr std::string_view kCancelCaption = "Cancel";
+
+// The split page's check box for PAR2 recovery files beside the pieces.
+inline constexpr std::string_view kRecoveryCaption = "Add recovery data";
+
+// The standard sizes window's answer to OK with no row selected.
+inline constexpr std::string_view kMustSelect = "You must select anything!!!";
+
+// A colour the program sets, as red, green and blue from 0 to 255.
+struct Rgb {
+    int red;
+    int green;
+    int blue;
+    bool operator==(const Rgb&) const = default;
+};
+
+inline constexpr Rgb kBlueText{0, 0, 255};  // the file type and file name fields
+inline constexpr Rgb kGreenText{0, 128, 0}; // the file size field; the combine page's "ready"
+inline constexpr Rgb kRedText{255, 0, 0};   // the combine page's "awaiting input"
+
+// One entry of a file dialog's filter: what the user reads, and the Windows pattern ("*.*" is
+// every file, with or without a dot).
+struct FilterEntry {
+    std::string_view name;
+    std::string_view pattern;
+};
+
+// What a file dialog of the pages shows: its title and filter entries (none: no filter).
+struct FileDialogText {
+    std::string_view title;
+    std::span<const FilterEntry> filter;
+};
+
+inline constexpr std::array<FilterEntry, 1> kAnyFileFilter{{{"All Files", "*.*"}}};
+inline constexpr std::array<FilterEntry, 2> kFirstPieceFilter{{{"First piece", "*.001"}, {"All Files", "*.*"}}};
+
+inline constexpr FileDialogText kOpenDialog1{"Choose your File:", kAnyFileFilter};
+inline constexpr FileDialogText kOpenDialog2{"Choose location of first piece of file:", kFirstPieceFilter};
+inline constexpr FileDialogText kSaveDialog1{"Save this combined file as:", {}};
+
+// A tool tip for a control whose use its own text does not make plain, by the control's name.
+struct ControlTip {
+    std::string_view control;
+    std::string_view tip;
+};
+
+// The main window's tool tips (all three pages), and the standard sizes window's.
+std::span<const ControlTip> MainWindowTips();
+std::span<const ControlTip> SizesWindowTips();
+
+// Said when "Open folder" of a result box finds no way to show the folder.
+std::string CannotOpenFolderText(std::string_view folder);
+
+// The error box's text: `text` with a full stop added, unless it is empty or ends in a
+// character no greater than '.' ("!", ")", a quote, a full stop).
+std::string ErrorBoxText(std::string_view text);
+
+} // namespace fendrel::pages

@@ -1,0 +1,124 @@
+// Step 1's facts and messages, what each step unlocks, and the fields "Split >>>" reads.
+#include "pages/SplitPage.h"
+#include "engine/Error.h"
+#include "engine/PieceNames.h"
+#include "tests/common/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace fendrel::pages {
+namespace {
+
+using test::TestFolder;
+
+std::string ErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Error& error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+TEST(StepOne, TellsTheFileTypeNameAndWholeSize) {
+    const TestFolder folder;
+    test::WriteFile(folder.Path("holiday.avi"), std::string(1000, 'q'));
+    test::WriteFile(folder.Path("notes"), "abc");
+    test::WriteFile(folder.Path("big.iso"), "");
+    std::filesystem::resize_file(test::Native(folder.Path("big.iso")), 3221225472);
+
+    const SourceFacts holiday = ReadSource(folder.Path("holiday.avi"));
+    EXPECT_EQ(holiday.path, folder.Path("holiday.avi"));
+    EXPECT_EQ(holiday.fileType, ".avi");
+    EXPECT_EQ(holiday.fileName, "holiday.avi");
+    EXPECT_EQ(holiday.sizeText, "1000");
+
+    const SourceFacts notes = ReadSource(folder.Path("notes"));
+    EXPECT_EQ(notes.fileType, "");
+    EXPECT_EQ(notes.fileName, "notes");
+    EXPECT_EQ(notes.sizeText, "3");
+
+    // The whole size, not its low 32 bits read as a signed number.
+    EXPECT_EQ(ReadSource(folder.Path("big.iso")).sizeText, "3221225472");
+}
+
+TEST(StepOne, TellsAMissingFileFromAMissingFolder) {
+    const TestFolder folder;
+    EXPECT_EQ(ErrorOf([&] { ReadSource(folder.Path("gone.bin")); }), "File not found");
+    EXPECT_EQ(ErrorOf([&] { ReadSource(JoinPath(folder.Path("nowhere"), "gone.bin")); }), "Invalid filename");
+}
+
+TEST(SplitPageControls, StepOneUnlocksStepTwoAndTheOtherHandlersOnlyTheFieldsTheyName) {
+    SplitPageEnabled enabled;
+    EXPECT_EQ(enabled, (SplitPageEnabled{false, false, false, false, true, true, false}));
+
+    SplitPageEnabled sizeOnly;
+    EnableSizeField(sizeOnly);
+    EXPECT_EQ(sizeOnly, (SplitPageEnabled{false, false, true, false, true, true, false}));
+
+    SplitPageEnabled fromSizes{false, false, false, false, false, false, false};
+    EnableForStandardSizes(fromSizes);
+    EXPECT_EQ(fromSizes, (SplitPageEnabled{false, false, true, false, true, true, false}));
+
+    UnlockStepTwo(enabled);
+    EXPECT_EQ(enabled, (SplitPageEnabled{true, true, true, true, true, true, false}));
+}
+
+TEST(SplitPageControls, TheRecoveryShareFollowsItsBoxAndNothingElse) {
+    SplitPageEnabled enabled;
+    CheckRecoveryData(enabled, true);
+    EXPECT_EQ(enabled, (SplitPageEnabled{false, false, false, false, true, true, true}));
+    UnlockStepTwo(enabled);
+    EnableForStandardSizes(enabled);
+    EXPECT_TRUE(enabled.SpinEdit1);
+    CheckRecoveryData(enabled, false);
+    EXPECT_EQ(enabled, (SplitPageEnabled{true, true, true, true, true, true, false}));
+}
+
+TEST(RecoveryShare, IsAWholePercentageFromOneToAHundredReadOnlyWhenChecked) {
+    EXPECT_EQ(RecoveryShareText(kRecoveryShareDefault), "10 %");
+    EXPECT_EQ(RecoveryShareText(kRecoveryShareMost), "100 %");
+    const std::pair<std::string, int> accepted[] = {
+        {"10 %", 10}, {"10%", 10}, {"10", 10}, {" 7 % ", 7}, {"1 %", 1}, {"100 %", 100}, {"010", 10},
+    };
+    for (const auto& [text, percent] : accepted) {
+        EXPECT_EQ(ReadRecoveryShare({true, text}), percent) << text;
+    }
+    for (const std::string text : {"", "%", "0 %", "101 %", "-5", "+5", "2.5 %", "10 %%", "ten", "0x10", "1 0"}) {
+        EXPECT_EQ(ErrorOf([&] {
+                      ReadRecoveryShare({true, text});
+                  }),
+                  "'" + text + "' is not a share of recovery data: give a whole percentage from 1 to 100")
+            << text;
+    }
+    // A clear box asks for none, whatever the field holds.
+    EXPECT_EQ(ReadRecoveryShare({false, "10 %"}), 0);
+    EXPECT_EQ(ReadRecoveryShare({false, "ten"}), 0);
+}
+
+TEST(SplitFields, TheTemplateIsTheNameAndTheFileTypeTwice) {
+    const std::pair<SplitFields, std::string> cases[] = {
+        {{"s", "holiday", ".avi", "300", "f"}, "holiday.avi.avi"},
+        {{"s", "notes", "", "300", "f"}, "notes"},
+        {{"s", "my.notes", "", "300", "f"}, "my.notes"},
+    };
+    for (const auto& [fields, nameTemplate] : cases) {
+        const SplitRequest request = ReadSplitFields(fields);
+        EXPECT_EQ(request.nameTemplate, nameTemplate);
+        EXPECT_EQ(PieceNameTemplate(fields.name, fields.fileType), nameTemplate);
+        EXPECT_EQ(request.sourcePath, "s");
+        EXPECT_EQ(request.pieceSize, 300);
+        EXPECT_EQ(request.targetFolder, "f");
+    }
+}
+
+TEST(SplitFields, TheNameIsCheckedBeforeTheSize) {
+    EXPECT_EQ(ErrorOf([] { ReadSplitFields({"s", "", ".avi", "", "f"}); }).substr(0, 14), "The name \"\" ca");
+    EXPECT_EQ(ErrorOf([] { ReadSplitFields({"s", "a", ".avi", "", "f"}); }), "'' is not a valid integer value");
+    EXPECT_EQ(ReadSplitFields({"s", "a", ".avi", "$1000", ""}).pieceSize, 4096);
+}
+
+} // namespace
+} // namespace fendrel::pages
