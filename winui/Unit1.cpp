@@ -1,0 +1,798 @@
+#include "winui/Unit1.h"
+
+#include "engine/Error.h"
+#include "engine/Joiner.h"
+#include "engine/Splitter.h"
+#include "pages/CombinePage.h"
+#include "pages/Texts.h"
+#include "winui/Form.h"
+#include "winui/Pictures.h"
+#include "winui/Unit2.h"
+#include "winui/Unit3.h"
+#include "winui/Unit4.h"
+
+#include <commctrl.h>
+#include <uxtheme.h>
+#include <vsstyle.h>
+#include <windowsx.h>
+
+#include <array>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+using fendrel::winui::ControlSpec;
+using fendrel::winui::Disabled;
+using fendrel::winui::Hidden;
+using fendrel::winui::Kind;
+using fendrel::winui::kWindowFont;
+using fendrel::winui::Tahoma;
+using fendrel::winui::Wide;
+using Id = TForm1::Id;
+
+constexpr POINT kDesignedPlace{345, 190};
+constexpr SIZE kClientSize{559, 378};
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kSkyBlue = RGB(166, 202, 240);
+constexpr COLORREF kNavy = RGB(0, 0, 128);
+
+COLORREF ColourOf(const fendrel::pages::Rgb& colour) {
+    return RGB(colour.red, colour.green, colour.blue);
+}
+
+constexpr auto kTahoma = Tahoma(11);
+constexpr auto kTahomaBold = Tahoma(11, true);
+
+// Every control of the window, each after the group it lies in, in tab order: the banner, the
+// split page, the welcome page, the combine page. The split page's tab order runs from the
+// lower groups up; the welcome page's starts in its button bar.
+const std::array kLayout{
+    ControlSpec{Id::Panel2, 0, Kind::Panel, L"", 0, 0, 106, 378},
+    ControlSpec{Id::Image1, Id::Panel2, Kind::Picture, L"", 0, 0, 106, 91},
+    ControlSpec{Id::Bevel4, Id::Panel2, Kind::LineBevel, L"", -1, 92, 108, 2},
+    ControlSpec{Id::Label3, Id::Panel2, Kind::Label, L"Fendrel 1.0", 15, 210, 0, 0, Tahoma(12, true)},
+    ControlSpec{Id::Label8, Id::Panel2, Kind::Label, L"Quillmoor", 14, 357, 0, 0, Tahoma(13, true)},
+
+    ControlSpec{Id::Panel1, 0, Kind::Panel, L"", 106, 0, 453, 378, kWindowFont, Hidden},
+    ControlSpec{Id::GroupBox3, Id::Panel1, Kind::GroupBox, L"Step 3 :Location of split files:", 3, 218, 437, 58},
+    ControlSpec{Id::Edit3, Id::GroupBox3, Kind::Edit, L"", 7, 20, 388, 21},
+    ControlSpec{Id::Button7, Id::GroupBox3, Kind::Button, L"...", 401, 19, 26, 25},
+    ControlSpec{Id::GroupBox2, Id::Panel1, Kind::GroupBox, L"Step 2 : Size and name of part :", 3, 116, 437, 101,
+                kWindowFont, Disabled},
+    ControlSpec{Id::Label9, Id::GroupBox2, Kind::Label, L"Name:", 8, 16, 0, 0, kTahoma},
+    ControlSpec{Id::Label6, Id::GroupBox2, Kind::Label, L"Choose size of part:", 6, 57, 0, 0, kTahoma, Disabled},
+    ControlSpec{Id::Edit2, Id::GroupBox2, Kind::Edit, L"0", 7, 71, 122, 21, kWindowFont, Disabled},
+    ControlSpec{Id::Label7, Id::GroupBox2, Kind::Label, L"Bytes", 135, 77, 0, 0, kWindowFont, Disabled},
+    ControlSpec{Id::GroupBox5, Id::GroupBox2, Kind::GroupBox, L"Size : ", 197, 32, 229, 55, kTahoma},
+    ControlSpec{Id::Button16, Id::GroupBox5, Kind::ColouredButton, L"<<Standard sizes >>", 13, 14, 194, 33,
+                kTahomaBold},
+    ControlSpec{Id::Edit4, Id::GroupBox2, Kind::Edit, L"", 6, 32, 180, 21, kTahoma},
+    ControlSpec{Id::GroupBox1, Id::Panel1, Kind::GroupBox, L"Step 1 :  Location", 5, 1, 436, 113},
+    ControlSpec{Id::Label5, Id::GroupBox1, Kind::Label, L"Choose location of file you want to split:", 8, 16, 0, 0,
+                kTahoma},
+    ControlSpec{Id::Edit1, Id::GroupBox1, Kind::Edit, L"", 9, 36, 387, 21},
+    ControlSpec{Id::Button3, Id::GroupBox1, Kind::Button, L"...", 400, 33, 27, 25},
+    ControlSpec{Id::Label15, Id::GroupBox1, Kind::Label, L"File type:", 11, 65, 0, 0, kTahoma},
+    ControlSpec{Id::Edit8, Id::GroupBox1, Kind::ReadOnlyEdit, L"", 10, 82, 62, 19, kTahoma},
+    ControlSpec{Id::Label17, Id::GroupBox1, Kind::Label, L"File name:", 138, 65, 0, 0, kTahoma},
+    ControlSpec{Id::Edit9, Id::GroupBox1, Kind::ReadOnlyEdit, L"", 189, 62, 208, 19, kTahoma},
+    ControlSpec{Id::Label19, Id::GroupBox1, Kind::Label, L"File size in bytes:", 105, 87, 0, 0, kTahoma},
+    ControlSpec{Id::Edit12, Id::GroupBox1, Kind::ReadOnlyEdit, L"", 189, 86, 208, 18, kTahoma},
+    ControlSpec{Id::Edit7, Id::GroupBox1, Kind::Edit, L"", 275, 105, 136, 21, kTahoma, Hidden},
+    ControlSpec{Id::GroupBox4, Id::Panel1, Kind::GroupBox, L"Progress", 3, 280, 438, 46},
+    ControlSpec{Id::ProgressBar1, Id::GroupBox4, Kind::ProgressBar, L"", 9, 17, 411, 17},
+    ControlSpec{Id::Bevel3, Id::Panel1, Kind::LineBevel, L"", 1, 333, 451, 2},
+    ControlSpec{Id::Button15, Id::Panel1, Kind::Button, L"Button15", 310, -15, 75, 25, kTahoma, Hidden},
+    ControlSpec{Id::Panel8, Id::Panel1, Kind::Panel, L"", 1, 333, 451, 44},
+    ControlSpec{Id::Button24, Id::Panel8, Kind::Button, L"About", 8, 9, 65, 25, kTahoma},
+    ControlSpec{Id::Button8, Id::Panel8, Kind::Button, L"<< Back", 202, 10, 75, 25, kTahoma},
+    ControlSpec{Id::Button1, Id::Panel8, Kind::DefaultButton, L"Split >>>", 282, 10, 75, 25, kTahomaBold},
+    ControlSpec{Id::Button2, Id::Panel8, Kind::Button, L"Reset", 362, 10, 75, 25, kTahoma},
+
+    ControlSpec{Id::Panel3, 0, Kind::Panel, L"", 106, 0, 455, 380},
+    ControlSpec{Id::Label1, Id::Panel3, Kind::Label, L"Welcome to ", 60, 21, 0, 0, Tahoma(21, true)},
+    ControlSpec{Id::Label13, Id::Panel3, Kind::Label, L"Quillmoor", 62, 49, 0, 0, Tahoma(21, true)},
+    ControlSpec{Id::Label2, Id::Panel3, Kind::Label, L"Fendrel", 194, 46, 0, 0, Tahoma(24, true)},
+    ControlSpec{Id::Label14, Id::Panel3, Kind::Label, L"Version 1.0", 66, 75, 0, 0, Tahoma(16, true)},
+    ControlSpec{Id::Label12, Id::Panel3, Kind::Label, L"To begin,choose your actions below.", 12, 311, 0, 0,
+                Tahoma(12)},
+    ControlSpec{Id::Bevel1, Id::Panel3, Kind::LineBevel, L"", 1, 334, 453, 2},
+    ControlSpec{Id::Panel4, Id::Panel3, Kind::Panel, L"", 1, 337, 454, 43},
+    ControlSpec{Id::Button6, Id::Panel4, Kind::Button, L"Exit", 346, 9, 96, 25, kTahoma},
+    ControlSpec{Id::Button5, Id::Panel4, Kind::DefaultButton, L"Combine file....", 237, 9, 104, 25, kTahomaBold},
+    ControlSpec{Id::Button4, Id::Panel4, Kind::DefaultButton, L"Split file...", 135, 9, 97, 25, kTahomaBold},
+    ControlSpec{Id::Button14, Id::Panel4, Kind::Button, L"About", 8, 9, 65, 25, kTahoma},
+    ControlSpec{Id::Memo1, Id::Panel3, Kind::Memo,
+                L"Welcome to Fenrel!\r\n"
+                L" This application is an original files splitter \r\n"
+                L"that lets you split your large files (like Self-Extracting, Zip \r\n"
+                L"archives, multimedia, song, music, picture, document files...) \r\n"
+                L"into a set of smaller files called pieces and later comine them into \r\n"
+                L"the original files. These pieces are easier \r\n"
+                L"to copy to floppies, distribute over the Internet or through E-mail, \r\n"
+                L"share with friends or colleagues, archive to Zip disks or CD's.",
+                19, 107, 416, 169, Tahoma(13)},
+
+    ControlSpec{Id::Panel5, 0, Kind::Panel, L"", 106, 0, 453, 378, kWindowFont, Hidden},
+    ControlSpec{Id::GroupBox7, Id::Panel5, Kind::GroupBox, L"Step 1: Choose location :", 5, 6, 442, 100},
+    ControlSpec{Id::Label10, Id::GroupBox7, Kind::Label, L"Choose location of first piece(.001) :", 6, 17, 0, 0,
+                kTahoma},
+    ControlSpec{Id::Edit5, Id::GroupBox7, Kind::Edit, L"", 6, 40, 400, 21, kTahoma},
+    ControlSpec{Id::Button9, Id::GroupBox7, Kind::Button, L"...", 409, 38, 23, 25, kTahoma},
+    ControlSpec{Id::Label18, Id::GroupBox7, Kind::Label, L"File type:", 14, 67, 0, 0, kTahoma},
+    ControlSpec{Id::Edit10, Id::GroupBox7, Kind::ReadOnlyEdit, L"", 63, 65, 43, 20, kTahoma},
+    ControlSpec{Id::Label16, Id::GroupBox7, Kind::Label, L"File name:", 150, 68, 0, 0, kTahoma},
+    ControlSpec{Id::Edit11, Id::GroupBox7, Kind::ReadOnlyEdit, L"", 201, 67, 205, 19, kTahoma},
+    ControlSpec{Id::GroupBox8, Id::Panel5, Kind::GroupBox, L"Step 2: Final Step:  ", 4, 114, 442, 94},
+    ControlSpec{Id::Label11, Id::GroupBox8, Kind::Label, L"Choose location and name of extracted file:", 9, 17, 0,
+                0, kTahoma},
+    ControlSpec{Id::Edit6, Id::GroupBox8, Kind::Edit, L"", 7, 41, 353, 21, kTahoma},
+    ControlSpec{Id::Button10, Id::GroupBox8, Kind::Button, L"...", 366, 38, 25, 25, kTahoma},
+    ControlSpec{Id::GroupBox9, Id::Panel5, Kind::GroupBox, L"Progress", 2, 217, 442, 103},
+    ControlSpec{Id::ProgressBar2, Id::GroupBox9, Kind::ProgressBar, L"", 9, 28, 418, 17},
+    ControlSpec{Id::Label21, Id::GroupBox9, Kind::Label, L"Status:", 11, 51, 0, 0, kTahoma},
+    ControlSpec{Id::Label22, Id::GroupBox9, Kind::Label, L"", 10, 66, 0, 0, kTahomaBold},
+    ControlSpec{Id::Label20, Id::GroupBox9, Kind::Label, L"", 179, 57, 0, 0, Tahoma(11, true, true), Hidden},
+    ControlSpec{Id::Bevel2, Id::Panel5, Kind::LineBevel, L"", 1, 334, 453, 2},
+    ControlSpec{Id::Panel6, Id::Panel5, Kind::Panel, L"", 0, 336, 454, 43},
+    ControlSpec{Id::Button19, Id::Panel6, Kind::Button, L"About", 8, 9, 65, 25, kTahoma},
+    ControlSpec{Id::Button11, Id::Panel6, Kind::Button, L"<<< Back", 191, 8, 75, 25, kTahoma},
+    ControlSpec{Id::Button12, Id::Panel6, Kind::DefaultButton, L"Combine >>>", 273, 8, 87, 25, kTahomaBold},
+    ControlSpec{Id::Button13, Id::Panel6, Kind::Button, L"Reset", 366, 8, 74, 25, kTahoma},
+};
+
+std::wstring FilterOf(const fendrel::pages::FileDialogText& dialog) {
+    std::wstring filter;
+    for (const fendrel::pages::FilterEntry& entry : dialog.filter) {
+        filter += Wide(entry.name) + L'\0' + Wide(entry.pattern) + L'\0';
+    }
+    return filter;
+}
+
+fendrel::winui::TFileDialog FileDialog(fendrel::winui::DialogKind kind,
+                                       const fendrel::pages::FileDialogText& text) {
+    return fendrel::winui::TFileDialog(kind, Wide(text.title), FilterOf(text));
+}
+
+// A click in the name field comes from the field itself.
+LRESULT CALLBACK NameFieldProcedure(HWND field, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                    DWORD_PTR form) {
+    if (message == WM_LBUTTONUP) {
+        reinterpret_cast<TForm1*>(form)->Edit4Click();
+    }
+    return ::DefSubclassProc(field, message, wParam, lParam);
+}
+
+// A page while its job runs: every control locked but the Reset button, which reads "Cancel".
+// All comes back as it was on every way out.
+class PageLock {
+public:
+    // The focus waits on Cancel meanwhile, so that Escape, Enter and Space stop the job.
+    PageLock(HWND page, HWND resetButton)
+        : resetButton_(resetButton), resetText_(fendrel::winui::WindowText(resetButton)), focus_(::GetFocus()) {
+        ::SetFocus(resetButton_);
+        for (HWND control = ::GetWindow(page, GW_CHILD); control != nullptr;
+             control = ::GetWindow(control, GW_HWNDNEXT)) {
+            Lock(control);
+        }
+        fendrel::winui::SetWindowText(resetButton_, Wide(fendrel::pages::kCancelCaption));
+    }
+    ~PageLock() {
+        fendrel::winui::SetWindowText(resetButton_, resetText_);
+        for (HWND control : locked_) {
+            ::EnableWindow(control, TRUE);
+        }
+        if (focus_ != nullptr && ::GetFocus() == resetButton_) {
+            ::SetFocus(focus_);
+        }
+    }
+    PageLock(const PageLock&) = delete;
+    PageLock& operator=(const PageLock&) = delete;
+
+private:
+    // Controls locked already (Step 2 before a file is chosen) are left as they are.
+    void Lock(HWND control) {
+        if (control == resetButton_) {
+            return;
+        }
+        if (::IsChild(control, resetButton_)) {
+            for (HWND inner = ::GetWindow(control, GW_CHILD); inner != nullptr;
+                 inner = ::GetWindow(inner, GW_HWNDNEXT)) {
+                Lock(inner);
+            }
+        } else if (::IsWindowEnabled(control)) {
+            ::EnableWindow(control, FALSE);
+            locked_.push_back(control);
+        }
+    }
+
+    HWND resetButton_;
+    std::wstring resetText_;
+    HWND focus_;
+    std::vector<HWND> locked_;
+};
+
+// The busy pointer over the main window for as long as the object lives: the arrow with the
+// hourglass, since the window still answers (Cancel) while a job runs.
+class BusyCursor {
+public:
+    explicit BusyCursor(bool& busy) : busy_(busy) {
+        busy_ = true;
+        ::SetCursor(::LoadCursorW(nullptr, IDC_APPSTARTING));
+    }
+    ~BusyCursor() {
+        busy_ = false;
+        ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+    }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    bool& busy_;
+};
+
+} // namespace
+
+TForm1::TForm1()
+    : OpenDialog1(FileDialog(fendrel::winui::DialogKind::Open, fendrel::pages::kOpenDialog1)),
+      OpenDialog2(FileDialog(fendrel::winui::DialogKind::Open, fendrel::pages::kOpenDialog2)),
+      SaveDialog1(FileDialog(fendrel::winui::DialogKind::Save, fendrel::pages::kSaveDialog1)),
+      white_(::CreateSolidBrush(kWhite)), skyBlue_(::CreateSolidBrush(kSkyBlue)),
+      banner_(fendrel::winui::LoadBanner()), statusColour_(ColourOf(fendrel::pages::kStatusAsLaidOut.colour)) {
+    constexpr const wchar_t* kClassName = L"TForm1";
+    fendrel::winui::RegisterFormClass(kClassName, Procedure);
+    // A single fixed border: the system menu and a minimize button, no maximize button.
+    fendrel::winui::CreateForm(kClassName, Wide(fendrel::pages::kWelcomeCaption).c_str(),
+                               WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
+                               WS_EX_CONTROLPARENT | WS_EX_ACCEPTFILES, kDesignedPlace.x, kDesignedPlace.y,
+                               kClientSize.cx, kClientSize.cy, this);
+    controls_ = std::make_unique<fendrel::winui::ControlSet>(window_, kLayout);
+    controls_->SetText(Label20, Wide(fendrel::pages::kPleaseWait));
+    SetStatus(fendrel::pages::kStatusAsLaidOut.text, ColourOf(fendrel::pages::kStatusAsLaidOut.colour));
+    ::SetWindowSubclass(Control(Edit4), NameFieldProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
+    ::SendMessageW(Control(Edit8), EM_SETLIMITTEXT, 0, 0);
+}
+
+TForm1::~TForm1() {
+    ::RemoveWindowSubclass(Control(Edit4), NameFieldProcedure, 0);
+    ::DestroyWindow(window_);
+}
+
+void TForm1::Show() {
+    ::ShowWindow(window_, SW_SHOW);
+    ::SetForegroundWindow(window_);
+    FormShow();
+}
+
+LRESULT CALLBACK TForm1::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    TForm1* form = fendrel::winui::FormOf<TForm1>(window, message, lParam);
+    if (form == nullptr) {
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+    form->window_ = window;
+    return form->HandleMessage(message, wParam, lParam);
+}
+
+LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        OnCommand(LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_NOTIFY:
+        return OnNotify(*reinterpret_cast<const NMHDR*>(lParam));
+    case DM_GETDEFID: {
+        // Enter with Shift or Ctrl held presses nothing (Alt+Enter never comes here).
+        if (::GetKeyState(VK_SHIFT) < 0 || ::GetKeyState(VK_CONTROL) < 0) {
+            return 0;
+        }
+        const Page page = VisiblePage();
+        const Id button = page == Page::Split ? Button1 : page == Page::Combine ? Button12 : Button4;
+        return MAKELRESULT(button, DC_HASDEFID);
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORBTN:
+        return Colours(reinterpret_cast<HDC>(wParam), ::GetDlgCtrlID(reinterpret_cast<HWND>(lParam)));
+    case WM_DRAWITEM: {
+        const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        fendrel::winui::DrawStretched(item.hDC, item.rcItem, banner_.get());
+        return TRUE;
+    }
+    case fendrel::winui::kPanelClicked: {
+        OnPanelClicked(reinterpret_cast<HWND>(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+    }
+    case WM_SETCURSOR:
+        if (busy_ && LOWORD(lParam) == HTCLIENT) {
+            ::SetCursor(::LoadCursorW(nullptr, IDC_APPSTARTING));
+            return TRUE;
+        }
+        break;
+    case WM_ACTIVATE:
+        // The focus comes back to where it was when the window was left.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            const HWND focus = ::GetFocus();
+            focusBeforeDeactivation_ = (focus != nullptr && ::IsChild(window_, focus)) ? focus : nullptr;
+        } else if (focusBeforeDeactivation_ != nullptr && ::IsWindowVisible(focusBeforeDeactivation_) &&
+                   ::IsWindowEnabled(focusBeforeDeactivation_)) {
+            ::SetFocus(focusBeforeDeactivation_);
+            return 0;
+        }
+        break;
+    case WM_SIZE:
+        // Back from the task bar, the window is shown anew.
+        if (wParam == SIZE_RESTORED && ::IsWindowVisible(window_)) {
+            FormShow();
+        }
+        break;
+    case WM_CLOSE:
+        OnClose();
+        return 0;
+    default:
+        break;
+    }
+    return ::DefWindowProcW(window_, message, wParam, lParam);
+}
+
+void TForm1::OnCommand(int id, int code) {
+    // Escape: the running job's Cancel.
+    if (id == IDCANCEL) {
+        if (job_.IsRunning()) {
+            job_.Cancel();
+        }
+        return;
+    }
+    if (id == Edit5 && code == EN_KILLFOCUS) {
+        fendrel::winui::ShowingErrors([this] { ReadFirstPiece(); });
+        return;
+    }
+    if (code != BN_CLICKED || id < Panel2) {
+        return;
+    }
+    // A hidden or locked button takes no click, nor Enter for it.
+    const HWND button = Control(static_cast<Id>(id));
+    if (!::IsWindowVisible(button) || !::IsWindowEnabled(button)) {
+        return;
+    }
+    using Handler = void (TForm1::*)();
+    static const std::array<std::pair<Id, Handler>, 20> kHandlers{{
+        {Button4, &TForm1::Button4Click},
+        {Button5, &TForm1::Button5Click},
+        {Button6, &TForm1::Button6Click},
+        {Button14, &TForm1::Button14Click},
+        {Button3, &TForm1::Button3Click},
+        {Button16, &TForm1::Button16Click},
+        {Button7, &TForm1::Button7Click},
+        {Button15, &TForm1::Button15Click},
+        {Button1, &TForm1::Button1Click},
+        {Button2, &TForm1::Button2Click},
+        {Button8, &TForm1::Button8Click},
+        {Button24, &TForm1::Button24Click},
+        {Button9, &TForm1::Button9Click},
+        {Button10, &TForm1::Button10Click},
+        {Button12, &TForm1::Button12Click},
+        {Button13, &TForm1::Button13Click},
+        {Button11, &TForm1::Button11Click},
+        {Button19, &TForm1::Button19Click},
+    }};
+    for (const auto& [handlerId, handler] : kHandlers) {
+        if (handlerId == id && handler != nullptr) {
+            (this->*handler)();
+            return;
+        }
+    }
+}
+
+LRESULT TForm1::OnNotify(const NMHDR& notification) {
+    if (notification.idFrom == Button16 && notification.code == NM_CUSTOMDRAW) {
+        return DrawColouredButton(*reinterpret_cast<const NMCUSTOMDRAW*>(&notification));
+    }
+    return 0;
+}
+
+// Blue bold text on the system's own push button, unless a high-contrast theme is on.
+LRESULT TForm1::DrawColouredButton(const NMCUSTOMDRAW& draw) {
+    if (draw.dwDrawStage != CDDS_PREPAINT || fendrel::winui::HighContrast()) {
+        return CDRF_DODEFAULT;
+    }
+    const HWND button = draw.hdr.hwndFrom;
+    const bool pushed = (draw.uItemState & CDIS_SELECTED) != 0;
+    const bool enabled = ::IsWindowEnabled(button) != FALSE;
+    RECT area = draw.rc;
+    if (const HTHEME theme = ::IsAppThemed() ? ::OpenThemeData(button, L"BUTTON") : nullptr) {
+        const int state = !enabled                       ? PBS_DISABLED
+                          : pushed                       ? PBS_PRESSED
+                          : (draw.uItemState & CDIS_HOT) ? PBS_HOT
+                                                         : PBS_NORMAL;
+        ::DrawThemeParentBackground(button, draw.hdc, &area);
+        ::DrawThemeBackground(theme, draw.hdc, BP_PUSHBUTTON, state, &area, nullptr);
+        ::CloseThemeData(theme);
+    } else {
+        ::DrawFrameControl(draw.hdc, &area, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
+    }
+    const std::wstring text = fendrel::winui::WindowText(button);
+    const HGDIOBJ before =
+        ::SelectObject(draw.hdc, reinterpret_cast<HFONT>(::SendMessageW(button, WM_GETFONT, 0, 0)));
+    ::SetBkMode(draw.hdc, TRANSPARENT);
+    ::SetTextColor(draw.hdc, enabled ? ColourOf(fendrel::pages::kBlueText) : ::GetSysColor(COLOR_GRAYTEXT));
+    ::DrawTextW(draw.hdc, text.c_str(), static_cast<int>(text.size()), &area,
+                DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    ::SelectObject(draw.hdc, before);
+    if ((draw.uItemState & CDIS_FOCUS) != 0) {
+        ::InflateRect(&area, -4, -4);
+        ::DrawFocusRect(draw.hdc, &area);
+    }
+    return CDRF_SKIPDEFAULT;
+}
+
+// The pages are white with black text, the banner sky blue; the fields that show facts carry
+// their colour of meaning on white. Every colour set here comes with its background, and under
+// a high-contrast theme the system's pair of window colours stays.
+LRESULT TForm1::Colours(HDC dc, int id) {
+    if (fendrel::winui::HighContrast()) {
+        ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOW));
+        ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+        return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
+    }
+    const bool onBanner = id == Panel2 || id == Label3 || id == Label8 || id == Image1 || id == Bevel4;
+    COLORREF text = kBlack;
+    switch (id) {
+    case Label3:
+        text = kNavy;
+        break;
+    case Edit8:
+    case Edit9:
+    case Edit10:
+    case Edit11:
+        text = ColourOf(fendrel::pages::kBlueText);
+        break;
+    case Edit12:
+        text = ColourOf(fendrel::pages::kGreenText);
+        break;
+    case Label22:
+        text = statusColour_;
+        break;
+    default:
+        break;
+    }
+    ::SetBkColor(dc, onBanner ? kSkyBlue : kWhite);
+    ::SetTextColor(dc, text);
+    return reinterpret_cast<LRESULT>(onBanner ? skyBlue_.get() : white_.get());
+}
+
+// A click on Step 2's frame outside its controls.
+void TForm1::OnPanelClicked(HWND panel, POINT point) {
+    if (panel != Control(Panel1)) {
+        return;
+    }
+    RECT frame;
+    ::GetWindowRect(Control(GroupBox2), &frame);
+    ::MapWindowPoints(nullptr, panel, reinterpret_cast<POINT*>(&frame), 2);
+    if (::PtInRect(&frame, point) && ::IsWindowEnabled(Control(GroupBox2))) {
+        GroupBox2Click();
+    }
+}
+
+// The main window closing ends the program, whichever other windows are open; during a job,
+// only when the user agrees to stop it, and once it has cleaned up.
+void TForm1::OnClose() {
+    if (job_.IsRunning()) {
+        if (fendrel::winui::AskYesNo(Wide(fendrel::pages::kStopAndQuit))) {
+            endAfterJob_ = true;
+            job_.Cancel();
+        }
+        return;
+    }
+    EndProgram();
+}
+
+void TForm1::EndProgram() {
+    ::PostQuitMessage(0);
+}
+
+void TForm1::TakeFolder(const std::wstring& path) {
+    controls_->SetText(Edit3, path);
+}
+
+// When the split page is not shown the size still lands; there is just nothing to focus.
+void TForm1::TakePieceSize(const std::wstring& bytes) {
+    controls_->SetText(Edit2, bytes);
+    const HWND field = Control(Edit2);
+    if (::IsWindowVisible(field) && ::IsWindowEnabled(field)) {
+        ::SetForegroundWindow(window_);
+        ::SetFocus(field);
+    }
+}
+
+void TForm1::FormShow() {
+    ::SetFocus(Control(Button4));
+}
+
+void TForm1::ShowPage(Page page) {
+    const HWND focus = ::GetFocus();
+    controls_->SetVisible(Panel1, page == Page::Split);
+    controls_->SetVisible(Panel3, page == Page::Welcome);
+    controls_->SetVisible(Panel5, page == Page::Combine);
+    // The welcome page always offers "Split file..."; elsewhere the focus stays unless it went
+    // with the page that was hidden, and then goes to the new page's first field.
+    if (page == Page::Welcome) {
+        FormShow();
+    } else if (focus == nullptr || !::IsWindowVisible(focus)) {
+        const HWND panel = Control(page == Page::Split ? Panel1 : Panel5);
+        ::SetFocus(::GetNextDlgTabItem(panel, nullptr, FALSE));
+    }
+}
+
+TForm1::Page TForm1::VisiblePage() const {
+    if (::IsWindowVisible(Control(Panel1))) {
+        return Page::Split;
+    }
+    return ::IsWindowVisible(Control(Panel5)) ? Page::Combine : Page::Welcome;
+}
+
+// Back to the welcome page: the panels first, then the caption.
+void TForm1::ShowWelcomePage() {
+    ShowPage(Page::Welcome);
+    ::SetWindowTextW(window_, Wide(fendrel::pages::kWelcomeCaption).c_str());
+}
+
+void TForm1::ClearFields(std::initializer_list<Id> fields) {
+    for (const Id field : fields) {
+        controls_->SetText(field, L"");
+    }
+}
+
+void TForm1::ApplyStepLocks() {
+    controls_->SetEnabled(GroupBox2, stepLocks_.GroupBox2);
+    controls_->SetEnabled(Label6, stepLocks_.Label6);
+    controls_->SetEnabled(Edit2, stepLocks_.Edit2);
+    controls_->SetEnabled(Label7, stepLocks_.Label7);
+    controls_->SetEnabled(Edit3, stepLocks_.Edit3);
+    controls_->SetEnabled(Button7, stepLocks_.Button7);
+}
+
+void TForm1::SetStatus(std::string_view text, COLORREF colour) {
+    statusColour_ = colour;
+    controls_->SetText(Label22, Wide(text));
+}
+
+// ---- Welcome page ----
+
+void TForm1::Button6Click() {
+    EndProgram();
+}
+
+void TForm1::Button14Click() {
+    Form3->Show();
+}
+
+// ---- Split page ----
+
+void TForm1::Button4Click() {
+    ::SetWindowTextW(window_, Wide(fendrel::pages::kSplitCaption).c_str());
+    ShowPage(Page::Split);
+    ClearFields({Edit1, Edit2, Edit3, Edit4, Edit8, Edit9});
+}
+
+void TForm1::Button3Click() {
+    fendrel::winui::ShowingErrors([this] { ChooseSource(); });
+}
+
+// A cancelled dialog changes nothing.
+void TForm1::ChooseSource() {
+    if (!OpenDialog1.Execute(window_)) {
+        return;
+    }
+    const fendrel::pages::SourceFacts facts =
+        fendrel::pages::ReadSource(fendrel::winui::Utf8(OpenDialog1.FileName));
+    controls_->SetText(Edit12, Wide(facts.sizeText));
+    controls_->SetText(Edit8, Wide(facts.fileType));
+    controls_->SetText(Edit9, Wide(facts.fileName));
+    controls_->SetText(Edit1, Wide(facts.path));
+    fendrel::pages::UnlockStepTwo(stepLocks_);
+    ApplyStepLocks();
+}
+
+void TForm1::Edit4Click() {
+    fendrel::pages::EnableSizeField(stepLocks_);
+    ApplyStepLocks();
+}
+
+void TForm1::GroupBox2Click() {
+    fendrel::pages::EnableSizeField(stepLocks_);
+    ApplyStepLocks();
+}
+
+void TForm1::Button16Click() {
+    Form4->Show();
+    fendrel::pages::EnableForStandardSizes(stepLocks_);
+    ApplyStepLocks();
+}
+
+void TForm1::Button7Click() {
+    Form2->Show();
+}
+
+void TForm1::Button15Click() {
+    fendrel::winui::ShowingErrors([this] {
+        controls_->SetText(Edit7, Wide(fendrel::pages::PieceNameTemplate(
+                                      fendrel::winui::Utf8(fendrel::winui::WindowText(Control(Edit4))),
+                                      fendrel::winui::Utf8(fendrel::winui::WindowText(Control(Edit8))))));
+    });
+}
+
+void TForm1::Button1Click() {
+    fendrel::winui::ShowingErrors([this] { Split(); });
+}
+
+void TForm1::Split() {
+    const BusyCursor busy(busy_);
+    const auto text = [this](Id field) {
+        return fendrel::winui::Utf8(fendrel::winui::WindowText(Control(field)));
+    };
+    const fendrel::pages::SplitRequest request =
+        fendrel::pages::ReadSplitFields({text(Edit1), text(Edit4), text(Edit8), text(Edit2), text(Edit3)});
+    Button15Click();
+    bool failed = false;
+    const bool finished = RunJob(
+        Panel1, Button2, ProgressBar1, fendrel::winui::BarSteps::Split, [&](fendrel::TProgressBar& progress) {
+            failed = fendrel::SplitFile(request.sourcePath, request.pieceSize, request.nameTemplate,
+                                        request.targetFolder, progress);
+        });
+    if (!finished) {
+        return;
+    }
+    Button8Click();
+    ::SendMessageW(Control(ProgressBar1), PBM_SETPOS, 0, 0);
+    fendrel::winui::ShowMessage(Wide(failed ? fendrel::pages::kFailed : fendrel::pages::kSucceeded));
+}
+
+// Runs a page's job with the page locked but for its Cancel; false when it was cancelled.
+// A failed or cancelled job leaves the bar at 0.
+bool TForm1::RunJob(Id page, Id resetButton, Id bar, fendrel::winui::BarSteps steps,
+                    const std::function<void(fendrel::TProgressBar&)>& job) {
+    bool finished = true;
+    try {
+        const PageLock lock(Control(page), Control(resetButton));
+        job_.Run(Control(bar), steps, job);
+    } catch (const fendrel::Cancelled&) {
+        finished = false;
+    } catch (...) {
+        ::SendMessageW(Control(bar), PBM_SETPOS, 0, 0);
+        throw;
+    }
+    if (!finished) {
+        ::SendMessageW(Control(bar), PBM_SETPOS, 0, 0);
+    }
+    if (endAfterJob_) {
+        EndProgram();
+        return false;
+    }
+    return finished;
+}
+
+void TForm1::Button2Click() {
+    if (job_.IsRunning()) {
+        job_.Cancel();
+        return;
+    }
+    ClearFields({Edit1, Edit2, Edit3, Edit4, Edit8, Edit9});
+    ::SendMessageW(Control(ProgressBar1), PBM_SETPOS, 0, 0);
+}
+
+void TForm1::Button8Click() {
+    ShowWelcomePage();
+}
+
+void TForm1::Button24Click() {
+    Form3->Show();
+}
+
+// ---- Combine page ----
+
+void TForm1::Button5Click() {
+    ::SetWindowTextW(window_, Wide(fendrel::pages::kCombineCaption).c_str());
+    ShowPage(Page::Combine);
+    ClearFields({Edit5, Edit6, Edit10, Edit11});
+    ::SendMessageW(Control(ProgressBar2), PBM_SETPOS, 0, 0);
+    SetStatus(fendrel::pages::kStatusAwaitingInput.text, ColourOf(fendrel::pages::kStatusAwaitingInput.colour));
+}
+
+// A cancelled dialog changes nothing; a chosen piece is read as a typed one is.
+void TForm1::Button9Click() {
+    if (!OpenDialog2.Execute(window_)) {
+        return;
+    }
+    controls_->SetText(Edit5, OpenDialog2.FileName);
+    ReadFirstPiece();
+}
+
+void TForm1::ReadFirstPiece() {
+    const fendrel::pages::FirstPieceFacts facts =
+        fendrel::pages::ReadFirstPiece(fendrel::winui::Utf8(fendrel::winui::WindowText(Control(Edit5))));
+    controls_->SetText(Edit10, Wide(facts.fileType));
+    controls_->SetText(Edit11, Wide(facts.fileName));
+}
+
+void TForm1::Button10Click() {
+    const fendrel::pages::OutputProposal proposal =
+        fendrel::pages::ProposeOutput(fendrel::winui::Utf8(fendrel::winui::WindowText(Control(Edit11))),
+                                      fendrel::winui::Utf8(fendrel::winui::WindowText(Control(Edit10))));
+    SaveDialog1.FileName = Wide(proposal.fileName);
+    SaveDialog1.DefaultExt = Wide(proposal.defaultExt);
+    if (!SaveDialog1.Execute(window_)) {
+        return;
+    }
+    controls_->SetText(Edit6, SaveDialog1.FileName);
+    SetStatus(fendrel::pages::kStatusReady.text, ColourOf(fendrel::pages::kStatusReady.colour));
+}
+
+void TForm1::Button12Click() {
+    fendrel::winui::ShowingErrors([this] { Combine(); });
+}
+
+namespace {
+
+// The combine page's busy state, ended on every way out of the join.
+class CombineBusyState {
+public:
+    CombineBusyState(fendrel::winui::ControlSet& controls, bool& busy) : controls_(controls), cursor_(busy) {
+        controls_.SetVisible(TForm1::Label20, true);
+        controls_.SetVisible(TForm1::Label22, false);
+        controls_.SetVisible(TForm1::Label21, false);
+    }
+    ~CombineBusyState() {
+        controls_.SetVisible(TForm1::Label22, true);
+        controls_.SetVisible(TForm1::Label21, true);
+        controls_.SetVisible(TForm1::Label20, false);
+    }
+    CombineBusyState(const CombineBusyState&) = delete;
+    CombineBusyState& operator=(const CombineBusyState&) = delete;
+
+private:
+    fendrel::winui::ControlSet& controls_;
+    BusyCursor cursor_;
+};
+
+} // namespace
+
+void TForm1::Combine() {
+    bool failed = false;
+    bool finished = false;
+    {
+        const CombineBusyState busy(*controls_, busy_);
+        const std::string firstPiece = fendrel::winui::Utf8(fendrel::winui::WindowText(Control(Edit5)));
+        const std::string output = fendrel::winui::Utf8(fendrel::winui::WindowText(Control(Edit6)));
+        finished = RunJob(Panel5, Button13, ProgressBar2, fendrel::winui::BarSteps::Join,
+                          [&](fendrel::TProgressBar& progress) {
+                              failed = fendrel::CombineFiles(firstPiece, output, progress);
+                          });
+    }
+    if (!finished) {
+        return;
+    }
+    if (!failed) {
+        Button11Click();
+        fendrel::winui::ShowMessage(Wide(fendrel::pages::kSucceeded));
+    } else {
+        fendrel::winui::ShowMessage(Wide(fendrel::pages::kFailed));
+    }
+}
+
+void TForm1::Button13Click() {
+    if (job_.IsRunning()) {
+        job_.Cancel();
+        return;
+    }
+    ClearFields({Edit5, Edit6, Edit10, Edit11});
+}
+
+void TForm1::Button11Click() {
+    ShowWelcomePage();
+}
+
+void TForm1::Button19Click() {
+    Form3->Show();
+}
