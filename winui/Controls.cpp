@@ -176,7 +176,7 @@ void ControlSet::Create(const ControlSpec& spec) {
     if (spec.kind == Kind::ProgressBar) {
         ::SendMessageW(control, PBM_SETRANGE32, 0, 100);
     }
-    if (spec.kind == Kind::Label && spec.width == 0) {
+    if (spec.kind == Kind::Label) {
         FitLabel(spec);
     }
 }
@@ -192,7 +192,9 @@ void ControlSet::FitLabel(const ControlSpec& spec) {
     ::GetTextMetricsW(dc, &metrics);
     ::SelectObject(dc, before);
     ::ReleaseDC(label, dc);
-    ::SetWindowPos(label, nullptr, 0, 0, extent.cx, std::max<LONG>(extent.cy, metrics.tmHeight),
+    // At least the designed size; wider where the system's face of the font is wider.
+    ::SetWindowPos(label, nullptr, 0, 0, std::max<LONG>(extent.cx, Scaled(spec.width)),
+                   std::max({extent.cy, metrics.tmHeight, static_cast<LONG>(Scaled(spec.height))}),
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -200,7 +202,7 @@ void ControlSet::SetText(int id, std::wstring_view text) {
     const HWND control = controls_.at(id);
     winui::SetWindowText(control, text);
     const ControlSpec& spec = Spec(id);
-    if (spec.kind == Kind::Label && spec.width == 0) {
+    if (spec.kind == Kind::Label) {
         ::InvalidateRect(control, nullptr, TRUE);
         FitLabel(spec);
     }

@@ -14,7 +14,7 @@ namespace fendrel::winui {
 
 enum class Kind {
     Panel,        // a plain area holding controls, painted in its owner's colour
-    Label,        // text that sizes itself to its content unless given a size
+    Label,        // text that grows to its content
     Edit,         // one line the user types into
     ReadOnlyEdit, // one line shown, selectable, not editable
     Memo,         // several wrapped lines, read-only
@@ -58,7 +58,7 @@ struct ControlSpec {
     int within; // the control or group it lies in (its place is relative to it); 0: the window
     Kind kind;
     const wchar_t* text;
-    int left, top, width, height; // width and height 0: a label sized to its text
+    int left, top, width, height; // a label's size is at least this, and fits its text
     FontSpec font = kWindowFont;
     unsigned flags = None;
 };
@@ -76,7 +76,7 @@ public:
     bool IsEnabledInOwnRight(int id) const;
     void SetVisible(int id, bool visible);
 
-    // Replaces a control's text; a label without a fixed size takes the size of its new text.
+    // Replaces a control's text; a label fits itself to its new text.
     void SetText(int id, std::wstring_view text);
 
     // The scale of the window's screen: pixels at this density for `designed` pixels at 96 dpi.

@@ -61,19 +61,12 @@ void TForm4::FillList() {
     const HWND list = Control(ListView1);
     ListView_SetExtendedListViewStyle(list, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_FLATSB);
     ::SetWindowSubclass(list, ListProcedure, 0, 0);
-    RECT area;
-    ::GetClientRect(list, &area);
-    // The two other columns share what the first leaves, equally.
-    const int nameWidth = controls_->Scaled(kNameColumnWidth);
-    const int shared = (area.right - nameWidth) / 2;
-    const std::array<std::pair<const wchar_t*, int>, 3> columns{
-        {{L"Name", nameWidth}, {L"Description", shared}, {L"Value(in bytes)", area.right - nameWidth - shared}}};
-    for (int column = 0; column < 3; ++column) {
+    int column = 0;
+    for (const wchar_t* title : {L"Name", L"Description", L"Value(in bytes)"}) {
         LVCOLUMNW header{};
-        header.mask = LVCF_TEXT | LVCF_WIDTH;
-        header.pszText = const_cast<wchar_t*>(columns[column].first);
-        header.cx = columns[column].second;
-        ListView_InsertColumn(list, column, &header);
+        header.mask = LVCF_TEXT;
+        header.pszText = const_cast<wchar_t*>(title);
+        ListView_InsertColumn(list, column++, &header);
     }
     int row = 0;
     for (const fendrel::pages::SizeRow& size : fendrel::pages::StandardSizeRows()) {
@@ -88,6 +81,14 @@ void TForm4::FillList() {
         ListView_SetItemText(list, row, 2, texts[2].data());
         ++row;
     }
+    // The two other columns share what the first leaves, equally, beside the scroll bar.
+    RECT area;
+    ::GetClientRect(list, &area);
+    const int nameWidth = controls_->Scaled(kNameColumnWidth);
+    const int shared = (area.right - nameWidth) / 2;
+    ListView_SetColumnWidth(list, 0, nameWidth);
+    ListView_SetColumnWidth(list, 1, shared);
+    ListView_SetColumnWidth(list, 2, area.right - nameWidth - shared);
 }
 
 void TForm4::Show() {
