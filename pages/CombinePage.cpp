@@ -32,8 +32,8 @@ FirstPieceFacts ReadFirstPiece(std::string_view path) {
     return {LastCharacters(fileName, kFileTypeCharacters), std::move(fileName)};
 }
 
-OutputProposal ProposeOutput(std::string_view fileName, std::string_view fileType) {
-    return {std::string(fileName), LastCharacters(fileType, kDefaultExtCharacters)};
+OutputProposal ProposeOutput(std::string_view output, std::string_view fileName, std::string_view fileType) {
+    return {std::string(output.empty() ? fileName : output), LastCharacters(fileType, kDefaultExtCharacters)};
 }
 
 } // namespace fendrel::pages

@@ -62,6 +62,19 @@ inline constexpr FileDialogText kOpenDialog1{"Choose your File:", kAnyFileFilter
 inline constexpr FileDialogText kOpenDialog2{"Choose location of first piece of file:", kFirstPieceFilter};
 inline constexpr FileDialogText kSaveDialog1{"Save this combined file as:", {}};
 
+// A tool tip for a control whose use its own text does not make plain, by the control's name.
+struct ControlTip {
+    std::string_view control;
+    std::string_view tip;
+};
+
+// The main window's tool tips (all three pages), and the standard sizes window's.
+std::span<const ControlTip> MainWindowTips();
+std::span<const ControlTip> SizesWindowTips();
+
+// Said when "Open folder" of a result box finds no way to show the folder.
+std::string CannotOpenFolderText(std::string_view folder);
+
 // The error box's text: `text` with a full stop added, unless it is empty or ends in a
 // character no greater than '.' ("!", ")", a quote, a full stop).
 std::string ErrorBoxText(std::string_view text);

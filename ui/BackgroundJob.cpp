@@ -1,47 +1,46 @@
 #include "ui/BackgroundJob.h"
 
+#include "ui/PageText.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <chrono>
 #include <exception>
 #include <thread>
 
 namespace fendrel::ui {
 namespace {
 
-// The first position the join sets for a piece, and the one at its end.
-constexpr int kJoinPieceStart = 85;
-constexpr int kJoinPieceEnd = 100;
-
-// The engine's bar on the job's thread: every position is posted to the widget's thread.
+// The engine's bar on the job's thread: every move is posted to the widget's thread.
 class PostingBar : public TProgressBar {
 public:
-    PostingBar(QProgressBar& bar, BarSteps steps, const std::atomic<bool>& cancelRequested)
-        : bar_(&bar), steps_(steps), cancelRequested_(cancelRequested) {}
-
-    void SetPosition(int position) override {
-        lastSet_ = position;
-        Post(position);
+    PostingBar(QProgressBar& bar, pages::JobKind kind, const std::atomic<bool>& cancelRequested)
+        : bar_(&bar), steps_(kind), cancelRequested_(cancelRequested), started_(std::chrono::steady_clock::now()) {
     }
 
+    void SetPosition(int position) override { Show(steps_.OnSetPosition(position)); }
+
     void BytesCopied(std::int64_t done, std::int64_t total) override {
-        if (total <= 0) {
-            return;
-        }
-        if (steps_ == BarSteps::Split) {
-            Post(std::max(lastSet_, static_cast<int>(done * 100 / total)));
-        } else if (lastSet_ == kJoinPieceStart) {
-            Post(kJoinPieceStart + static_cast<int>(done * (kJoinPieceEnd - kJoinPieceStart) / total));
-        }
+        done_ = done;
+        total_ = total;
+        Show(steps_.OnBytesCopied(done, total));
     }
 
     bool CancelRequested() override { return cancelRequested_; }
 
 private:
-    void Post(int position) {
+    // Once a stop is asked for, the bar keeps saying so.
+    void Show(std::optional<int> position) {
+        if (!position || cancelRequested_) {
+            return;
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+        const QString text = FromUtf8(pages::ProgressText(*position, done_, total_, seconds));
         QMetaObject::invokeMethod(
             bar_,
-            [bar = bar_, position] {
-                if (bar) {
+            [bar = bar_, position = *position, text, &stopping = cancelRequested_] {
+                if (bar && !stopping) {
+                    bar->setFormat(text);
                     bar->setValue(position);
                 }
             },
@@ -49,17 +48,32 @@ private:
     }
 
     QPointer<QProgressBar> bar_;
-    BarSteps steps_;
+    pages::JobBar steps_;
     const std::atomic<bool>& cancelRequested_;
-    int lastSet_ = 0;
+    const std::chrono::steady_clock::time_point started_;
+    std::int64_t done_ = 0;
+    std::int64_t total_ = 0;
 };
 
 } // namespace
 
-void BackgroundJob::Run(QProgressBar& bar, BarSteps steps, const std::function<void(TProgressBar&)>& job) {
+void BackgroundJob::Cancel() {
+    if (!running_ || cancelRequested_) {
+        return;
+    }
+    cancelRequested_ = true;
+    if (bar_) {
+        bar_->setFormat(FromUtf8(pages::kStopping));
+    }
+}
+
+void BackgroundJob::Run(QProgressBar& bar, pages::JobKind kind, const std::function<void(TProgressBar&)>& job) {
     cancelRequested_ = false;
     running_ = true;
-    PostingBar progress(bar, steps, cancelRequested_);
+    bar_ = &bar;
+    bar.setValue(0);
+    bar.setFormat(FromUtf8(pages::ProgressText(0, 0, 0, 0)));
+    PostingBar progress(bar, kind, cancelRequested_);
     QEventLoop loop;
     std::exception_ptr failure;
     std::thread worker([&] {
@@ -75,6 +89,7 @@ void BackgroundJob::Run(QProgressBar& bar, BarSteps steps, const std::function<v
     worker.join();
     QCoreApplication::sendPostedEvents(&bar, QEvent::MetaCall);
     running_ = false;
+    bar_ = nullptr;
     if (failure) {
         std::rethrow_exception(failure);
     }

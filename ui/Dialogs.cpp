@@ -3,10 +3,16 @@
 #include "ui/OverrideCursor.h"
 #include "ui/PageText.h"
 
+#include "pages/Placement.h"
+
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QUrl>
 #include <algorithm>
 
 namespace fendrel::ui {
@@ -20,6 +26,18 @@ std::function<void(BoxKind, const QString&)>& BoxHook() {
 std::function<bool(const QString&)>& QuestionHook() {
     static std::function<bool(const QString&)> hook;
     return hook;
+}
+
+std::function<bool(const QString&)>& FolderOpenerHook() {
+    static std::function<bool(const QString&)> hook;
+    return hook;
+}
+
+bool OpenFolder(const QString& folder) {
+    if (FolderOpenerHook()) {
+        return FolderOpenerHook()(folder);
+    }
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 std::function<std::optional<QString>(const DialogRequest&)>& FileDialogHook() {
@@ -40,6 +58,26 @@ void ShowBox(BoxKind kind, const QString& text) {
 }
 
 } // namespace
+
+void ShowResult(const QString& text, const QString& folder) {
+    if (BoxHook()) {
+        BoxHook()(BoxKind::Result, text);
+        return;
+    }
+    const OverrideCursor arrow(Qt::ArrowCursor);
+    QMessageBox box(QMessageBox::NoIcon, FromUtf8(pages::kApplicationTitle), text, QMessageBox::Ok);
+    QPushButton* openFolder = box.addButton(QStringLiteral("Open folder"), QMessageBox::ActionRole);
+    openFolder->setObjectName(QStringLiteral("OpenFolder"));
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    if (box.clickedButton() == openFolder && !OpenFolder(folder)) {
+        ShowErrorBox(FromUtf8(pages::CannotOpenFolderText(Utf8(folder))));
+    }
+}
+
+void SetFolderOpenerHook(std::function<bool(const QString&)> hook) {
+    FolderOpenerHook() = std::move(hook);
+}
 
 void ShowMessage(const QString& text) {
     ShowBox(BoxKind::Message, text);
@@ -111,6 +149,22 @@ void ShowModeless(QWidget* window) {
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+void PlaceOnItsScreen(QWidget* window, const QPoint& designed) {
+    const QScreen* screen = QGuiApplication::screenAt(designed);
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen == nullptr) {
+        window->move(designed);
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const QSize frame = window->frameGeometry().size();
+    const pages::Rect placed = pages::PlaceOnScreen({designed.x(), designed.y(), frame.width(), frame.height()},
+                                                    {area.x(), area.y(), area.width(), area.height()});
+    window->move(placed.left, placed.top);
 }
 
 void CentreOnFirstShow(QWidget* window, const QWidget* over, bool& placed) {

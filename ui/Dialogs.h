@@ -4,6 +4,7 @@
 
 #include "pages/Texts.h"
 
+#include <QPoint>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -12,11 +13,19 @@ class QWidget;
 
 namespace fendrel::ui {
 
-enum class BoxKind { Message, Error };
+enum class BoxKind { Message, Error, Result };
 
 // The program's own message: the text, no icon, one OK, centred on the screen. While it is
 // open the pointer is the normal arrow, whatever the caller had set.
 void ShowMessage(const QString& text);
+
+// What a split or join made: the text, no icon, OK (the default) and "Open folder", which
+// shows `folder` in the desktop's file manager and closes the box.
+void ShowResult(const QString& text, const QString& folder);
+
+// Tests put a function here to receive the folders "Open folder" would show, instead of
+// showing them; it returns whether the folder could be shown. Empty restores the file manager.
+void SetFolderOpenerHook(std::function<bool(const QString&)> hook);
 
 // The application-wide error box: the text with a full stop added by pages::ErrorBoxText, the
 // error icon and one OK.
@@ -70,6 +79,10 @@ private:
 
 // Makes a secondary window visible and brings it to the front; one already open only comes forward.
 void ShowModeless(QWidget* window);
+
+// Moves a window with a designed place there, or, where it would not fit on the screen that
+// holds that place, the least way onto that screen (pages::PlaceOnScreen).
+void PlaceOnItsScreen(QWidget* window, const QPoint& designed);
 
 // The first time a window is shown (`placed` false), centres it on `over`, never at a negative
 // screen coordinate, and sets `placed`; later showings keep wherever the user left it.

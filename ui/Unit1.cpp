@@ -1,8 +1,11 @@
 #include "ui/Unit1.h"
 
 #include "engine/Joiner.h"
+#include "engine/PieceNames.h"
 #include "engine/Splitter.h"
 #include "pages/CombinePage.h"
+#include "pages/Defaults.h"
+#include "pages/Outcome.h"
 #include "pages/SplitPage.h"
 #include "ui/Artwork.h"
 #include "ui/OverrideCursor.h"
@@ -13,9 +16,12 @@
 #include "ui_Unit1.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QShortcut>
+#include <QUrl>
 #include <optional>
 
 TForm1* Form1 = nullptr;
@@ -29,9 +35,15 @@ using fendrel::ui::ShowMessage;
 using fendrel::ui::ShowModeless;
 
 const QPoint kDesignedPlace(345, 190);
+// What an idle bar shows: its percentage.
+const QString kIdleBarFormat = QStringLiteral("%p %");
 
 std::string Utf8(const QLineEdit* field) {
     return field->text().toStdString();
+}
+
+std::string Utf8(const QString& text) {
+    return text.toStdString();
 }
 
 // A page while its job runs: every control locked but the Reset button, which reads "Cancel",
@@ -113,9 +125,9 @@ TForm1::TForm1(QWidget* parent)
     connect(cancelKey_, &QShortcut::activated, this, [this] { job_.Cancel(); });
     ui->Image1->setPixmap(fendrel::ui::BannerPicture());
     setFixedSize(size());
-    move(kDesignedPlace);
+    fendrel::ui::PlaceOnItsScreen(this, kDesignedPlace);
     for (QLabel* label : findChildren<QLabel*>()) {
-        if (label != ui->Image1) {
+        if (label != ui->Image1 && label != ui->PieceCount) {
             label->adjustSize();
         }
     }
@@ -128,8 +140,17 @@ TForm1::TForm1(QWidget* parent)
     ui->Label20->setText(FromUtf8(pages::kPleaseWait));
     SetStatus(pages::kStatusAsLaidOut);
     ApplySplitPageEnabled();
+    ApplyButtonColours();
+    ApplyToolTips();
     ConnectHandlers();
     WatchFields();
+    // A file dropped anywhere on a page comes to the window, instead of being pasted into a
+    // field as a URL.
+    setAcceptDrops(true);
+    for (QWidget* field : findChildren<QLineEdit*>()) {
+        field->setAcceptDrops(false);
+    }
+    ui->Memo1->setAcceptDrops(false);
 }
 
 TForm1::~TForm1() = default;
@@ -164,10 +185,16 @@ void TForm1::ConnectHandlers() {
 }
 
 // Clicks on Edit4 and GroupBox2 come through eventFilter. Enter (without Shift, Ctrl or Alt)
-// in a page's field clicks the page's own button.
+// in a page's field clicks the page's own button; in the first piece's field, once the path
+// typed there has been read, so that the join starts from the page as it shows.
 void TForm1::WatchFields() {
     ui->GroupBox2->installEventFilter(this);
     ui->Edit4->installEventFilter(this);
+    connect(ui->Edit5, &QLineEdit::returnPressed, this, &TForm1::TakeTypedFirstPiece);
+    connect(ui->Edit5, &QLineEdit::editingFinished, this, &TForm1::TakeTypedFirstPiece);
+    for (QLineEdit* field : {ui->Edit1, ui->Edit2, ui->Edit12}) {
+        connect(field, &QLineEdit::textChanged, this, &TForm1::ShowPieceCount);
+    }
     const auto pressOnEnter = [this](QLineEdit* field, QPushButton* button) {
         connect(field, &QLineEdit::returnPressed, this, [button] {
             const Qt::KeyboardModifiers held = QGuiApplication::keyboardModifiers();
@@ -184,6 +211,19 @@ void TForm1::WatchFields() {
     }
 }
 
+void TForm1::ApplyToolTips() {
+    for (const pages::ControlTip& tip : pages::MainWindowTips()) {
+        findChild<QWidget*>(FromUtf8(tip.control))->setToolTip(FromUtf8(tip.tip));
+    }
+}
+
+// The standard sizes button's blue text is kept only where the system's buttons are light:
+// on a dark desktop's dark buttons it could not be read, and the system's own text colour is used.
+void TForm1::ApplyButtonColours() {
+    const bool lightButtons = palette().color(QPalette::Button).lightness() >= 128;
+    ui->Button16->setStyleSheet(lightButtons ? QStringLiteral("color: rgb(0, 0, 255);") : QString());
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
@@ -196,14 +236,22 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+// Shown for the first time, the frame's size is known: the place is checked against the screen.
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (!placed_) {
+        placed_ = true;
+        fendrel::ui::PlaceOnItsScreen(this, kDesignedPlace);
+    }
     FormShow();
 }
 
-// Back from the task bar, the window is shown anew.
+// Back from the task bar, the window is shown anew; a new desktop palette is looked at again.
 void TForm1::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        ApplyButtonColours();
+    }
     if (event->type() == QEvent::WindowStateChange &&
         (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized) &&
         !(windowState() & Qt::WindowMinimized)) {
@@ -226,26 +274,77 @@ void TForm1::closeEvent(QCloseEvent* event) {
     EndProgram();
 }
 
-bool TForm1::RunJob(QWidget& page, QPushButton& resetButton, QProgressBar& bar, fendrel::ui::BarSteps steps,
-                    const std::function<void(fendrel::TProgressBar&)>& job) {
-    bool finished = true;
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls() && !job_.IsRunning()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        paths.push_back(url.isLocalFile() ? Utf8(QDir::toNativeSeparators(url.toLocalFile())) : std::string());
+    }
+    event->acceptProposedAction();
+    TakeDrop(pages::ClassifyDrop(paths, ShownPage()));
+}
+
+void TForm1::TakeDrop(const pages::DropAction& drop) {
+    using Kind = pages::DropAction::Kind;
+    switch (drop.kind) {
+    case Kind::Refuse:
+        ShowMessage(FromUtf8(drop.text));
+        return;
+    case Kind::SplitSource:
+        if (ShownPage() != Page::Split) {
+            ui->Button4->click();
+        }
+        fendrel::ui::ShowingErrors([&] { UseSource(drop.path); });
+        return;
+    case Kind::FirstPiece:
+        if (ShownPage() != Page::Combine) {
+            ui->Button5->click();
+        }
+        UseFirstPiece(FromUtf8(drop.path));
+        return;
+    }
+}
+
+// A failed job leaves its bar at 0, and a cancelled one says so on it.
+TForm1::JobEnd TForm1::RunJob(QWidget& page, QPushButton& resetButton, QProgressBar& bar, pages::JobKind kind,
+                              const std::function<void(fendrel::TProgressBar&)>& job) {
+    JobEnd end = JobEnd::Finished;
     {
         const PageLock lock(page, resetButton, *cancelKey_);
         try {
-            job_.Run(bar, steps, job);
+            job_.Run(bar, kind, job);
         } catch (const fendrel::Cancelled&) {
-            finished = false;
+            end = JobEnd::Cancelled;
+        } catch (...) {
+            ShowIdleBar(bar, 0);
+            throw;
         }
+    }
+    if (end == JobEnd::Cancelled) {
+        bar.setValue(0);
+        bar.setFormat(FromUtf8(pages::kCancelled));
+    } else {
+        ShowIdleBar(bar, bar.value());
     }
     if (endAfterJob_) {
         EndProgram();
-        return false;
+        return JobEnd::Cancelled;
     }
-    return finished;
+    return end;
 }
 
-// exit(), not quit(): quit() first asks every window to close, and the About box and the
-// standard sizes window refuse, having no way to be closed but their buttons.
+void TForm1::ShowIdleBar(QProgressBar& bar, int position) {
+    bar.setValue(position);
+    bar.setFormat(kIdleBarFormat);
+}
+
+// exit(), not quit(): the program ends at once, whatever the other windows would answer to
+// being asked to close.
 void TForm1::EndProgram() {
     QCoreApplication::exit(0);
 }
@@ -273,10 +372,19 @@ void TForm1::ShowPage(Page page) {
     ui->Panel5->setVisible(page == Page::Combine);
 }
 
-// Back to the welcome page: the panels first, then the caption.
+TForm1::Page TForm1::ShownPage() const {
+    if (ui->Panel1->isVisibleTo(this)) {
+        return Page::Split;
+    }
+    return ui->Panel5->isVisibleTo(this) ? Page::Combine : Page::Welcome;
+}
+
+// Back to the welcome page: the panels first, then the caption. "Split file..." takes the
+// focus, as at start-up, so that Enter never lands on "Exit".
 void TForm1::ShowWelcomePage() {
     ShowPage(Page::Welcome);
     setWindowTitle(FromUtf8(pages::kWelcomeCaption));
+    ui->Button4->setFocus();
 }
 
 void TForm1::ClearSplitFields() {
@@ -289,12 +397,17 @@ void TForm1::ClearCombineFields() {
     for (QLineEdit* field : {ui->Edit5, ui->Edit6, ui->Edit10, ui->Edit11}) {
         field->clear();
     }
+    firstPieceRead_.clear();
 }
 
+void TForm1::ShowPieceCount() {
+    ui->PieceCount->setText(
+        FromUtf8(pages::PieceCountPreview(Utf8(ui->Edit1), Utf8(ui->Edit12), Utf8(ui->Edit2))));
+}
+
+// The colour through the label's own style sheet, which takes precedence over the page's black.
 void TForm1::SetStatus(const pages::Status& status) {
-    QPalette palette = ui->Label22->palette();
-    palette.setColor(QPalette::WindowText, fendrel::ui::ToColour(status.colour));
-    ui->Label22->setPalette(palette);
+    ui->Label22->setStyleSheet(QStringLiteral("color: %1;").arg(fendrel::ui::ToColour(status.colour).name()));
     ui->Label22->setText(FromUtf8(status.text));
     ui->Label22->adjustSize();
 }
@@ -330,15 +443,31 @@ void TForm1::Button3Click() {
     fendrel::ui::ShowingErrors([this] { ChooseSource(); });
 }
 
+// A cancelled dialog changes nothing.
 void TForm1::ChooseSource() {
-    OpenDialog1.Execute(this);
-    const pages::SourceFacts source = pages::ReadSource(OpenDialog1.FileName.toStdString());
+    if (OpenDialog1.Execute(this)) {
+        UseSource(Utf8(OpenDialog1.FileName));
+    }
+}
+
+// Step 1 on a file chosen or dropped; the name and the folder take their defaults unless the
+// user has typed them.
+void TForm1::UseSource(const std::string& path) {
+    const pages::SourceFacts source = pages::ReadSource(path);
     ui->Edit12->setText(FromUtf8(source.sizeText));
     ui->Edit8->setText(FromUtf8(source.fileType));
     ui->Edit9->setText(FromUtf8(source.fileName));
     ui->Edit1->setText(FromUtf8(source.path));
     pages::UnlockStepTwo(splitEnabled_);
     ApplySplitPageEnabled();
+    if (pages::TakesDefault(Utf8(ui->Edit4), nameDefault_)) {
+        nameDefault_ = pages::DefaultPieceName(source);
+        ui->Edit4->setText(FromUtf8(nameDefault_));
+    }
+    if (pages::TakesDefault(Utf8(ui->Edit3), folderDefault_)) {
+        folderDefault_ = pages::DefaultTargetFolder(source);
+        ui->Edit3->setText(FromUtf8(folderDefault_));
+    }
 }
 
 void TForm1::Edit4Click() {
@@ -370,24 +499,32 @@ void TForm1::Button1Click() {
     fendrel::ui::ShowingErrors([this] { Split(); });
 }
 
+// Pieces of an earlier set are replaced only after a Yes.
 void TForm1::Split() {
     const fendrel::ui::OverrideCursor busy(Qt::WaitCursor);
     const pages::SplitRequest request = pages::ReadSplitFields(
         {Utf8(ui->Edit1), Utf8(ui->Edit4), Utf8(ui->Edit8), Utf8(ui->Edit2), Utf8(ui->Edit3)});
     ui->Button15->click();
-    bool failed = false;
-    const bool finished = RunJob(*ui->Panel1, *ui->Button2, *ui->ProgressBar1, fendrel::ui::BarSteps::Split,
-                                 [&](fendrel::TProgressBar& progress) {
-                                     failed =
-                                         fendrel::SplitFile(request.sourcePath, request.pieceSize,
-                                                            request.nameTemplate, request.targetFolder, progress);
-                                 });
-    if (!finished) {
+    if (const auto question = pages::SplitReplaceQuestion(request.nameTemplate, request.targetFolder);
+        question && !fendrel::ui::AskYesNo(FromUtf8(*question))) {
+        return;
+    }
+    fendrel::SplitResult made{};
+    const JobEnd end = RunJob(
+        *ui->Panel1, *ui->Button2, *ui->ProgressBar1, pages::JobKind::Split, [&](fendrel::TProgressBar& progress) {
+            made = fendrel::SplitIntoPieces(request.sourcePath, request.pieceSize, request.nameTemplate,
+                                            request.targetFolder, progress);
+        });
+    if (end == JobEnd::Cancelled) {
         return;
     }
     ui->Button8->click();
     ui->ProgressBar1->setValue(0);
-    ShowMessage(FromUtf8(failed ? pages::kFailed : pages::kSucceeded));
+    const std::string firstPiece =
+        fendrel::JoinPath(request.targetFolder, fendrel::PieceFileName(request.nameTemplate, 1));
+    fendrel::ui::ShowResult(FromUtf8(pages::SplitSucceededText({request.nameTemplate, request.targetFolder,
+                                                                made.pieces, made.bytes, request.pieceSize})),
+                            FromUtf8(pages::FolderToOpen(firstPiece)));
 }
 
 void TForm1::Button2Click() {
@@ -396,7 +533,7 @@ void TForm1::Button2Click() {
         return;
     }
     ClearSplitFields();
-    ui->ProgressBar1->setValue(0);
+    ShowIdleBar(*ui->ProgressBar1, 0);
 }
 
 void TForm1::Button8Click() {
@@ -413,23 +550,49 @@ void TForm1::Button5Click() {
     setWindowTitle(FromUtf8(pages::kCombineCaption));
     ShowPage(Page::Combine);
     ClearCombineFields();
-    ui->ProgressBar2->setValue(0);
+    ShowIdleBar(*ui->ProgressBar2, 0);
     SetStatus(pages::kStatusAwaitingInput);
 }
 
+// A cancelled dialog changes nothing.
 void TForm1::Button9Click() {
-    OpenDialog2.Execute(this);
-    ui->Edit5->setText(OpenDialog2.FileName);
-    const pages::FirstPieceFacts piece = pages::ReadFirstPiece(Utf8(ui->Edit5));
+    if (OpenDialog2.Execute(this)) {
+        UseFirstPiece(OpenDialog2.FileName);
+    }
+}
+
+// Typed, chosen or dropped, the first piece's path is read alike; the output takes its default
+// unless the user has typed one, and with both paths there the page is ready.
+void TForm1::UseFirstPiece(const QString& path) {
+    ui->Edit5->setText(path);
+    firstPieceRead_ = path;
+    const pages::FirstPieceFacts piece = pages::ReadFirstPiece(Utf8(path));
     ui->Edit10->setText(FromUtf8(piece.fileType));
     ui->Edit11->setText(FromUtf8(piece.fileName));
+    const std::string output = pages::DefaultOutput(Utf8(path));
+    if (!output.empty() && pages::TakesDefault(Utf8(ui->Edit6), outputDefault_)) {
+        outputDefault_ = output;
+        ui->Edit6->setText(FromUtf8(output));
+    }
+    if (!path.isEmpty() && !ui->Edit6->text().isEmpty()) {
+        SetStatus(pages::kStatusReady);
+    }
+}
+
+void TForm1::TakeTypedFirstPiece() {
+    if (ui->Edit5->text() != firstPieceRead_) {
+        UseFirstPiece(ui->Edit5->text());
+    }
 }
 
 void TForm1::Button10Click() {
-    const pages::OutputProposal proposal = pages::ProposeOutput(Utf8(ui->Edit11), Utf8(ui->Edit10));
+    const pages::OutputProposal proposal =
+        pages::ProposeOutput(Utf8(ui->Edit6), Utf8(ui->Edit11), Utf8(ui->Edit10));
     SaveDialog1.FileName = FromUtf8(proposal.fileName);
     SaveDialog1.DefaultExt = FromUtf8(proposal.defaultExt);
-    SaveDialog1.Execute(this);
+    if (!SaveDialog1.Execute(this)) {
+        return;
+    }
     ui->Edit6->setText(SaveDialog1.FileName);
     SetStatus(pages::kStatusReady);
 }
@@ -438,27 +601,30 @@ void TForm1::Button12Click() {
     fendrel::ui::ShowingErrors([this] { Combine(); });
 }
 
+// An existing output is replaced only after a Yes.
 void TForm1::Combine() {
-    bool failed = false;
-    bool finished = false;
-    {
-        const CombineBusyState busy(*ui);
-        const std::string firstPiece = Utf8(ui->Edit5);
-        const std::string output = Utf8(ui->Edit6);
-        finished = RunJob(*ui->Panel5, *ui->Button13, *ui->ProgressBar2, fendrel::ui::BarSteps::Join,
-                          [&](fendrel::TProgressBar& progress) {
-                              failed = fendrel::CombineFiles(firstPiece, output, progress);
-                          });
-    }
-    if (!finished) {
+    const std::string firstPiece = Utf8(ui->Edit5);
+    const std::string output = Utf8(ui->Edit6);
+    if (const auto question = pages::JoinReplaceQuestion(output);
+        question && !fendrel::ui::AskYesNo(FromUtf8(*question))) {
         return;
     }
-    if (!failed) {
-        ui->Button11->click();
-        ShowMessage(FromUtf8(pages::kSucceeded));
-    } else {
-        ShowMessage(FromUtf8(pages::kFailed));
+    // Looked for before the join, which checks every piece against it when it is there.
+    const std::optional<std::string> checksumFile = pages::ChecksumFileToCheck(firstPiece);
+    std::int64_t joined = 0;
+    JobEnd end = JobEnd::Cancelled;
+    {
+        const CombineBusyState busy(*ui);
+        end = RunJob(
+            *ui->Panel5, *ui->Button13, *ui->ProgressBar2, pages::JobKind::Join,
+            [&](fendrel::TProgressBar& progress) { joined = fendrel::JoinPieces(firstPiece, output, progress); });
     }
+    if (end == JobEnd::Cancelled) {
+        return;
+    }
+    ui->Button11->click();
+    fendrel::ui::ShowResult(FromUtf8(pages::JoinSucceededText(output, joined, checksumFile)),
+                            FromUtf8(pages::FolderToOpen(output)));
 }
 
 void TForm1::Button13Click() {

@@ -3,6 +3,8 @@
 // Panel3, the split page Panel1 and the combine page Panel5, exactly one of them shown.
 
 #include "pages/CombinePage.h"
+#include "pages/Drops.h"
+#include "pages/JobProgress.h"
 #include "pages/SplitPage.h"
 #include "ui/BackgroundJob.h"
 #include "ui/Dialogs.h"
@@ -64,24 +66,36 @@ protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class Page { Welcome, Split, Combine };
+    using Page = fendrel::pages::Page;
+    enum class JobEnd { Finished, Cancelled };
     void ShowPage(Page page);
+    Page ShownPage() const;
     void EndProgram();
     void ShowWelcomePage();
     void ClearSplitFields();
     void ClearCombineFields();
     void ConnectHandlers();
     void WatchFields();
+    void ApplyToolTips();
+    void ApplyButtonColours();
+    void TakeDrop(const fendrel::pages::DropAction& drop);
+    void UseSource(const std::string& path);
+    void UseFirstPiece(const QString& path);
+    void TakeTypedFirstPiece();
+    void ShowPieceCount();
+    void ShowIdleBar(QProgressBar& bar, int position);
     void SetStatus(const fendrel::pages::Status& status);
     void ApplySplitPageEnabled();
     void ChooseSource();
     void Split();
     void Combine();
-    bool RunJob(QWidget& page, QPushButton& resetButton, QProgressBar& bar, fendrel::ui::BarSteps steps,
-                const std::function<void(fendrel::TProgressBar&)>& job);
+    JobEnd RunJob(QWidget& page, QPushButton& resetButton, QProgressBar& bar, fendrel::pages::JobKind kind,
+                  const std::function<void(fendrel::TProgressBar&)>& job);
 
     std::unique_ptr<Ui::TForm1> ui;
     fendrel::ui::TFileDialog OpenDialog1;
@@ -90,6 +104,13 @@ private:
     fendrel::ui::BackgroundJob job_;
     QShortcut* cancelKey_;
     fendrel::pages::SplitPageEnabled splitEnabled_;
+    // The defaults last given, so that a new one replaces them but never what the user typed.
+    std::string nameDefault_;
+    std::string folderDefault_;
+    std::string outputDefault_;
+    // The first piece's path last read, so that leaving its field unchanged reads nothing.
+    QString firstPieceRead_;
+    bool placed_ = false;
     bool endAfterJob_ = false;
 };
 

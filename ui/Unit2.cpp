@@ -1,18 +1,20 @@
 #include "ui/Unit2.h"
 
 #include "ui/ComputerTreeModel.h"
+#include "ui/Dialogs.h"
 #include "ui_Unit2.h"
 
+#include <QAbstractFileIconProvider>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDir>
-#include <QAbstractFileIconProvider>
-#include <QStyle>
 #include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QUrl>
 
 TForm2* Form2 = nullptr;
@@ -49,7 +51,7 @@ TForm2::TForm2(QWidget* parent)
       tree_(new fendrel::ui::ComputerTreeModel(folders_, this)) {
     ui->setupUi(this);
     setFixedSize(size());
-    move(kDesignedPlace);
+    fendrel::ui::PlaceOnItsScreen(this, kDesignedPlace);
     // Folders only, and no hidden ones; the model watches what it has listed for changes.
     folders_->setFilter(QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot);
     static FolderIcons folderIcons(style()->standardIcon(QStyle::SP_DirIcon)); // outlives every model
@@ -60,6 +62,9 @@ TForm2::TForm2(QWidget* parent)
     ui->ShellTreeView1->setCurrentIndex(computer);
     ui->ShellTreeView1->expand(computer);
     ui->ShellTreeView1->viewport()->installEventFilter(this);
+    // Any move of the selection, by keyboard or type-ahead too, shows the folder it reached.
+    connect(ui->ShellTreeView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TForm2::ShellTreeView1Click);
     connect(ui->Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
 }
 
@@ -80,8 +85,16 @@ void TForm2::ShellTreeView1Click() {
     ui->Edit1->setText(SelectedFolderPath());
 }
 
+bool TForm2::SelectedIsFolder() const {
+    const QModelIndexList selected = ui->ShellTreeView1->selectionModel()->selectedRows();
+    return !selected.isEmpty() && !tree_->IsComputer(selected.first());
+}
+
+// Only a folder of the file system reaches Step 3; on the computer node Step 3 stays as it was.
 void TForm2::Button1Click() {
-    emit folderChosen(ui->Edit1->text());
+    if (SelectedIsFolder()) {
+        emit folderChosen(ui->Edit1->text());
+    }
     hide();
 }
 
@@ -95,8 +108,10 @@ void TForm2::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-// Escape does nothing: every way out of this window goes through OK.
-void TForm2::reject() {}
+// Escape closes the window as its title bar does, through OK.
+void TForm2::reject() {
+    close();
+}
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event) {
     if (watched != ui->ShellTreeView1->viewport()) {
@@ -108,6 +123,11 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
     }
     // A right-click acts on the folder under the pointer without moving the selection.
     if (IsRightButtonEvent(event)) {
+        return true;
+    }
+    // A press on empty space would clear the selection: it leaves it as it is.
+    if (event->type() == QEvent::MouseButtonPress &&
+        !ui->ShellTreeView1->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).isValid()) {
         return true;
     }
     // The press has already selected the folder under the pointer, if there was one.

@@ -1,6 +1,6 @@
 #pragma once
 // The folder chooser: a tree of the computer's folders; confirming or closing tells the path
-// of the folder last clicked (folderChosen).
+// of the folder selected (folderChosen), when it is a folder of the file system.
 
 #include <QDialog>
 #include <memory>
@@ -28,6 +28,8 @@ public:
     // The selected folder's full native path; the display name for a node that is no folder
     // of the file system (the computer); empty when nothing is selected.
     QString SelectedFolderPath() const;
+    // Whether the selected node is a folder of the file system (not the computer itself).
+    bool SelectedIsFolder() const;
 
 signals:
     void folderChosen(const QString& path);

@@ -7,7 +7,8 @@
 TForm3* Form3 = nullptr;
 
 TForm3::TForm3(const QWidget* mainWindow, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowStaysOnTopHint),
       ui(std::make_unique<Ui::TForm3>()), mainWindow_(mainWindow) {
     ui->setupUi(this);
     setFixedSize(size());
@@ -27,5 +28,7 @@ void TForm3::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-// Escape does nothing: OK is the only way to close the box.
-void TForm3::reject() {}
+// Escape and the title bar's close button hide the box, as OK does.
+void TForm3::reject() {
+    Button1Click();
+}

@@ -19,7 +19,7 @@ constexpr int kValueColumn = 2;
 } // namespace
 
 TForm4::TForm4(const QWidget* mainWindow, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       ui(std::make_unique<Ui::TForm4>()), mainWindow_(mainWindow) {
     ui->setupUi(this);
     setFixedSize(size());
@@ -37,9 +37,20 @@ TForm4::TForm4(const QWidget* mainWindow, QWidget* parent)
     header->setSectionResizeMode(1, QHeaderView::Stretch);
     header->setSectionResizeMode(2, QHeaderView::Stretch);
     ui->ListView1->setColumnWidth(0, kNameColumnWidth);
+    // The grid lines; a style sheet for items takes the selection's colours away unless it
+    // gives them back, in pairs.
     ui->ListView1->setStyleSheet(QStringLiteral(
-        "QTreeWidget::item { border-right: 1px solid #d4d4d4; border-bottom: 1px solid #d4d4d4; }"));
+        "QTreeWidget::item { border-right: 1px solid #d4d4d4; border-bottom: 1px solid #d4d4d4; }"
+        "QTreeWidget::item:selected { background-color: palette(highlight); color: palette(highlighted-text); }"));
     ui->ListView1->viewport()->installEventFilter(this);
+    for (const fendrel::pages::ControlTip& tip : fendrel::pages::SizesWindowTips()) {
+        findChild<QWidget*>(fendrel::ui::FromUtf8(tip.control))->setToolTip(fendrel::ui::FromUtf8(tip.tip));
+    }
+    // A double-click takes the row as a click does, then confirms it.
+    connect(ui->ListView1, &QTreeWidget::itemDoubleClicked, this, [this] {
+        ListView1Click();
+        Button1Click();
+    });
     connect(ui->Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TForm4::Button2Click);
 }
@@ -80,5 +91,7 @@ void TForm4::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-// Escape does nothing; the window has no Cancel key.
-void TForm4::reject() {}
+// Escape and the title bar's close button hide the window, as Cancel does.
+void TForm4::reject() {
+    Button2Click();
+}

@@ -2,18 +2,14 @@
 #include "pages/CombinePage.h"
 #include "engine/PieceNames.h"
 
+#include "tests/common/TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 namespace fendrel::pages {
 namespace {
-
-// A path in the system's own spelling, from one written with '/'.
-std::string NativePath(std::string path) {
-    std::replace(path.begin(), path.end(), '/', NativePaths.separator);
-    return path;
-}
 
 struct FirstPieceCase {
     const char* path;
@@ -35,10 +31,10 @@ TEST(FirstPiece, TypeIsTheNamesLastFourCharactersAndTheDialogsExtensionItsLastTh
          "\xc3\xa9t\xc3\xa9.\xe6\x97\xa5\xe6\x9c\xac", ".\xe6\x97\xa5\xe6\x9c\xac"},
     };
     for (const FirstPieceCase& pieceCase : cases) {
-        const FirstPieceFacts facts = ReadFirstPiece(NativePath(pieceCase.path));
+        const FirstPieceFacts facts = ReadFirstPiece(test::WithNativeSeparators(pieceCase.path));
         EXPECT_EQ(facts.fileType, pieceCase.fileType) << pieceCase.path;
         EXPECT_EQ(facts.fileName, pieceCase.fileName) << pieceCase.path;
-        const OutputProposal proposal = ProposeOutput(facts.fileName, facts.fileType);
+        const OutputProposal proposal = ProposeOutput("", facts.fileName, facts.fileType);
         EXPECT_EQ(proposal.fileName, pieceCase.fileName);
         EXPECT_EQ(proposal.defaultExt, pieceCase.defaultExt) << pieceCase.path;
     }

@@ -1,8 +1,8 @@
 // Saves a picture of each page and window into a folder, for the README:
 //   QT_QPA_PLATFORM=offscreen build/tests/ui/fendrel_screenshots docs
-#include "ui/Dialogs.h"
 #include "app/Forms.h"
 #include "app/TApplication.h"
+#include "ui/Dialogs.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"

@@ -1,16 +1,20 @@
 #pragma once
 // Shared by the window tests: finding controls, answering dialogs, collecting boxes, files.
 
-#include "ui/Dialogs.h"
 #include "app/Forms.h"
 #include "app/TApplication.h"
+#include "ui/Dialogs.h"
 #include "ui/Unit1.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFile>
+#include <QHash>
+#include <QImage>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
 #include <deque>
 #include <optional>
 
@@ -76,6 +80,14 @@ public:
         }
         return texts;
     }
+    // The first line of each box: a result box tells what was made below it.
+    QStringList Headlines() const {
+        QStringList lines;
+        for (const ShownBox& box : boxes) {
+            lines << box.text.section(QLatin1Char('\n'), 0, 0);
+        }
+        return lines;
+    }
 
     std::deque<std::optional<QString>> fileAnswers;
     std::deque<bool> questionAnswers; // nothing queued: No
@@ -100,6 +112,50 @@ inline void EnterSplitPageWithAFile(const QString& path) {
     answers.fileAnswers.push_back(path);
     Form1->Button4Click();
     Click(Form1, "Button3");
+}
+
+// How far the text drawn in `area` of `image` stands out from its background: the largest
+// difference in grey level between any pixel and the area's commonest colour (the background,
+// put into `background`). 0 when the text cannot be seen at all.
+inline int TextContrast(const QImage& image, const QRect& area, QRgb* background = nullptr) {
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            ++counts[image.pixel(x, y)];
+        }
+    }
+    QRgb commonest = 0;
+    int most = -1;
+    for (auto colour = counts.cbegin(); colour != counts.cend(); ++colour) {
+        if (colour.value() > most) {
+            most = colour.value();
+            commonest = colour.key();
+        }
+    }
+    int contrast = 0;
+    for (auto colour = counts.cbegin(); colour != counts.cend(); ++colour) {
+        contrast = std::max(contrast, std::abs(qGray(colour.key()) - qGray(commonest)));
+    }
+    if (background != nullptr) {
+        *background = commonest;
+    }
+    return contrast;
+}
+
+// Drops files on a control as a file manager would: the drag enters over it, then the drop
+// follows, each delivered through the application to whoever takes it. False when no one did.
+inline bool DropFiles(QWidget* target, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) {
+        return false;
+    }
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
 }
 
 inline void WriteBytes(const QString& path, const QByteArray& bytes) {

@@ -13,7 +13,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -117,10 +120,9 @@ private slots:
         ModalAnswers answers;
         Click(Form1, "Button4");
         Field("Edit1")->setText(QStringLiteral("typed"));
-        Click(Form1, "Button3"); // cancelled before any file was ever chosen
+        Click(Form1, "Button3"); // cancelled before any file was ever chosen: nothing changes
 
-        QCOMPARE(answers.Texts(), QStringList{QStringLiteral("File not found.")});
-        QCOMPARE(answers.boxes.at(0).kind, BoxKind::Error);
+        QVERIFY(answers.boxes.empty());
         QCOMPARE(Field("Edit1")->text(), QStringLiteral("typed"));
         QVERIFY(!Find<QGroupBox>(Form1, "GroupBox2")->isEnabled());
         QVERIFY(!Field("Edit2")->isEnabled());
@@ -147,11 +149,11 @@ private slots:
         QCOMPARE(Field("Edit12")->text(), QStringLiteral("1000"));
         QCOMPARE(answers.requests.at(0).title, QStringLiteral("Choose your File:"));
 
-        // A later cancel opens the file chosen before again, over whatever was typed.
+        // The dialog offers the file chosen before; cancelled, it changes nothing.
         Field("Edit1")->setText(QStringLiteral("typed"));
-        Click(Form1, "Button2");
         Click(Form1, "Button3");
-        QCOMPARE(Field("Edit1")->text(), Path(QStringLiteral("holiday.avi")));
+        QCOMPARE(answers.requests.at(1).fileName, Path(QStringLiteral("holiday.avi")));
+        QCOMPARE(Field("Edit1")->text(), QStringLiteral("typed"));
         QCOMPARE(Field("Edit9")->text(), QStringLiteral("holiday.avi"));
         QVERIFY(answers.boxes.empty());
     }
@@ -261,11 +263,9 @@ private slots:
         ModalAnswers answers;
         Click(Form1, "Button4");
         ChooseSource(answers, QStringLiteral("holiday.avi"), 1000);
-        QTest::keyClicks(Field("Edit4"), QStringLiteral("holiday"));
-        Field("Edit2")->setText(QStringLiteral("300"));
-        Field("Edit3")->setText(folder->path());
+        QTest::keyClicks(Field("Edit2"), QStringLiteral("300"));
 
-        Click(Form1, "Button1");
+        Click(Form1, "Button1"); // the name and the folder as Step 1 gave them
 
         QCOMPARE(Field("Edit7")->text(), QStringLiteral("holiday.avi.avi"));
         QVERIFY(ReadBytes(Path(QStringLiteral("holiday.avi.sha256"))).endsWith("  holiday.avi\n"));
@@ -273,8 +273,14 @@ private slots:
             QCOMPARE(ReadBytes(Path(QStringLiteral("holiday.avi.00%1").arg(number))).size(),
                      number < 4 ? 300 : 100);
         }
-        QCOMPARE(answers.Texts(), QStringList{QStringLiteral("All operations were succesfull!")});
-        QCOMPARE(answers.boxes.at(0).kind, BoxKind::Message);
+        QCOMPARE(
+            answers.Texts(),
+            QStringList{QStringLiteral("All operations were succesfull!\n\n\"holiday.avi\", 1000 bytes, was cut "
+                                       "into 4 pieces of 300 bytes, holiday.avi.001 to holiday.avi.004 (the "
+                                       "last one 100 bytes), in the folder \"%1\".\nThe checksum file "
+                                       "holiday.avi.sha256 lies beside them.")
+                            .arg(folder->path())});
+        QCOMPARE(answers.boxes.at(0).kind, BoxKind::Result);
         QCOMPARE(answers.boxes.at(0).caption, QStringLiteral("Welcome"));
         QVERIFY(answers.boxes.at(0).welcomeShown);
         QCOMPARE(Bar("ProgressBar1")->value(), 0);
@@ -370,7 +376,7 @@ private slots:
         Field("Edit6")->setText(Path(QStringLiteral("joined")));
         QTest::keyClick(Field("Edit5"), Qt::Key_Enter);
         QCOMPARE(ReadBytes(Path(QStringLiteral("joined"))), QByteArray(10, 'q'));
-        QCOMPARE(answers.Texts(), QStringList(2, QStringLiteral("All operations were succesfull!")));
+        QCOMPARE(answers.Headlines(), QStringList(2, QStringLiteral("All operations were succesfull!")));
     }
 
     void splitErrorsReachTheErrorBoxAndThePageStays_data() {
@@ -436,7 +442,7 @@ private slots:
         QCOMPARE(QDir(folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.bin")});
     }
 
-    void aFailedSplitLeavesTheBarWhereTheSplitterLeftIt() {
+    void aFailedSplitReturnsTheBarToZero() {
         ModalAnswers answers;
         Click(Form1, "Button4");
         ChooseSource(answers, QStringLiteral("ten.bin"), 10);
@@ -449,42 +455,45 @@ private slots:
 
         QCOMPARE(answers.Texts(), QStringList{QStringLiteral("Cannot create file \"%1\". Is a directory.")
                                                   .arg(Path(QStringLiteral("ten.bin.002")))});
-        QCOMPARE(Bar("ProgressBar1")->value(), 40);
+        QCOMPARE(Bar("ProgressBar1")->value(), 0);
+        QCOMPARE(Bar("ProgressBar1")->text(), QStringLiteral("0 %"));
         QCOMPARE(ReadBytes(Path(QStringLiteral("ten.bin.001"))), QByteArray(4, 'q'));
         QCOMPARE(VisiblePage(), QStringLiteral("Panel1"));
     }
 
-    void combineStepOneDerivesTypeAndName_data() {
+    void combineStepOneDerivesTypeAndNameAndTheOutput_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("defaultExt");
+        QTest::addColumn<bool>("endsInANumber");
         QTest::newRow("avi") << "movie.avi.001"
                              << ".avi"
                              << "movie.avi"
-                             << "avi";
+                             << "avi" << true;
         QTest::newRow("mpeg") << "clip.mpeg.001"
                               << "mpeg"
                               << "clip.mpeg"
-                              << "peg";
+                              << "peg" << true;
         QTest::newRow("tar.gz") << "archive.tar.gz.001"
                                 << "r.gz"
                                 << "archive.tar.gz"
-                                << ".gz";
+                                << ".gz" << true;
         QTest::newRow("short") << "ab.001"
                                << "ab"
                                << "ab"
-                               << "ab";
+                               << "ab" << true;
         QTest::newRow("no extension") << "data"
                                       << "data"
                                       << "data"
-                                      << "ata";
+                                      << "ata" << false;
     }
-    void combineStepOneDerivesTypeAndName() {
+    void combineStepOneDerivesTypeAndNameAndTheOutput() {
         QFETCH(QString, name);
         QFETCH(QString, type);
         QFETCH(QString, fileName);
         QFETCH(QString, defaultExt);
+        QFETCH(bool, endsInANumber);
         ModalAnswers answers;
         Click(Form1, "Button5");
         answers.fileAnswers.push_back(Path(name));
@@ -492,11 +501,20 @@ private slots:
         QCOMPARE(Field("Edit5")->text(), Path(name));
         QCOMPARE(Field("Edit10")->text(), type);
         QCOMPARE(Field("Edit11")->text(), fileName);
+        // The output starts as the first piece without its number, in its folder.
+        const QString output = endsInANumber ? Path(fileName) : QString();
+        QCOMPARE(Field("Edit6")->text(), output);
+        QCOMPARE(Label("Label22")->text(),
+                 endsInANumber ? QStringLiteral("Ready to begin !!!") : QStringLiteral("Insert Information !!!"));
 
-        Click(Form1, "Button10"); // cancelled: the bare proposed name stays
-        QCOMPARE(answers.requests.back().fileName, fileName);
+        Click(Form1, "Button10"); // cancelled: nothing changes
+        QCOMPARE(answers.requests.back().fileName, endsInANumber ? output : fileName);
         QCOMPARE(answers.requests.back().defaultExt, defaultExt);
-        QCOMPARE(Field("Edit6")->text(), fileName);
+        QCOMPARE(Field("Edit6")->text(), output);
+
+        answers.fileAnswers.push_back(Path(QStringLiteral("chosen")));
+        Click(Form1, "Button10");
+        QCOMPARE(Field("Edit6")->text(), Path(QStringLiteral("chosen")));
         QCOMPARE(Label("Label22")->text(), QStringLiteral("Ready to begin !!!"));
         QCOMPARE(Label("Label22")->palette().color(QPalette::WindowText), QColor(0, 128, 0));
     }
@@ -517,9 +535,10 @@ private slots:
         Click(Form1, "Button11");
         Click(Form1, "Button5");
         QCOMPARE(Bar("ProgressBar2")->value(), 0);
-        // A cancel after an earlier choice fills the fields from it again.
+        // The dialog offers the earlier choice; cancelled, it changes nothing.
         Click(Form1, "Button9");
-        QCOMPARE(Field("Edit11")->text(), QStringLiteral("x.avi"));
+        QCOMPARE(answers.requests.at(1).fileName, Path(QStringLiteral("x.avi.001")));
+        QVERIFY(Field("Edit11")->text().isEmpty());
         QCOMPARE(answers.requests.at(0).title, QStringLiteral("Choose location of first piece of file:"));
         QCOMPARE(answers.requests.at(0).filter, QStringLiteral("First piece (*.001);;All Files (*)"));
     }
@@ -539,11 +558,15 @@ private slots:
 
         QCOMPARE(ReadBytes(Path(QStringLiteral("movie.avi"))),
                  QByteArray(30, 'b') + QByteArray(30, 'c') + QByteArray(10, 'd'));
-        QCOMPARE(answers.Texts(), QStringList{QStringLiteral("All operations were succesfull!")});
+        QCOMPARE(answers.Texts(),
+                 QStringList{QStringLiteral("All operations were succesfull!\n\n\"%1\", 70 bytes, was joined "
+                                            "without a check: there was no checksum file to check it against.")
+                                 .arg(Path(QStringLiteral("movie.avi")))});
         QVERIFY(answers.boxes.at(0).welcomeShown);
         QCOMPARE(answers.boxes.at(0).caption, QStringLiteral("Welcome"));
         QVERIFY(!answers.boxes.at(0).cursorOverridden);
         QCOMPARE(Bar("ProgressBar2")->value(), 100);
+        QCOMPARE(Bar("ProgressBar2")->text(), QStringLiteral("100 %"));
         QVERIFY(!Label("Label22")->isHidden());
         QVERIFY(!Label("Label21")->isHidden());
         QVERIFY(Label("Label20")->isHidden());
@@ -582,6 +605,7 @@ private slots:
         WriteBytes(Path(QStringLiteral("p.003")), "3");
         WriteBytes(Path(QStringLiteral("solo.001")), "s");
         WriteBytes(Path(QStringLiteral("thesis.txt")), "four years of work");
+        answers.questionAnswers.push_back(true); // to replace an output that exists
         Click(Form1, "Button5");
         Field("Edit5")->setText(first.isEmpty() ? first : Path(first));
         Field("Edit6")->setText(output.isEmpty() ? output : Path(output));
@@ -595,6 +619,7 @@ private slots:
         QCOMPARE(answers.Texts(), QStringList{expected});
         QCOMPARE(answers.boxes.at(0).kind, BoxKind::Error);
         QCOMPARE(VisiblePage(), QStringLiteral("Panel5"));
+        QCOMPARE(Bar("ProgressBar2")->value(), 0);
         QVERIFY(QApplication::overrideCursor() == nullptr);
         QVERIFY(!Label("Label20")->isVisibleTo(Form1));
         QVERIFY(Label("Label21")->isVisibleTo(Form1));
@@ -617,9 +642,12 @@ private slots:
         Form1->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(Form1));
         bool lockedWhileRunning = false;
+        QString runningText;
+        QString afterwardsText;
         const LongJob job = SplitLargeFile(answers, [&] {
             lockedWhileRunning = !Field("Edit2")->isEnabled() && !Find<QWidget>(Form1, "Button1")->isEnabled() &&
                                  Find<QPushButton>(Form1, "Button2")->text() == QStringLiteral("Cancel");
+            runningText = Bar("ProgressBar1")->text();
             if (how == QStringLiteral("button")) {
                 Click(Form1, "Button2");
             } else if (how == QStringLiteral("escape")) {
@@ -627,10 +655,15 @@ private slots:
             } else {
                 Form1->close();
             }
+            afterwardsText = Bar("ProgressBar1")->text();
         });
 
         QVERIFY(job.acted);
         QVERIFY(lockedWhileRunning);
+        // The percentage and the bytes done while it runs.
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^\\d+ %  \u00b7  .* of 1.0 GiB")).match(runningText).hasMatch(),
+            qPrintable(runningText));
         QVERIFY2(job.timerTicks > 0, "the event loop ran during the split");
         QCOMPARE(Find<QPushButton>(Form1, "Button2")->text(), QStringLiteral("Reset"));
         QVERIFY(Field("Edit2")->isEnabled());
@@ -638,7 +671,8 @@ private slots:
         if (how == QStringLiteral("close, no")) {
             QCOMPARE(answers.questions,
                      QStringList{QStringLiteral("A split or join is still running. Stop it and quit?")});
-            QCOMPARE(answers.Texts(), QStringList{QStringLiteral("All operations were succesfull!")});
+            QCOMPARE(answers.Headlines(), QStringList{QStringLiteral("All operations were succesfull!")});
+            QCOMPARE(afterwardsText, runningText);
             QCOMPARE(FilesInFolder(),
                      (QStringList{"big.bin", "big.bin.001", "big.bin.002", "big.bin.003", "big.bin.sha256"}));
             return;
@@ -646,6 +680,10 @@ private slots:
         QVERIFY2(answers.boxes.empty(), qPrintable(answers.Texts().join('|')));
         QCOMPARE(VisiblePage(), QStringLiteral("Panel1"));
         QCOMPARE(FilesInFolder(), QStringList{QStringLiteral("big.bin")});
+        // Stopping while the cancel takes effect, then back to 0 with a word.
+        QCOMPARE(afterwardsText, QStringLiteral("Stopping..."));
+        QCOMPARE(Bar("ProgressBar1")->value(), 0);
+        QCOMPARE(Bar("ProgressBar1")->text(), QStringLiteral("Cancelled"));
     }
 
     void aCancelledJoinLeavesTheOutputAsItWas() {
@@ -656,12 +694,13 @@ private slots:
             file.resize(qint64(512) << 20);
         }
         WriteBytes(Path(QStringLiteral("out")), "old");
+        answers.questionAnswers.push_back(true);
         Click(Form1, "Button5");
         Field("Edit5")->setText(Path(QStringLiteral("big.bin.001")));
         Field("Edit6")->setText(Path(QStringLiteral("out")));
         bool acted = false;
         const auto watch = connect(Bar("ProgressBar2"), &QProgressBar::valueChanged, [&](int value) {
-            if (!acted && value > 85 && value < 100) {
+            if (!acted && value > 10 && value < 100) {
                 acted = true;
                 Click(Form1, "Button13");
             }
@@ -671,10 +710,337 @@ private slots:
         disconnect(watch);
 
         QVERIFY(acted);
+        QCOMPARE(answers.questions,
+                 QStringList{QStringLiteral("The file \"%1\" already exists. Replace it?").arg(Path("out"))});
         QVERIFY(answers.boxes.empty());
+        QCOMPARE(Bar("ProgressBar2")->value(), 0);
+        QCOMPARE(Bar("ProgressBar2")->text(), QStringLiteral("Cancelled"));
         QCOMPARE(ReadBytes(Path(QStringLiteral("out"))), QByteArray("old"));
         QCOMPARE(FilesInFolder(), (QStringList{"big.bin.001", "big.bin.002", "out"}));
         QCOMPARE(VisiblePage(), QStringLiteral("Panel5"));
+    }
+
+    void theWelcomePageGivesTheFocusToSplitWheneverItIsShown() {
+        ModalAnswers answers;
+        Find<QWidget>(Form1, "Button6")->setFocus();
+        Click(Form1, "Button4");
+        Click(Form1, "Button8");
+        QCOMPARE(QApplication::focusWidget(), Find<QWidget>(Form1, "Button4"));
+
+        // After a job, Enter on the welcome page starts a split again and never quits.
+        Click(Form1, "Button4");
+        ChooseSource(answers, QStringLiteral("a.bin"), 10);
+        Field("Edit2")->setText(QStringLiteral("4"));
+        Click(Form1, "Button1");
+        QCOMPARE(VisiblePage(), QStringLiteral("Panel3"));
+        QCOMPARE(QApplication::focusWidget(), Find<QWidget>(Form1, "Button4"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(VisiblePage(), QStringLiteral("Panel1"));
+    }
+
+    void theJoinsBarShowsTheShareOfBytesJoined() {
+        ModalAnswers answers;
+        for (const char* piece : {"mid.bin.001", "mid.bin.002"}) {
+            QFile file(Path(QString::fromLatin1(piece)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(qint64(96) << 20));
+        }
+        Click(Form1, "Button5");
+        Field("Edit5")->setText(Path(QStringLiteral("mid.bin.001")));
+        Field("Edit6")->setText(Path(QStringLiteral("mid.bin")));
+        QList<int> shown;
+        const auto watch =
+            connect(Bar("ProgressBar2"), &QProgressBar::valueChanged, [&](int value) { shown << value; });
+        Click(Form1, "Button12");
+        disconnect(watch);
+
+        QCOMPARE(answers.Headlines(), QStringList{QStringLiteral("All operations were succesfull!")});
+        // 10 once the output is open, then by bytes (64 MiB, 96 MiB, ... of 192 MiB), 100 at the end.
+        QCOMPARE(shown, (QList<int>{10, 40, 55, 85, 99, 100}));
+    }
+
+    void aSplitOverAnExistingSetAsksFirst_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("No") << false;
+        QTest::newRow("Yes") << true;
+    }
+    void aSplitOverAnExistingSetAsksFirst() {
+        QFETCH(bool, yes);
+        ModalAnswers answers;
+        WriteBytes(Path(QStringLiteral("a.bin.001")), "old piece");
+        answers.questionAnswers.push_back(yes);
+        Click(Form1, "Button4");
+        ChooseSource(answers, QStringLiteral("a.bin"), 10);
+        Field("Edit2")->setText(QStringLiteral("100"));
+        Click(Form1, "Button1");
+
+        QCOMPARE(answers.questions, QStringList{QStringLiteral("Pieces of \"a.bin\" already exist in \"%1\" "
+                                                               "(a.bin.001 and on). Replace them?")
+                                                    .arg(folder->path())});
+        QCOMPARE(ReadBytes(Path(QStringLiteral("a.bin.001"))),
+                 yes ? QByteArray(10, 'q') : QByteArray("old piece"));
+        QCOMPARE(answers.boxes.size(), yes ? std::size_t{1} : std::size_t{0});
+        QCOMPARE(VisiblePage(), yes ? QStringLiteral("Panel3") : QStringLiteral("Panel1"));
+    }
+
+    void stepOneOffersTheNameAndTheFolderAndCountsThePieces() {
+        ModalAnswers answers;
+        Click(Form1, "Button4");
+        ChooseSource(answers, QStringLiteral("holiday.avi"), 1000);
+        QCOMPARE(Field("Edit4")->text(), QStringLiteral("holiday"));
+        QCOMPARE(Field("Edit3")->text(), folder->path());
+        QVERIFY(Label("PieceCount")->text().isEmpty());
+        QTest::keyClicks(Field("Edit2"), QStringLiteral("300"));
+        QCOMPARE(Label("PieceCount")->text(), QStringLiteral("= 4 pieces"));
+        QTest::keyClicks(Field("Edit2"), QStringLiteral("0"));
+        QCOMPARE(Label("PieceCount")->text(), QStringLiteral("= 1 piece"));
+
+        // What the user typed stays; another file changes only the defaults.
+        Field("Edit4")->setText(QStringLiteral("mine"));
+        QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("sub")));
+        WriteBytes(Path(QStringLiteral("sub/other.mkv")), "abc");
+        answers.fileAnswers.push_back(Path(QStringLiteral("sub/other.mkv")));
+        Click(Form1, "Button3");
+        QCOMPARE(Field("Edit4")->text(), QStringLiteral("mine"));
+        QCOMPARE(Field("Edit3")->text(), Path(QStringLiteral("sub")));
+        Field("Edit3")->setText(QStringLiteral("/typed"));
+        answers.fileAnswers.push_back(Path(QStringLiteral("holiday.avi")));
+        Click(Form1, "Button3");
+        QCOMPARE(Field("Edit3")->text(), QStringLiteral("/typed"));
+    }
+
+    void aTypedFirstPieceIsReadLikeAChosenOne_data() {
+        QTest::addColumn<bool>("enter");
+        QTest::newRow("field left") << false;
+        QTest::newRow("Enter") << true;
+    }
+    void aTypedFirstPieceIsReadLikeAChosenOne() {
+        QFETCH(bool, enter);
+        ModalAnswers answers;
+        WriteBytes(Path(QStringLiteral("clip.mpeg.001")), "12345");
+        Form1->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        Click(Form1, "Button5");
+        Field("Edit5")->setFocus();
+        QTest::keyClicks(Field("Edit5"), Path(QStringLiteral("clip.mpeg.001")));
+        QTest::keyClick(Field("Edit5"), enter ? Qt::Key_Return : Qt::Key_Tab);
+
+        if (enter) {
+            QCOMPARE(ReadBytes(Path(QStringLiteral("clip.mpeg"))), QByteArray("12345"));
+            QCOMPARE(answers.Headlines(), QStringList{QStringLiteral("All operations were succesfull!")});
+            return;
+        }
+        QVERIFY(answers.boxes.empty());
+        QCOMPARE(Field("Edit10")->text(), QStringLiteral("mpeg"));
+        QCOMPARE(Field("Edit11")->text(), QStringLiteral("clip.mpeg"));
+        QCOMPARE(Field("Edit6")->text(), Path(QStringLiteral("clip.mpeg")));
+        QCOMPARE(Label("Label22")->text(), QStringLiteral("Ready to begin !!!"));
+    }
+
+    void aJoinTellsTheChecksumFileThatProvedIt() {
+        ModalAnswers answers;
+        Click(Form1, "Button4");
+        ChooseSource(answers, QStringLiteral("holiday.avi"), 1000);
+        Field("Edit2")->setText(QStringLiteral("300"));
+        Click(Form1, "Button1");
+        QVERIFY(QFile::remove(Path(QStringLiteral("holiday.avi"))));
+        Click(Form1, "Button5");
+        answers.fileAnswers.push_back(Path(QStringLiteral("holiday.avi.001")));
+        Click(Form1, "Button9");
+        Click(Form1, "Button12");
+
+        QCOMPARE(ReadBytes(Path(QStringLiteral("holiday.avi"))), QByteArray(1000, 'q'));
+        QCOMPARE(answers.Texts().value(1),
+                 QStringLiteral("All operations were succesfull!\n\n\"%1\", 1000 bytes, was joined and checked "
+                                "against holiday.avi.sha256.")
+                     .arg(Path(QStringLiteral("holiday.avi"))));
+    }
+
+    void theResultBoxOpensTheFolder() {
+        ModalAnswers answers;
+        fendrel::ui::SetBoxHook(nullptr); // the real box, clicked as a user would
+        QStringList opened;
+        fendrel::ui::SetFolderOpenerHook([&](const QString& folderShown) {
+            opened << folderShown;
+            return true;
+        });
+        QString boxText;
+        // Answered once it is open; the split runs the event loop before it, too.
+        QTimer answering;
+        connect(&answering, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) {
+                return;
+            }
+            answering.stop();
+            boxText = box->text();
+            QCOMPARE(box->windowTitle(), QStringLiteral("Quillmoor Fendrel"));
+            QTest::mouseClick(Find<QPushButton>(box, "OpenFolder"), Qt::LeftButton);
+        });
+        answering.start(10);
+        Click(Form1, "Button4");
+        ChooseSource(answers, QStringLiteral("holiday.avi"), 10);
+        Field("Edit2")->setText(QStringLiteral("4"));
+        Click(Form1, "Button1");
+        fendrel::ui::SetFolderOpenerHook(nullptr);
+
+        QVERIFY(boxText.startsWith(QStringLiteral("All operations were succesfull!\n\n")));
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(QDir(opened.value(0)).canonicalPath(), QDir(folder->path()).canonicalPath());
+    }
+
+    void underADarkPaletteEveryTextStandsOutFromItsBackground_data() {
+        QTest::addColumn<QByteArray>("page");
+        QTest::newRow("welcome") << QByteArray("Button8");
+        QTest::newRow("split") << QByteArray("Button4");
+        QTest::newRow("combine") << QByteArray("Button5");
+        QTest::newRow("about") << QByteArray("Form3");
+    }
+    // A dark desktop gives its palette before any window is made: these windows are made under it.
+    void underADarkPaletteEveryTextStandsOutFromItsBackground() {
+        QFETCH(QByteArray, page);
+        ModalAnswers answers;
+        const QPalette desktop = QApplication::palette();
+        QPalette dark;
+        for (const auto& [role, colour] : {std::pair{QPalette::Window, QColor(45, 45, 45)},
+                                           {QPalette::WindowText, QColor(235, 235, 235)},
+                                           {QPalette::Base, QColor(30, 30, 30)},
+                                           {QPalette::Text, QColor(235, 235, 235)},
+                                           {QPalette::Button, QColor(55, 55, 55)},
+                                           {QPalette::ButtonText, QColor(235, 235, 235)}}) {
+            dark.setColor(role, colour);
+        }
+        QApplication::setPalette(dark);
+        TForm1 main;
+        TForm3 about(&main);
+        QApplication::setPalette(desktop);
+        QWidget* window = &main;
+        if (page == "Form3") {
+            window = &about;
+        } else {
+            Click(&main, page.constData());
+            if (page == "Button4") {
+                WriteBytes(Path(QStringLiteral("holiday.avi")), "abc");
+                answers.fileAnswers.push_back(Path(QStringLiteral("holiday.avi")));
+                Click(&main, "Button3");
+                Find<QLineEdit>(&main, "Edit2")->setText(QStringLiteral("1"));
+            } else if (page == "Button5") {
+                answers.fileAnswers.push_back(Path(QStringLiteral("holiday.avi.001")));
+                Click(&main, "Button9");
+            }
+        }
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QImage shown = window->grab().toImage();
+        QStringList unreadable;
+        int checked = 0;
+        for (QWidget* control : window->findChildren<QWidget*>()) {
+            auto* label = qobject_cast<QLabel*>(control);
+            auto* field = qobject_cast<QLineEdit*>(control);
+            auto* button = qobject_cast<QPushButton*>(control);
+            auto* group = qobject_cast<QGroupBox*>(control);
+            const QString text = label    ? label->text()
+                                 : field  ? field->text()
+                                 : button ? button->text()
+                                 : group  ? group->title()
+                                          : QString();
+            if (text.isEmpty() || !control->isVisible()) {
+                continue;
+            }
+            QRect area = control->rect();
+            if (group != nullptr) { // the title, above the frame's top line
+                area =
+                    QRect(8, 0, group->fontMetrics().horizontalAdvance(text) + 4, group->fontMetrics().height());
+            }
+            area = QRect(control->mapTo(window, area.topLeft()), area.size()).intersected(shown.rect());
+            ++checked;
+            if (TextContrast(shown, area) < 80) {
+                unreadable << control->objectName();
+            }
+        }
+        QVERIFY(checked >= 6);
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(' ')));
+    }
+
+    void aDroppedFileActsAsIfChosen_data() {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QString>("dropped");
+        QTest::addColumn<QString>("shownPage");
+        QTest::newRow("on the split page's field") << QByteArray("Button4") << "holiday.avi"
+                                                   << "Panel1";
+        QTest::newRow("on the welcome page") << QByteArray("Button8") << "holiday.avi"
+                                             << "Panel1";
+        QTest::newRow("a piece on the welcome page") << QByteArray("Button8") << "holiday.avi.001"
+                                                     << "Panel5";
+        QTest::newRow("on the combine page") << QByteArray("Button5") << "holiday.avi.001"
+                                             << "Panel5";
+    }
+    void aDroppedFileActsAsIfChosen() {
+        QFETCH(QByteArray, page);
+        QFETCH(QString, dropped);
+        QFETCH(QString, shownPage);
+        ModalAnswers answers;
+        WriteBytes(Path(dropped), QByteArray(50, 'q'));
+        Click(Form1, page.constData());
+        const char* target = page == "Button4" ? "Edit1" : page == "Button5" ? "Edit5" : "Memo1";
+        QVERIFY(DropFiles(Find<QWidget>(Form1, target), {QUrl::fromLocalFile(Path(dropped))}));
+
+        QVERIFY(answers.boxes.empty());
+        QCOMPARE(VisiblePage(), shownPage);
+        if (shownPage == QStringLiteral("Panel1")) {
+            QCOMPARE(Field("Edit1")->text(), Path(dropped));
+            QCOMPARE(Field("Edit12")->text(), QStringLiteral("50"));
+            QCOMPARE(Field("Edit4")->text(), QStringLiteral("holiday"));
+            QVERIFY(Field("Edit2")->isEnabled());
+        } else {
+            QCOMPARE(Field("Edit5")->text(), Path(dropped));
+            QCOMPARE(Field("Edit11")->text(), QStringLiteral("holiday.avi"));
+            QCOMPARE(Field("Edit6")->text(), Path(QStringLiteral("holiday.avi")));
+        }
+    }
+
+    void droppingSeveralFilesAFolderOrAMissingFileChangesNothing_data() {
+        QTest::addColumn<QStringList>("dropped");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("two files") << QStringList{"a.bin", "b.bin"}
+                                   << "2 files were dropped; drop one file at a time, to split it or to join the "
+                                      "set it begins.";
+        QTest::newRow("a folder") << QStringList{""} << "\"{folder}\" is a folder; drop one file of it instead.";
+        QTest::newRow("a missing file") << QStringList{"gone.bin"} << "File not found.";
+    }
+    void droppingSeveralFilesAFolderOrAMissingFileChangesNothing() {
+        QFETCH(QStringList, dropped);
+        QFETCH(QString, message);
+        ModalAnswers answers;
+        WriteBytes(Path(QStringLiteral("a.bin")), "a");
+        WriteBytes(Path(QStringLiteral("b.bin")), "b");
+        Click(Form1, "Button4");
+        Field("Edit1")->setText(QStringLiteral("typed"));
+        QList<QUrl> urls;
+        for (const QString& name : dropped) {
+            urls << QUrl::fromLocalFile(name.isEmpty() ? folder->path() : Path(name));
+        }
+        QVERIFY(DropFiles(Field("Edit3"), urls));
+
+        QCOMPARE(answers.Texts(), QStringList{QString(message).replace("{folder}", folder->path())});
+        QCOMPARE(Field("Edit1")->text(), QStringLiteral("typed"));
+        QCOMPARE(VisiblePage(), QStringLiteral("Panel1"));
+    }
+
+    void theWindowOpensOnItsScreen() {
+        const QRect screen = Form1->screen()->availableGeometry();
+        QVERIFY2(screen.contains(Form1->frameGeometry()),
+                 qPrintable(QStringLiteral("screen %1,%2 %3x%4; window at %5,%6")
+                                .arg(screen.x())
+                                .arg(screen.y())
+                                .arg(screen.width())
+                                .arg(screen.height())
+                                .arg(Form1->x())
+                                .arg(Form1->y())));
+        // Where the window fits, the designed place holds.
+        if (screen.contains(QRect(QPoint(314, 189), Form2->frameGeometry().size()))) {
+            QCOMPARE(Form2->pos(), QPoint(314, 189));
+        }
     }
 
     // Last: these end the event loop. exec() returns 0 only if the action ended it, 1 on the guard.

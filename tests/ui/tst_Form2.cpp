@@ -64,15 +64,21 @@ private slots:
 
     void init() { Form1->Edit3()->setText(QStringLiteral("typed")); }
 
-    void firstConfirmationBeforeAnyClickEmptiesTheFolderField() {
+    // The computer is no folder of the file system: OK on it leaves Step 3 as it was.
+    void okOnTheComputerNodeLeavesTheFolderField() {
         Open();
         QCOMPARE(Form2->windowTitle(), QStringLiteral("Select directory"));
         QVERIFY(Tree()->selectionModel()->isSelected(Computer()));
         QVERIFY(Tree()->isExpanded(Computer()));
         QVERIFY(Shown()->text().isEmpty());
         Click(Form2, "Button1");
-        QCOMPARE(Form1->Edit3()->text(), QString());
+        QCOMPARE(Form1->Edit3()->text(), QStringLiteral("typed"));
         QVERIFY(!Form2->isVisible());
+        Open();
+        ClickItem(Tree(), Computer());
+        QCOMPARE(Shown()->text(), Computer().data().toString());
+        Click(Form2, "Button1");
+        QCOMPARE(Form1->Edit3()->text(), QStringLiteral("typed"));
     }
 
     void clickShowsTheFolderPathOrTheComputersName() {
@@ -97,15 +103,30 @@ private slots:
         QVERIFY(Form1->isVisible());
     }
 
-    void keyboardSelectionIsNotTaken() {
+    void keyboardSelectionIsTaken_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("OK") << int(Qt::Key_unknown);
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+    void keyboardSelectionIsTaken() {
+        QFETCH(int, key);
         Open();
-        ClickItem(Tree(), Root());
+        QVERIFY(QTest::qWaitForWindowActive(Form2));
+        ClickItem(Tree(), Temporary());
         Tree()->setFocus();
         QTest::keyClick(Tree(), Qt::Key_Up);
-        QVERIFY(Tree()->selectionModel()->isSelected(Computer()));
-        QCOMPARE(Shown()->text(), QStringLiteral("/"));
-        Click(Form2, "Button1");
-        QCOMPARE(Form1->Edit3()->text(), QStringLiteral("/"));
+        const QModelIndex reached = Tree()->currentIndex();
+        QVERIFY(reached != Temporary());
+        const QString expected = QStringLiteral("/") + reached.data().toString();
+        QCOMPARE(Shown()->text(), expected);
+        if (key == Qt::Key_unknown) {
+            Click(Form2, "Button1");
+        } else {
+            QTest::keyClick(Tree(), Qt::Key(key));
+        }
+        QVERIFY(!Form2->isVisible());
+        QCOMPARE(Form1->Edit3()->text(), expected);
     }
 
     void aClickOnEmptySpaceShowsTheFolderStillSelected() {
@@ -173,8 +194,6 @@ private slots:
         Click(Form1, "Button7");
         QVERIFY(Form2->isVisible());
         QCOMPARE(Shown()->text(), QStringLiteral("/tmp"));
-        QTest::keyClick(Form2, Qt::Key_Escape);
-        QVERIFY2(Form2->isVisible(), "Escape closed the window without confirming");
         Click(Form2, "Button1");
     }
 };

@@ -27,7 +27,7 @@ private slots:
     void showsTheProductAndStaysOnTop() {
         QCOMPARE(Form3->windowTitle(), QStringLiteral("About..."));
         QVERIFY(Form3->windowFlags() & Qt::WindowStaysOnTopHint);
-        QVERIFY(!(Form3->windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY(Form3->windowFlags() & Qt::WindowCloseButtonHint);
         QCOMPARE(Find<QLabel>(Form3, "Label1")->text(), QStringLiteral("About Fendrel 1.0"));
         QCOMPARE(Find<QLabel>(Form3, "Label8")->text(), QStringLiteral("1.0.0.0"));
         QCOMPARE(Find<QLabel>(Form3, "Image1")->pixmap().size(), QSize(107, 91));
@@ -53,10 +53,27 @@ private slots:
         Click(Form1, button.constData());
         QCOMPARE(AboutBoxesShown(), 1);
         QCOMPARE(Form3->pos(), place);
-        QTest::keyClick(Form3, Qt::Key_Escape);
-        QVERIFY2(Form3->isVisible(), "Escape closed the box");
         Click(Form3, "Button1");
         QCOMPARE(AboutBoxesShown(), 0);
+    }
+
+    void escapeAndTheCloseButtonHideTheBoxLikeOk_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Escape") << true;
+        QTest::newRow("title bar close") << false;
+    }
+    void escapeAndTheCloseButtonHideTheBoxLikeOk() {
+        QFETCH(bool, escape);
+        Form1->Button8Click();
+        Click(Form1, "Button14");
+        QVERIFY(QTest::qWaitForWindowActive(Form3));
+        if (escape) {
+            QTest::keyClick(Form3, Qt::Key_Escape);
+        } else {
+            QVERIFY(Form3->close());
+        }
+        QCOMPARE(AboutBoxesShown(), 0);
+        QVERIFY(Form1->isVisible());
     }
 
     void enterOnTheFocusedOkHidesTheBox() {

@@ -40,9 +40,10 @@ private slots:
         PieceSize()->setText(QStringLiteral("untouched"));
     }
 
-    void isAFixedWindowWithoutTitleBarButtons() {
-        QVERIFY(!(Form4->windowFlags() & Qt::WindowCloseButtonHint));
-        QVERIFY(!(Form4->windowFlags() & Qt::WindowSystemMenuHint));
+    void isAFixedWindowWithOnlyACloseButton() {
+        QVERIFY(Form4->windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(!(Form4->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!(Form4->windowFlags() & Qt::WindowMinimizeButtonHint));
         QCOMPARE(Form4->windowTitle(), QStringLiteral("Standard Sizes"));
         QCOMPARE(List()->topLevelItemCount(), 15);
         QCOMPARE(Row(QStringLiteral("1.44 MB"))->text(1), QStringLiteral("3.5\"HDFloppy"));
@@ -55,8 +56,7 @@ private slots:
         QCOMPARE(answers.Texts(), QStringList{QStringLiteral("You must select anything!!!")});
         QVERIFY(Form4->isVisible());
         QCOMPARE(PieceSize()->text(), QStringLiteral("untouched"));
-        QTest::keyClick(Form4, Qt::Key_Escape);
-        QVERIFY2(Form4->isVisible(), "Escape closed the window");
+        Click(Form4, "Button2");
     }
 
     void aRowReachedByKeyboardAloneIsNotCaptured() {
@@ -152,6 +152,56 @@ private slots:
         Click(Form4, "Button1");
         QCOMPARE(chosen.count(), 1);
         QCOMPARE(chosen.at(0).at(0).toString(), QStringLiteral("1457664"));
+    }
+
+    void escapeAndTheCloseButtonHideItLikeCancel_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Escape") << true;
+        QTest::newRow("title bar close") << false;
+    }
+    void escapeAndTheCloseButtonHideItLikeCancel() {
+        QFETCH(bool, escape);
+        OpenFromSplitPage();
+        QVERIFY(QTest::qWaitForWindowActive(Form4));
+        ClickRow(QStringLiteral("2 KB"));
+        if (escape) {
+            QTest::keyClick(List(), Qt::Key_Escape);
+        } else {
+            QVERIFY(Form4->close());
+        }
+        QVERIFY(!Form4->isVisible());
+        QCOMPARE(PieceSize()->text(), QStringLiteral("untouched"));
+        OpenFromSplitPage();
+        Click(Form4, "Button1");
+        QCOMPARE(PieceSize()->text(), QStringLiteral("2048"));
+    }
+
+    void aDoubleClickTakesTheRowAndConfirms() {
+        OpenFromSplitPage();
+        ClickRow(QStringLiteral("1 KB"));
+        const QModelIndex row = List()->indexFromItem(Row(QStringLiteral("360 KB")));
+        const QPoint where = List()->visualRect(row).center();
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, Qt::NoModifier, where);
+        QTest::mouseDClick(List()->viewport(), Qt::LeftButton, Qt::NoModifier, where);
+        QVERIFY(!Form4->isVisible());
+        QCOMPARE(PieceSize()->text(), QStringLiteral("362496"));
+    }
+
+    void theSelectedRowCanBeRead() {
+        OpenFromSplitPage();
+        ClickRow(QStringLiteral("1.44 MB"));
+        const QImage shown = List()->viewport()->grab().toImage();
+        const auto rowArea = [&](const QString& name) {
+            const QModelIndex first = List()->indexFromItem(Row(name), 0);
+            const QModelIndex last = List()->indexFromItem(Row(name), 2);
+            return List()->visualRect(first).united(List()->visualRect(last)).adjusted(2, 2, -2, -2);
+        };
+        QRgb selected = 0;
+        QRgb unselected = 0;
+        QVERIFY(TextContrast(shown, rowArea(QStringLiteral("1.44 MB")), &selected) >= 80);
+        TextContrast(shown, rowArea(QStringLiteral("1 KB")), &unselected);
+        QVERIFY2(selected != unselected, "the selection is not shown");
+        Click(Form4, "Button2");
     }
 
     void showingItAgainOnlyBringsItForward() {

@@ -1,0 +1,59 @@
+#include "pages/Defaults.h"
+
+#include "engine/Error.h"
+#include "engine/PieceNames.h"
+#include "pages/IntegerText.h"
+#include "pages/SplitPage.h"
+
+#include <charconv>
+
+namespace fendrel::pages {
+
+bool TakesDefault(std::string_view field, std::string_view previousDefault) {
+    return field.empty() || field == previousDefault;
+}
+
+std::string DefaultPieceName(const SourceFacts& source) {
+    return source.fileName.substr(0, source.fileName.size() - source.fileType.size());
+}
+
+std::string DefaultTargetFolder(const SourceFacts& source) {
+    std::string folder = FolderOf(source.path);
+    // "/media/" reads "/media"; "/" and "C:\" stay whole.
+    const bool endsInSeparator = !folder.empty() && folder.back() == NativePaths.separator;
+    const bool isRoot = folder.size() == 1 || (folder.size() >= 2 && folder[folder.size() - 2] == ':');
+    if (endsInSeparator && !isRoot) {
+        folder.pop_back();
+    }
+    return folder;
+}
+
+std::string DefaultOutput(std::string_view firstPiecePath) {
+    const std::string extension = LastExtension(firstPiecePath);
+    if (!PieceNumberOf(extension)) {
+        return {};
+    }
+    return std::string(firstPiecePath.substr(0, firstPiecePath.size() - extension.size()));
+}
+
+std::string PieceCountPreview(std::string_view sourcePath, std::string_view sizeText,
+                              std::string_view pieceSizeText) {
+    std::int64_t size = 0;
+    const auto [end, error] = std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size);
+    if (sourcePath.empty() || error != std::errc() || end != sizeText.data() + sizeText.size() || size < 0) {
+        return {};
+    }
+    std::int32_t pieceSize = 0;
+    try {
+        pieceSize = StrToInt(pieceSizeText);
+    } catch (const Error&) {
+        return {};
+    }
+    if (pieceSize < 1) {
+        return {};
+    }
+    const std::int64_t pieces = PieceCount(size, pieceSize);
+    return "= " + std::to_string(pieces) + (pieces == 1 ? " piece" : " pieces");
+}
+
+} // namespace fendrel::pages

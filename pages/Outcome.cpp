@@ -1,0 +1,90 @@
+#include "pages/Outcome.h"
+
+#include "engine/ChecksumFile.h"
+#include "engine/FileStream.h"
+#include "engine/PieceNames.h"
+#include "pages/JobProgress.h"
+#include "pages/Texts.h"
+
+namespace fendrel::pages {
+namespace {
+
+bool IsRegularFile(const std::string& path) {
+    const auto entry = EntryAt(path);
+    return entry && entry->kind == FileKind::Regular;
+}
+
+std::string Quoted(const std::string& text) {
+    return '"' + text + '"';
+}
+
+// "1000 bytes", or "2.7 GiB (2899102924 bytes)" when the count alone is hard to read.
+std::string SizeText(std::int64_t bytes) {
+    const std::string exact = std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    return bytes < 1024 ? exact : ByteCountText(bytes) + " (" + exact + ")";
+}
+
+} // namespace
+
+std::optional<std::string> SplitReplaceQuestion(const std::string& nameTemplate, const std::string& targetFolder) {
+    if (targetFolder.empty()) {
+        return std::nullopt;
+    }
+    const std::string firstPiece = JoinPath(targetFolder, PieceFileName(nameTemplate, 1));
+    if (!IsRegularFile(firstPiece) && !IsRegularFile(ChecksumFilePath(firstPiece))) {
+        return std::nullopt;
+    }
+    return "Pieces of " + Quoted(SetName(nameTemplate)) + " already exist in " + QuotedPath(targetFolder) + " (" +
+           FileNameOf(firstPiece) + " and on). Replace them?";
+}
+
+std::optional<std::string> JoinReplaceQuestion(const std::string& outputPath) {
+    if (outputPath.empty() || !IsRegularFile(outputPath)) {
+        return std::nullopt;
+    }
+    return "The file " + QuotedPath(outputPath) + " already exists. Replace it?";
+}
+
+std::string SplitSucceededText(const SplitOutcome& outcome) {
+    const std::string first = PieceFileName(outcome.nameTemplate, 1);
+    std::string text = std::string(kSucceeded) + "\n\n" + Quoted(SetName(outcome.nameTemplate)) + ", " +
+                       SizeText(outcome.bytes) + ", was cut into ";
+    if (outcome.pieces == 1) {
+        text += "1 piece, " + first;
+    } else {
+        const std::string last = PieceFileName(outcome.nameTemplate, static_cast<std::uint32_t>(outcome.pieces));
+        const std::int64_t lastSize = outcome.bytes - (outcome.pieces - 1) * std::int64_t{outcome.pieceSize};
+        text += std::to_string(outcome.pieces) + " pieces of " + SizeText(outcome.pieceSize) + ", " + first +
+                " to " + last;
+        if (lastSize == 0) {
+            text += " (the last one empty)";
+        } else if (lastSize != outcome.pieceSize) {
+            text += " (the last one " + SizeText(lastSize) + ")";
+        }
+    }
+    return text + ", in the folder " + QuotedPath(outcome.targetFolder) + ".\nThe checksum file " +
+           FileNameOf(ChecksumFilePath(outcome.nameTemplate)) + " lies beside them.";
+}
+
+std::optional<std::string> ChecksumFileToCheck(const std::string& firstPiecePath) {
+    const std::string checksumPath = ChecksumFilePath(firstPiecePath);
+    if (!IsRegularFile(checksumPath)) {
+        return std::nullopt;
+    }
+    return FileNameOf(checksumPath);
+}
+
+std::string JoinSucceededText(const std::string& outputPath, std::int64_t bytes,
+                              const std::optional<std::string>& checkedAgainst) {
+    const std::string joined =
+        std::string(kSucceeded) + "\n\n" + QuotedPath(outputPath) + ", " + SizeText(bytes) + ", was joined ";
+    return joined + (checkedAgainst ? "and checked against " + *checkedAgainst + "."
+                                    : "without a check: there was no checksum file to check it against.");
+}
+
+std::string FolderToOpen(const std::string& path) {
+    const std::string folder = FolderOf(AbsolutePath(path));
+    return folder.empty() ? "." : folder;
+}
+
+} // namespace fendrel::pages

@@ -1,0 +1,41 @@
+#pragma once
+// What the pages say around a job: the question before replacing files, and the message that
+// tells what a split or a join made. Paths are UTF-8.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace fendrel::pages {
+
+// The question to ask before a split writes pieces where a set of that name already lies
+// (its first piece or its checksum file exists in the folder); nothing when there is none.
+std::optional<std::string> SplitReplaceQuestion(const std::string& nameTemplate, const std::string& targetFolder);
+
+// The question to ask before a join replaces an existing file; nothing when there is none
+// (or when the output is no regular file: the join itself refuses that, with its reason).
+std::optional<std::string> JoinReplaceQuestion(const std::string& outputPath);
+
+// What a split made, as the message after "All operations were succesfull!" tells it.
+struct SplitOutcome {
+    std::string nameTemplate;
+    std::string targetFolder;
+    std::int64_t pieces;
+    std::int64_t bytes;
+    std::int32_t pieceSize;
+};
+
+std::string SplitSucceededText(const SplitOutcome& outcome);
+
+// The checksum file that will prove a join of the set of `firstPiecePath`: its name, when it
+// is there before the join begins; the join checks every piece against it.
+std::optional<std::string> ChecksumFileToCheck(const std::string& firstPiecePath);
+
+// What a join made: the file, its size, and whether `checkedAgainst` (a checksum file) proved it.
+std::string JoinSucceededText(const std::string& outputPath, std::int64_t bytes,
+                              const std::optional<std::string>& checkedAgainst);
+
+// The folder that holds a file, for the result box's "Open folder" ("." for a bare name).
+std::string FolderToOpen(const std::string& path);
+
+} // namespace fendrel::pages

@@ -1,0 +1,76 @@
+// The questions before replacing files and the messages after a split or a join.
+#include "pages/Outcome.h"
+#include "engine/FileStream.h"
+#include "engine/PieceNames.h"
+#include "tests/common/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace fendrel::pages {
+namespace {
+
+using test::TestFolder;
+
+TEST(ReplaceQuestion, IsAskedOnlyWhenASetOrTheOutputIsThere) {
+    const TestFolder folder;
+    EXPECT_EQ(SplitReplaceQuestion("holiday.avi.avi", folder.Path()), std::nullopt);
+    EXPECT_EQ(SplitReplaceQuestion("holiday.avi.avi", ""), std::nullopt);
+    test::WriteFile(folder.Path("holiday.avi.001"), "old");
+    EXPECT_EQ(SplitReplaceQuestion("holiday.avi.avi", folder.Path()),
+              "Pieces of \"holiday.avi\" already exist in " + QuotedPath(folder.Path()) +
+                  " (holiday.avi.001 and on). Replace them?");
+    EXPECT_EQ(SplitReplaceQuestion("other.avi.avi", folder.Path()), std::nullopt);
+    // A set whose checksum file alone is left counts too.
+    test::WriteFile(folder.Path("notes.sha256"), "");
+    EXPECT_TRUE(SplitReplaceQuestion("notes", folder.Path()).has_value());
+
+    EXPECT_EQ(JoinReplaceQuestion(folder.Path("holiday.avi")), std::nullopt);
+    EXPECT_EQ(JoinReplaceQuestion(""), std::nullopt);
+    EXPECT_EQ(JoinReplaceQuestion(folder.Path()), std::nullopt); // a folder: the join refuses it itself
+    test::WriteFile(folder.Path("holiday.avi"), "mine");
+    EXPECT_EQ(JoinReplaceQuestion(folder.Path("holiday.avi")),
+              "The file " + QuotedPath(folder.Path("holiday.avi")) + " already exists. Replace it?");
+}
+
+TEST(SplitMessage, TellsThePiecesTheirSizeAndFolder) {
+    const std::string folder = QuotedPath("/media/stick");
+    EXPECT_EQ(
+        SplitSucceededText({"holiday.avi.avi", "/media/stick", 4, 1000, 300}),
+        "All operations were succesfull!\n\n\"holiday.avi\", 1000 bytes, was cut into 4 pieces of 300 bytes, "
+        "holiday.avi.001 to holiday.avi.004 (the last one 100 bytes), in the folder " +
+            folder + ".\nThe checksum file holiday.avi.sha256 lies beside them.");
+    EXPECT_EQ(SplitSucceededText({"notes", "/media/stick", 1, 10, 100}),
+              "All operations were succesfull!\n\n\"notes\", 10 bytes, was cut into 1 piece, notes.001, in the "
+              "folder " +
+                  folder + ".\nThe checksum file notes.sha256 lies beside them.");
+    EXPECT_EQ(
+        SplitSucceededText({"big.iso.iso", "/media/stick", 3, 2147483648, 1073741824}),
+        "All operations were succesfull!\n\n\"big.iso\", 2.0 GiB (2147483648 bytes), was cut into 3 pieces of "
+        "1.0 GiB (1073741824 bytes), big.iso.001 to big.iso.003 (the last one empty), in the folder " +
+            folder + ".\nThe checksum file big.iso.sha256 lies beside them.");
+}
+
+TEST(JoinMessage, SaysWhetherTheChecksumFileProvedIt) {
+    const TestFolder folder;
+    const std::string firstPiece = folder.Path("holiday.avi.001");
+    EXPECT_EQ(ChecksumFileToCheck(firstPiece), std::nullopt);
+    test::WriteFile(folder.Path("holiday.avi.sha256"), "");
+    EXPECT_EQ(ChecksumFileToCheck(firstPiece), "holiday.avi.sha256");
+
+    const std::string output = QuotedPath(folder.Path("holiday.avi"));
+    EXPECT_EQ(JoinSucceededText(folder.Path("holiday.avi"), 1000, "holiday.avi.sha256"),
+              "All operations were succesfull!\n\n" + output +
+                  ", 1000 bytes, was joined and checked against holiday.avi.sha256.");
+    EXPECT_EQ(JoinSucceededText(folder.Path("holiday.avi"), 1000, std::nullopt),
+              "All operations were succesfull!\n\n" + output +
+                  ", 1000 bytes, was joined without a check: there was no checksum file to check it against.");
+}
+
+TEST(OpenFolder, IsTheFolderThatHoldsTheFile) {
+    const TestFolder folder;
+    EXPECT_EQ(FolderToOpen(folder.Path("holiday.avi")), FolderOf(AbsolutePath(folder.Path("holiday.avi"))));
+    EXPECT_EQ(FolderToOpen("holiday.avi"), FolderOf(AbsolutePath("holiday.avi")));
+}
+
+} // namespace
+} // namespace fendrel::pages
