@@ -2,7 +2,9 @@
 
 #include "pages/Texts.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <exception>
@@ -44,6 +46,33 @@ void Show(BoxKind kind, const std::wstring& text) {
 
 void ShowMessage(const std::wstring& text) {
     Show(BoxKind::Message, text);
+}
+
+void ShowResult(const std::wstring& text, const std::wstring& folder) {
+    if (BoxHook()) {
+        BoxHook()(BoxKind::Result, text);
+        return;
+    }
+    constexpr int kOpenFolder = 100;
+    const TASKDIALOG_BUTTON openFolder{kOpenFolder, L"Open folder"};
+    TASKDIALOGCONFIG box{};
+    box.cbSize = sizeof box;
+    box.dwFlags = TDF_POSITION_RELATIVE_TO_WINDOW | TDF_ALLOW_DIALOG_CANCELLATION;
+    box.dwCommonButtons = TDCBF_OK_BUTTON;
+    box.pszWindowTitle = kApplicationTitle;
+    box.pszContent = text.c_str();
+    box.cButtons = 1;
+    box.pButtons = &openFolder;
+    box.nDefaultButton = IDOK;
+    int pressed = IDOK;
+    if (FAILED(::TaskDialogIndirect(&box, &pressed, nullptr, nullptr))) {
+        ShowBox(text, MB_OK);
+        return;
+    }
+    if (pressed == kOpenFolder && reinterpret_cast<INT_PTR>(::ShellExecuteW(
+                                      nullptr, L"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL)) <= 32) {
+        ShowErrorBox(Wide(pages::CannotOpenFolderText(Utf8(folder))));
+    }
 }
 
 void ShowErrorBox(const std::wstring& text) {

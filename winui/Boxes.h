@@ -13,11 +13,15 @@ namespace fendrel::winui {
 // The caption of every box, and the name the taskbar shows.
 inline constexpr const wchar_t* kApplicationTitle = L"Quillmoor Fendrel";
 
-enum class BoxKind { Message, Error };
+enum class BoxKind { Message, Error, Result };
 
 // The program's own message: the text, no icon, one OK, centred on the screen; every window
 // of the program waits for it.
 void ShowMessage(const std::wstring& text);
+
+// What a job made: the text, one OK (the default) and "Open folder", which opens `folder` in the
+// shell's file manager.
+void ShowResult(const std::wstring& text, const std::wstring& folder);
 
 // The application-wide error box: the text with its full stop, the error icon and one OK.
 void ShowErrorBox(const std::wstring& text);

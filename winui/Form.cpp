@@ -1,5 +1,6 @@
 #include "winui/Form.h"
 
+#include "pages/Placement.h"
 #include "winui/Resources.h"
 
 #include <algorithm>
@@ -45,12 +46,11 @@ void KeepOnScreen(HWND window) {
     screen.cbSize = sizeof screen;
     ::GetMonitorInfoW(::MonitorFromRect(&place, MONITOR_DEFAULTTONEAREST), &screen);
     const RECT& area = screen.rcWork;
-    const LONG width = place.right - place.left;
-    const LONG height = place.bottom - place.top;
-    const LONG left = std::max(area.left, std::min(place.left, area.right - width));
-    const LONG top = std::max(area.top, std::min(place.top, area.bottom - height));
-    if (left != place.left || top != place.top) {
-        ::SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const pages::Rect placed =
+        pages::PlaceOnScreen({place.left, place.top, place.right - place.left, place.bottom - place.top},
+                             {area.left, area.top, area.right - area.left, area.bottom - area.top});
+    if (placed.left != place.left || placed.top != place.top) {
+        ::SetWindowPos(window, nullptr, placed.left, placed.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
 

@@ -24,8 +24,8 @@ template <typename Form> Form* FormOf(HWND window, UINT message, LPARAM lParam) 
     return reinterpret_cast<Form*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
-// The window's place kept on the screen that holds most of it: moved as little as needed to
-// lie wholly within that screen's work area.
+// The window kept at its place when it fits on the screen that holds most of it, otherwise
+// moved the least that puts it there.
 void KeepOnScreen(HWND window);
 
 // Makes a secondary window visible and brings it to the front; the first time (`placed`

@@ -2,8 +2,11 @@
 
 #include "engine/Error.h"
 #include "engine/Joiner.h"
+#include "engine/PieceNames.h"
 #include "engine/Splitter.h"
 #include "pages/CombinePage.h"
+#include "pages/Defaults.h"
+#include "pages/Outcome.h"
 #include "pages/Texts.h"
 #include "winui/Form.h"
 #include "winui/Pictures.h"
@@ -69,6 +72,7 @@ const std::array kLayout{
     ControlSpec{Id::Button16, Id::GroupBox5, Kind::ColouredButton, L"<<Standard sizes >>", 13, 14, 194, 33,
                 kTahomaBold},
     ControlSpec{Id::Edit4, Id::GroupBox2, Kind::Edit, L"", 6, 32, 180, 21, kTahoma},
+    ControlSpec{Id::PieceCount, Id::GroupBox2, Kind::Label, L"", 200, 87, 226, 13, kTahoma},
     ControlSpec{Id::GroupBox1, Id::Panel1, Kind::GroupBox, L"Step 1 :  Location", 5, 1, 436, 113},
     ControlSpec{Id::Label5, Id::GroupBox1, Kind::Label, L"Choose location of file you want to split:", 8, 16, 0, 0,
                 kTahoma},
@@ -330,10 +334,53 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         OnClose();
         return 0;
+    case WM_DROPFILES:
+        OnDropFiles(reinterpret_cast<HDROP>(wParam));
+        return 0;
     default:
         break;
     }
     return ::DefWindowProcW(window_, message, wParam, lParam);
+}
+
+// Files dropped from the shell, anywhere on the window.
+void TForm1::OnDropFiles(HDROP drop) {
+    std::vector<std::string> paths;
+    const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT index = 0; index < count; ++index) {
+        std::wstring path(::DragQueryFileW(drop, index, nullptr, 0) + 1, L'\0');
+        path.resize(::DragQueryFileW(drop, index, path.data(), static_cast<UINT>(path.size())));
+        paths.push_back(fendrel::winui::Utf8(path));
+    }
+    ::DragFinish(drop);
+    if (job_.IsRunning()) {
+        return;
+    }
+    const Page page = VisiblePage();
+    TakeDrop(fendrel::pages::ClassifyDrop(paths, page == Page::Split     ? fendrel::pages::Page::Split
+                                                 : page == Page::Combine ? fendrel::pages::Page::Combine
+                                                                         : fendrel::pages::Page::Welcome));
+}
+
+void TForm1::TakeDrop(const fendrel::pages::DropAction& drop) {
+    using Kind = fendrel::pages::DropAction::Kind;
+    switch (drop.kind) {
+    case Kind::Refuse:
+        fendrel::winui::ShowMessage(Wide(drop.text));
+        return;
+    case Kind::SplitSource:
+        if (VisiblePage() != Page::Split) {
+            Button4Click();
+        }
+        fendrel::winui::ShowingErrors([&] { UseSource(drop.path); });
+        return;
+    case Kind::FirstPiece:
+        if (VisiblePage() != Page::Combine) {
+            Button5Click();
+        }
+        fendrel::winui::ShowingErrors([&] { UseFirstPiece(Wide(drop.path)); });
+        return;
+    }
 }
 
 void TForm1::OnCommand(int id, int code) {
@@ -345,7 +392,11 @@ void TForm1::OnCommand(int id, int code) {
         return;
     }
     if (id == Edit5 && code == EN_KILLFOCUS) {
-        fendrel::winui::ShowingErrors([this] { ReadFirstPiece(); });
+        fendrel::winui::ShowingErrors([this] { TakeTypedFirstPiece(); });
+        return;
+    }
+    if (id == Edit2 && code == EN_CHANGE) {
+        ShowPieceCount();
         return;
     }
     if (code != BN_CLICKED || id < Panel2) {
@@ -582,17 +633,39 @@ void TForm1::Button3Click() {
 
 // A cancelled dialog changes nothing.
 void TForm1::ChooseSource() {
-    if (!OpenDialog1.Execute(window_)) {
-        return;
+    if (OpenDialog1.Execute(window_)) {
+        UseSource(fendrel::winui::Utf8(OpenDialog1.FileName));
     }
-    const fendrel::pages::SourceFacts facts =
-        fendrel::pages::ReadSource(fendrel::winui::Utf8(OpenDialog1.FileName));
+}
+
+std::string TForm1::FieldText(Id field) const {
+    return fendrel::winui::Utf8(fendrel::winui::WindowText(Control(field)));
+}
+
+// Step 1 on a file chosen or dropped; the name and the folder take their defaults unless the
+// user has typed them.
+void TForm1::UseSource(const std::string& path) {
+    const fendrel::pages::SourceFacts facts = fendrel::pages::ReadSource(path);
     controls_->SetText(Edit12, Wide(facts.sizeText));
     controls_->SetText(Edit8, Wide(facts.fileType));
     controls_->SetText(Edit9, Wide(facts.fileName));
     controls_->SetText(Edit1, Wide(facts.path));
     fendrel::pages::UnlockStepTwo(stepLocks_);
     ApplyStepLocks();
+    if (fendrel::pages::TakesDefault(FieldText(Edit4), nameDefault_)) {
+        nameDefault_ = fendrel::pages::DefaultPieceName(facts);
+        controls_->SetText(Edit4, Wide(nameDefault_));
+    }
+    if (fendrel::pages::TakesDefault(FieldText(Edit3), folderDefault_)) {
+        folderDefault_ = fendrel::pages::DefaultTargetFolder(facts);
+        controls_->SetText(Edit3, Wide(folderDefault_));
+    }
+    ShowPieceCount();
+}
+
+void TForm1::ShowPieceCount() {
+    controls_->SetText(Id::PieceCount, Wide(fendrel::pages::PieceCountPreview(FieldText(Edit1), FieldText(Edit12),
+                                                                              FieldText(Edit2))));
 }
 
 void TForm1::Edit4Click() {
@@ -627,44 +700,52 @@ void TForm1::Button1Click() {
     fendrel::winui::ShowingErrors([this] { Split(); });
 }
 
+// Pieces of an earlier set are replaced only after a Yes.
 void TForm1::Split() {
     const BusyCursor busy(busy_);
-    const auto text = [this](Id field) {
-        return fendrel::winui::Utf8(fendrel::winui::WindowText(Control(field)));
-    };
-    const fendrel::pages::SplitRequest request =
-        fendrel::pages::ReadSplitFields({text(Edit1), text(Edit4), text(Edit8), text(Edit2), text(Edit3)});
+    const fendrel::pages::SplitRequest request = fendrel::pages::ReadSplitFields(
+        {FieldText(Edit1), FieldText(Edit4), FieldText(Edit8), FieldText(Edit2), FieldText(Edit3)});
     Button15Click();
-    bool failed = false;
+    if (const auto question = fendrel::pages::SplitReplaceQuestion(request.nameTemplate, request.targetFolder);
+        question && !fendrel::winui::AskYesNo(Wide(*question))) {
+        return;
+    }
+    fendrel::SplitResult made{};
     const bool finished = RunJob(
-        Panel1, Button2, ProgressBar1, fendrel::winui::BarSteps::Split, [&](fendrel::TProgressBar& progress) {
-            failed = fendrel::SplitFile(request.sourcePath, request.pieceSize, request.nameTemplate,
-                                        request.targetFolder, progress);
+        Panel1, Button2, ProgressBar1, fendrel::pages::JobKind::Split, [&](fendrel::TProgressBar& progress) {
+            made = fendrel::SplitIntoPieces(request.sourcePath, request.pieceSize, request.nameTemplate,
+                                            request.targetFolder, progress);
         });
     if (!finished) {
         return;
     }
     Button8Click();
-    ::SendMessageW(Control(ProgressBar1), PBM_SETPOS, 0, 0);
-    fendrel::winui::ShowMessage(Wide(failed ? fendrel::pages::kFailed : fendrel::pages::kSucceeded));
+    ShowIdleBar(ProgressBar1);
+    const std::string firstPiece =
+        fendrel::JoinPath(request.targetFolder, fendrel::PieceFileName(request.nameTemplate, 1));
+    fendrel::winui::ShowResult(
+        Wide(fendrel::pages::SplitSucceededText(
+            {request.nameTemplate, request.targetFolder, made.pieces, made.bytes, request.pieceSize})),
+        Wide(fendrel::pages::FolderToOpen(firstPiece)));
 }
 
 // Runs a page's job with the page locked but for its Cancel; false when it was cancelled.
-// A failed or cancelled job leaves the bar at 0.
-bool TForm1::RunJob(Id page, Id resetButton, Id bar, fendrel::winui::BarSteps steps,
+// A failed job leaves its bar at 0, and a cancelled one says so on it.
+bool TForm1::RunJob(Id page, Id resetButton, Id bar, fendrel::pages::JobKind kind,
                     const std::function<void(fendrel::TProgressBar&)>& job) {
     bool finished = true;
     try {
         const PageLock lock(Control(page), Control(resetButton));
-        job_.Run(Control(bar), steps, job);
+        job_.Run(Control(bar), kind, job);
     } catch (const fendrel::Cancelled&) {
         finished = false;
     } catch (...) {
-        ::SendMessageW(Control(bar), PBM_SETPOS, 0, 0);
+        ShowIdleBar(bar);
         throw;
     }
     if (!finished) {
         ::SendMessageW(Control(bar), PBM_SETPOS, 0, 0);
+        fendrel::winui::SetBarText(Control(bar), Wide(fendrel::pages::kCancelled));
     }
     if (endAfterJob_) {
         EndProgram();
@@ -673,13 +754,18 @@ bool TForm1::RunJob(Id page, Id resetButton, Id bar, fendrel::winui::BarSteps st
     return finished;
 }
 
+void TForm1::ShowIdleBar(Id bar) {
+    ::SendMessageW(Control(bar), PBM_SETPOS, 0, 0);
+    fendrel::winui::SetBarText(Control(bar), L"");
+}
+
 void TForm1::Button2Click() {
     if (job_.IsRunning()) {
         job_.Cancel();
         return;
     }
     ClearFields({Edit1, Edit2, Edit3, Edit4, Edit8, Edit9});
-    ::SendMessageW(Control(ProgressBar1), PBM_SETPOS, 0, 0);
+    ShowIdleBar(ProgressBar1);
 }
 
 void TForm1::Button8Click() {
@@ -696,30 +782,46 @@ void TForm1::Button5Click() {
     ::SetWindowTextW(window_, Wide(fendrel::pages::kCombineCaption).c_str());
     ShowPage(Page::Combine);
     ClearFields({Edit5, Edit6, Edit10, Edit11});
-    ::SendMessageW(Control(ProgressBar2), PBM_SETPOS, 0, 0);
+    firstPieceRead_.clear();
+    ShowIdleBar(ProgressBar2);
     SetStatus(fendrel::pages::kStatusAwaitingInput.text, ColourOf(fendrel::pages::kStatusAwaitingInput.colour));
 }
 
-// A cancelled dialog changes nothing; a chosen piece is read as a typed one is.
+// A cancelled dialog changes nothing.
 void TForm1::Button9Click() {
-    if (!OpenDialog2.Execute(window_)) {
-        return;
+    if (OpenDialog2.Execute(window_)) {
+        fendrel::winui::ShowingErrors([this] { UseFirstPiece(OpenDialog2.FileName); });
     }
-    controls_->SetText(Edit5, OpenDialog2.FileName);
-    ReadFirstPiece();
 }
 
-void TForm1::ReadFirstPiece() {
-    const fendrel::pages::FirstPieceFacts facts =
-        fendrel::pages::ReadFirstPiece(fendrel::winui::Utf8(fendrel::winui::WindowText(Control(Edit5))));
+// Typed, chosen or dropped, the first piece's path is read alike; the output takes its default
+// unless the user has typed one, and with both paths there the page is ready.
+void TForm1::UseFirstPiece(const std::wstring& path) {
+    controls_->SetText(Edit5, path);
+    firstPieceRead_ = path;
+    const fendrel::pages::FirstPieceFacts facts = fendrel::pages::ReadFirstPiece(fendrel::winui::Utf8(path));
     controls_->SetText(Edit10, Wide(facts.fileType));
     controls_->SetText(Edit11, Wide(facts.fileName));
+    const std::string output = fendrel::pages::DefaultOutput(fendrel::winui::Utf8(path));
+    if (!output.empty() && fendrel::pages::TakesDefault(FieldText(Edit6), outputDefault_)) {
+        outputDefault_ = output;
+        controls_->SetText(Edit6, Wide(output));
+    }
+    if (!path.empty() && !FieldText(Edit6).empty()) {
+        SetStatus(fendrel::pages::kStatusReady.text, ColourOf(fendrel::pages::kStatusReady.colour));
+    }
+}
+
+void TForm1::TakeTypedFirstPiece() {
+    const std::wstring typed = fendrel::winui::WindowText(Control(Edit5));
+    if (typed != firstPieceRead_) {
+        UseFirstPiece(typed);
+    }
 }
 
 void TForm1::Button10Click() {
     const fendrel::pages::OutputProposal proposal =
-        fendrel::pages::ProposeOutput(fendrel::winui::Utf8(fendrel::winui::WindowText(Control(Edit11))),
-                                      fendrel::winui::Utf8(fendrel::winui::WindowText(Control(Edit10))));
+        fendrel::pages::ProposeOutput(FieldText(Edit6), FieldText(Edit11), FieldText(Edit10));
     SaveDialog1.FileName = Wide(proposal.fileName);
     SaveDialog1.DefaultExt = Wide(proposal.defaultExt);
     if (!SaveDialog1.Execute(window_)) {
@@ -758,27 +860,31 @@ private:
 
 } // namespace
 
+// An existing output is replaced only after a Yes.
 void TForm1::Combine() {
-    bool failed = false;
+    TakeTypedFirstPiece();
+    const std::string firstPiece = FieldText(Edit5);
+    const std::string output = FieldText(Edit6);
+    if (const auto question = fendrel::pages::JoinReplaceQuestion(output);
+        question && !fendrel::winui::AskYesNo(Wide(*question))) {
+        return;
+    }
+    // Looked for before the join, which checks every piece against it when it is there.
+    const std::optional<std::string> checksumFile = fendrel::pages::ChecksumFileToCheck(firstPiece);
+    std::int64_t joined = 0;
     bool finished = false;
     {
         const CombineBusyState busy(*controls_, busy_);
-        const std::string firstPiece = fendrel::winui::Utf8(fendrel::winui::WindowText(Control(Edit5)));
-        const std::string output = fendrel::winui::Utf8(fendrel::winui::WindowText(Control(Edit6)));
-        finished = RunJob(Panel5, Button13, ProgressBar2, fendrel::winui::BarSteps::Join,
-                          [&](fendrel::TProgressBar& progress) {
-                              failed = fendrel::CombineFiles(firstPiece, output, progress);
-                          });
+        finished = RunJob(
+            Panel5, Button13, ProgressBar2, fendrel::pages::JobKind::Join,
+            [&](fendrel::TProgressBar& progress) { joined = fendrel::JoinPieces(firstPiece, output, progress); });
     }
     if (!finished) {
         return;
     }
-    if (!failed) {
-        Button11Click();
-        fendrel::winui::ShowMessage(Wide(fendrel::pages::kSucceeded));
-    } else {
-        fendrel::winui::ShowMessage(Wide(fendrel::pages::kFailed));
-    }
+    Button11Click();
+    fendrel::winui::ShowResult(Wide(fendrel::pages::JoinSucceededText(output, joined, checksumFile)),
+                               Wide(fendrel::pages::FolderToOpen(output)));
 }
 
 void TForm1::Button13Click() {
@@ -787,6 +893,7 @@ void TForm1::Button13Click() {
         return;
     }
     ClearFields({Edit5, Edit6, Edit10, Edit11});
+    firstPieceRead_.clear();
 }
 
 void TForm1::Button11Click() {

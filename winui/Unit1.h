@@ -2,6 +2,8 @@
 // The main window: a banner on the left and three pages in one place, the welcome page
 // Panel3, the split page Panel1 and the combine page Panel5, exactly one of them shown.
 
+#include "pages/Drops.h"
+#include "pages/JobProgress.h"
 #include "pages/SplitPage.h"
 #include "winui/BackgroundJob.h"
 #include "winui/Boxes.h"
@@ -57,6 +59,7 @@ public:
         Button8,
         Button1,
         Button2,
+        PieceCount,
         // The welcome page.
         Panel3 = 300,
         Label1,
@@ -148,6 +151,8 @@ private:
     LRESULT Colours(HDC dc, int id);
     void OnPanelClicked(HWND panel, POINT point);
     void OnClose();
+    void OnDropFiles(HDROP drop);
+    void TakeDrop(const fendrel::pages::DropAction& drop);
 
     void ShowPage(Page page);
     Page VisiblePage() const;
@@ -157,11 +162,16 @@ private:
     void ApplyStepLocks();
     void SetStatus(std::string_view text, COLORREF colour);
     void ChooseSource();
-    void ReadFirstPiece();
+    void UseSource(const std::string& path);
+    void ShowPieceCount();
+    void UseFirstPiece(const std::wstring& path);
+    void TakeTypedFirstPiece();
     void Split();
     void Combine();
-    bool RunJob(Id page, Id resetButton, Id bar, fendrel::winui::BarSteps steps,
+    bool RunJob(Id page, Id resetButton, Id bar, fendrel::pages::JobKind kind,
                 const std::function<void(fendrel::TProgressBar&)>& job);
+    void ShowIdleBar(Id bar);
+    std::string FieldText(Id field) const;
     LRESULT DrawColouredButton(const NMCUSTOMDRAW& draw);
 
     HWND window_ = nullptr;
@@ -171,6 +181,11 @@ private:
     fendrel::winui::TFileDialog SaveDialog1;
     fendrel::winui::BackgroundJob job_;
     fendrel::pages::SplitPageEnabled stepLocks_;
+    // The defaults last offered, so that a field the user typed into keeps its text.
+    std::string nameDefault_;
+    std::string folderDefault_;
+    std::string outputDefault_;
+    std::wstring firstPieceRead_;
     fendrel::winui::UniqueBrush white_;
     fendrel::winui::UniqueBrush skyBlue_;
     fendrel::winui::UniqueBitmap banner_;

@@ -1,5 +1,5 @@
 // fendrel.exe as a user starts it, under wine: the welcome page at its size with "Split file..."
-// focused, then a split clicked through the real file dialog and message box, from outside the
+// focused, then a split clicked through the real file dialog and result box, from outside the
 // program, by the messages a user's clicks and keys send.
 #include "tests/common/TestFiles.h"
 #include "winui/Unit1.h"
@@ -17,11 +17,10 @@ using Id = TForm1::Id;
 using winui::Wide;
 
 // The dialog manager's class, and the numbers of the file name box in the open dialog
-// (a combo box in the explorer-style dialog, an edit field in older ones) and of a box's text.
+// (a combo box in the explorer-style dialog, an edit field in older ones).
 constexpr const wchar_t* kDialogClass = L"#32770";
 constexpr int kFileNameCombo = 0x47c;
 constexpr int kFileNameEdit = 0x480;
-constexpr int kMessageText = 0xFFFF;
 
 // The text of a window of another process, asked of the window itself (GetWindowText would
 // give only what the system keeps as its caption).
@@ -62,6 +61,23 @@ HWND ControlOf(HWND window, int id) {
                 return FALSE;
             }
             return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Whether a box has a text that begins with `text`.
+bool BoxShows(HWND box, const std::wstring& text) {
+    struct Search {
+        const std::wstring& text;
+        bool found;
+    } search{text, false};
+    ::EnumChildWindows(
+        box,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto& wanted = *reinterpret_cast<Search*>(data);
+            wanted.found = WindowText(child).starts_with(wanted.text);
+            return wanted.found ? FALSE : TRUE;
         },
         reinterpret_cast<LPARAM>(&search));
     return search.found;
@@ -170,7 +186,7 @@ TEST_F(StartedProgram, ShowsTheWelcomePageAndSplitsAFileClickedThrough) {
     ::PostMessageW(C1(Id::Button1), BM_CLICK, 0, 0);
     const HWND box = WaitFor([&] { return OwnWindow(kDialogClass, L"Quillmoor Fendrel"); });
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(WindowText(ControlOf(box, kMessageText)), L"All operations were succesfull!");
+    EXPECT_TRUE(BoxShows(box, L"All operations were succesfull!"));
     EXPECT_EQ(WindowText(form1_), L"Welcome");
     ::PostMessageW(box, WM_COMMAND, IDOK, 0);
 

@@ -14,6 +14,7 @@
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <chrono>
 #include <deque>

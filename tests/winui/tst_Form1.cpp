@@ -173,8 +173,9 @@ TEST_F(Form1Test, SplitsFromThePageAndReportsSuccessOnTheWelcomePage) {
     EXPECT_NE(checksums.find("  holiday.avi.003\n"), std::string::npos) << checksums;
     EXPECT_NE(checksums.find("  holiday.avi\n"), std::string::npos) << checksums;
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, L"All operations were succesfull!");
-    EXPECT_EQ(boxes[0].kind, winui::BoxKind::Message);
+    EXPECT_TRUE(boxes[0].text.starts_with(L"All operations were succesfull!\n\n")) << winui::Utf8(boxes[0].text);
+    EXPECT_NE(boxes[0].text.find(L"holiday.avi.001 to holiday.avi.003"), std::wstring::npos);
+    EXPECT_EQ(boxes[0].kind, winui::BoxKind::Result);
     EXPECT_TRUE(boxes[0].welcomeShown);
     EXPECT_EQ(boxes[0].caption, L"Welcome");
     EXPECT_EQ(BarPosition(Id::ProgressBar1), 0);
@@ -187,7 +188,8 @@ TEST_F(Form1Test, EnterInAFieldStartsThePagesActionButNotWithShift) {
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{"notes"});
     PressKey(VK_RETURN);
-    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{L"All operations were succesfull!"});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, winui::BoxKind::Result);
     EXPECT_EQ(FilesIn(folder.Path()), (std::vector<std::string>{"notes", "notes.001", "notes.002", "notes.003",
                                                                 "notes.004", "notes.sha256"}));
 }
@@ -253,7 +255,10 @@ TEST_F(Form1Test, JoinsFromThePageAndReportsSuccessOnTheWelcomePage) {
     Click(C1(Id::Button12));
 
     EXPECT_EQ(ReadFile(folder.Path("thesis.txt")), source);
-    ASSERT_EQ(BoxTexts(), std::vector<std::wstring>{L"All operations were succesfull!"});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, winui::BoxKind::Result);
+    EXPECT_NE(boxes[0].text.find(L"checked against thesis.txt.sha256"), std::wstring::npos)
+        << winui::Utf8(boxes[0].text);
     EXPECT_TRUE(boxes[0].welcomeShown);
     EXPECT_EQ(Text(Form1->Handle()), L"Welcome");
     EXPECT_FALSE(::IsWindowVisible(C1(Id::Label20)));
@@ -347,6 +352,11 @@ TEST_F(LongJobTest, ALongSplitKeepsTheWindowAliveAndCanBeCancelled) {
         EXPECT_EQ(Text1(Id::Button2), L"Reset") << test.how;
         EXPECT_TRUE(::IsWindowEnabled(C1(Id::Edit3))) << test.how;
         EXPECT_EQ(BarPosition(Id::ProgressBar1), 0) << test.how;
+        EXPECT_EQ(::GetPropW(C1(Id::ProgressBar1), L"FendrelBarText") != nullptr
+                      ? *static_cast<std::wstring*>(::GetPropW(C1(Id::ProgressBar1), L"FendrelBarText"))
+                      : L"",
+                  L"Cancelled")
+            << test.how;
         EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{"big.bin"}) << test.how;
     }
 }
@@ -375,12 +385,70 @@ TEST_F(LongJobTest, ACancelledJoinLeavesTheOutputAsItWas) {
     Click(C1(Id::Button5));
     Type(Id::Edit5, Path("big.bin.001"));
     Type(Id::Edit6, Path("out"));
+    questionAnswers.push_back(true);
     RunAndAct(C1(Id::Button12), Id::ProgressBar2, [&] { ::SendMessageW(C1(Id::Button13), BM_CLICK, 0, 0); });
     EXPECT_TRUE(acted_);
+    EXPECT_EQ(questions.size(), 1u);
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(ReadFile(folder.Path("out")), "old");
     EXPECT_EQ(FilesIn(folder.Path()), (std::vector<std::string>{"big.bin.001", "big.bin.002", "out"}));
     EXPECT_EQ(VisiblePage(), Id::Panel5);
+}
+
+TEST_F(Form1Test, StepOneOffersTheNameAndFolderAndTheCountOfPiecesButKeepsWhatWasTyped) {
+    ChooseSource("holiday.avi", 2500);
+    EXPECT_EQ(Text1(Id::Edit4), L"holiday");
+    EXPECT_EQ(Text1(Id::Edit3), Path());
+    Type(Id::Edit2, L"1000");
+    EXPECT_EQ(Text1(Id::PieceCount), L"= 3 pieces");
+    Type(Id::Edit4, L"trip");
+    fileAnswers.push_back(Path("holiday.avi"));
+    Click(C1(Id::Button3));
+    EXPECT_EQ(Text1(Id::Edit4), L"trip");
+}
+
+TEST_F(Form1Test, ASplitOverAnExistingSetAsksFirstAndNoKeepsIt) {
+    FillSplitPage("a.txt", 25, L"a", L"10");
+    WriteFile(folder.Path("a.txt.001"), "old");
+    Click(C1(Id::Button1));
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(ReadFile(folder.Path("a.txt.001")), "old");
+    EXPECT_EQ(VisiblePage(), Id::Panel1);
+}
+
+// A file dropped from the shell, as WM_DROPFILES brings it.
+void DropFiles(HWND window, const std::vector<std::wstring>& paths) {
+    std::wstring names;
+    for (const std::wstring& path : paths) {
+        names += path + L'\0';
+    }
+    names += L'\0';
+    const HGLOBAL memory = ::GlobalAlloc(GHND, sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
+    auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::copy(names.begin(), names.end(), reinterpret_cast<wchar_t*>(drop + 1));
+    ::GlobalUnlock(memory);
+    ::SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+    Pump();
+}
+
+TEST_F(Form1Test, FilesDroppedOnTheWelcomePageOpenTheirPage) {
+    WriteFile(folder.Path("movie.avi"), "12345");
+    WriteFile(folder.Path("movie.avi.001"), "12");
+    DropFiles(Form1->Handle(), {Path("movie.avi")});
+    EXPECT_EQ(VisiblePage(), Id::Panel1);
+    EXPECT_EQ(Text1(Id::Edit1), Path("movie.avi"));
+    Click(C1(Id::Button8));
+    DropFiles(Form1->Handle(), {Path("movie.avi.001")});
+    EXPECT_EQ(VisiblePage(), Id::Panel5);
+    EXPECT_EQ(Text1(Id::Edit5), Path("movie.avi.001"));
+    EXPECT_EQ(Text1(Id::Edit6), Path("movie.avi"));
+    EXPECT_TRUE(boxes.empty());
+    DropFiles(Form1->Handle(), {Path("movie.avi"), Path("movie.avi.001")});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(Text1(Id::Edit5), Path("movie.avi.001"));
 }
 
 TEST_F(Form1Test, ExitAndClosingTheMainWindowEndTheProgramWhateverIsOpen) {

@@ -6,6 +6,18 @@ namespace {
 
 using Id = TForm1::Id;
 
+// The About boxes of this process (other tests may run beside it on the same display).
+int OwnAboutBoxes() {
+    int count = 0;
+    for (HWND window = ::FindWindowExW(nullptr, nullptr, L"TForm3", nullptr); window != nullptr;
+         window = ::FindWindowExW(nullptr, window, L"TForm3", nullptr)) {
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(window, &process);
+        count += process == ::GetCurrentProcessId() ? 1 : 0;
+    }
+    return count;
+}
+
 TEST_F(WindowTest, EachAboutButtonShowsTheOneAboutBoxAndOkHidesIt) {
     struct Case {
         Id page;
@@ -17,7 +29,7 @@ TEST_F(WindowTest, EachAboutButtonShowsTheOneAboutBoxAndOkHidesIt) {
         Click(C1(test.about));
         EXPECT_TRUE(::IsWindowVisible(Form3->Handle())) << test.about;
         Click(C1(test.about));
-        EXPECT_EQ(::FindWindowExW(nullptr, Form3->Handle(), L"TForm3", nullptr), nullptr);
+        EXPECT_EQ(OwnAboutBoxes(), 1);
         Click(Form3->Control(TForm3::Button1));
         EXPECT_FALSE(::IsWindowVisible(Form3->Handle())) << test.about;
         Click(C1(test.page == Id::Button5 ? Id::Button11 : Id::Button8));
