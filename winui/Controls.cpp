@@ -235,6 +235,31 @@ void ControlSet::SetVisible(int id, bool visible) {
     ::ShowWindow(controls_.at(id), visible ? SW_SHOWNA : SW_HIDE);
 }
 
+void ControlSet::AddToolTips(std::span<const pages::ControlTip> tips) {
+    if (toolTips_ == nullptr) {
+        toolTips_ = ::CreateWindowExW(
+            WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+        // Long tips wrap instead of running across the screen.
+        ::SendMessageW(toolTips_, TTM_SETMAXTIPWIDTH, 0, Scaled(400));
+    }
+    for (const pages::ControlTip& tip : tips) {
+        const auto spec = std::find_if(table_.begin(), table_.end(),
+                                       [&](const ControlSpec& control) { return tip.control == control.name; });
+        if (spec == table_.end()) {
+            continue;
+        }
+        std::wstring text = Wide(tip.tip);
+        TOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = window_;
+        tool.uId = reinterpret_cast<UINT_PTR>(controls_.at(spec->id));
+        tool.lpszText = text.data();
+        ::SendMessageW(toolTips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
 HFONT ControlSet::Font(const FontSpec& spec) {
     UniqueFont& font = fonts_[spec];
     if (!font) {

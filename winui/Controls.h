@@ -4,6 +4,7 @@
 // enabled in their own right (a control is usable only when every group it lies in is), the
 // fonts they use, and their size on a screen of another density.
 
+#include "pages/Texts.h"
 #include "winui/Win32.h"
 
 #include <map>
@@ -54,6 +55,7 @@ enum Flags : unsigned {
 };
 
 struct ControlSpec {
+    const char* name; // the designer's name
     int id;
     int within; // the control or group it lies in (its place is relative to it); 0: the window
     Kind kind;
@@ -79,6 +81,9 @@ public:
     // Replaces a control's text; a label fits itself to its new text.
     void SetText(int id, std::wstring_view text);
 
+    // Tool tips for the controls they name; a tip for no control of the window is left out.
+    void AddToolTips(std::span<const pages::ControlTip> tips);
+
     // The scale of the window's screen: pixels at this density for `designed` pixels at 96 dpi.
     int Scaled(int designed) const;
 
@@ -97,6 +102,7 @@ private:
     std::map<int, std::size_t> index_;
     std::map<int, bool> ownEnabled_;
     std::map<FontSpec, UniqueFont> fonts_;
+    HWND toolTips_ = nullptr;
 };
 
 // Registers the class of the plain areas (Kind::Panel) once: they paint themselves in the colour

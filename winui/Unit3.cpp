@@ -17,30 +17,30 @@ constexpr COLORREF kLime = RGB(0, 255, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 
 const std::array kLayout{
-    ControlSpec{TForm3::Label1, 0, Kind::Label, L"About Fendrel 1.0", 8, 10, 0, 0, Tahoma(16, true)},
-    ControlSpec{TForm3::Image2, 0, Kind::Picture, L"", 298, 15, 43, 39},
-    ControlSpec{TForm3::Bevel1, 0, Kind::LineBevel, L"", 8, 33, 274, 2},
-    ControlSpec{TForm3::Label2, 0, Kind::Label, L"Fendrel: cut files into pieces, join them back.", 10, 40, 0, 0,
-                Tahoma(11)},
-    ControlSpec{TForm3::Label3, 0, Kind::Label, L"Copyright (C) Quillmoor.", 9, 56, 0, 0, Tahoma(11)},
-    ControlSpec{TForm3::Label4, 0, Kind::Label, L"All rights reserved.", 140, 56, 0, 0, Tahoma(11)},
-    ControlSpec{TForm3::Bevel2, 0, Kind::FrameBevel, L"", 1, 76, 118, 117},
-    ControlSpec{TForm3::Image1, 0, Kind::Picture, L"", 6, 88, 107, 91},
+    ControlSpec{"Label1", TForm3::Label1, 0, Kind::Label, L"About Fendrel 1.0", 8, 10, 0, 0, Tahoma(16, true)},
+    ControlSpec{"Image2", TForm3::Image2, 0, Kind::Picture, L"", 298, 15, 43, 39},
+    ControlSpec{"Bevel1", TForm3::Bevel1, 0, Kind::LineBevel, L"", 8, 33, 274, 2},
+    ControlSpec{"Label2", TForm3::Label2, 0, Kind::Label, L"Fendrel: cut files into pieces, join them back.", 10,
+                40, 0, 0, Tahoma(11)},
+    ControlSpec{"Label3", TForm3::Label3, 0, Kind::Label, L"Copyright (C) Quillmoor.", 9, 56, 0, 0, Tahoma(11)},
+    ControlSpec{"Label4", TForm3::Label4, 0, Kind::Label, L"All rights reserved.", 140, 56, 0, 0, Tahoma(11)},
+    ControlSpec{"Bevel2", TForm3::Bevel2, 0, Kind::FrameBevel, L"", 1, 76, 118, 117},
+    ControlSpec{"Image1", TForm3::Image1, 0, Kind::Picture, L"", 6, 88, 107, 91},
     ControlSpec{
-        TForm3::Memo1, 0, Kind::Memo,
+        "Memo1", TForm3::Memo1, 0, Kind::Memo,
         L"Fendrel is free to use and to give away, unchanged. It is provided as it is, without warranty of "
         L"any kind: Quillmoor is not liable for any loss of data or other damage that comes from its use. "
         L"Keep a copy of a file until its pieces have been joined and checked.",
         120, 75, 234, 118, Tahoma(11), fendrel::winui::NoTabStop},
-    ControlSpec{TForm3::Bevel3, 0, Kind::LineBevel, L"", 1, 198, 349, 2},
-    ControlSpec{TForm3::Label5, 0, Kind::Label, L"Contact:", 3, 205, 0, 0, Tahoma(11)},
-    ControlSpec{TForm3::Label6, 0, Kind::Label, L"the Fendrel project page", 55, 205, 0, 0, Tahoma(11)},
-    ControlSpec{TForm3::Label9, 0, Kind::Label, L"Thank you!", 241, 206, 0, 0, Tahoma(11)},
-    ControlSpec{TForm3::Bevel4, 0, Kind::LineBevel, L"", 0, 226, 358, 2},
-    ControlSpec{TForm3::Panel1, 0, Kind::Panel, L"", 0, 228, 357, 38},
-    ControlSpec{TForm3::Label7, TForm3::Panel1, Kind::Label, L"Version:", 5, 12, 0, 0, Tahoma(11, true)},
-    ControlSpec{TForm3::Label8, TForm3::Panel1, Kind::Label, L"1.0.0.0", 52, 12, 0, 0, Tahoma(11, true)},
-    ControlSpec{TForm3::Button1, TForm3::Panel1, Kind::Button, L"OK", 260, 5, 75, 25, Tahoma(11, true)},
+    ControlSpec{"Bevel3", TForm3::Bevel3, 0, Kind::LineBevel, L"", 1, 198, 349, 2},
+    ControlSpec{"Label5", TForm3::Label5, 0, Kind::Label, L"Contact:", 3, 205, 0, 0, Tahoma(11)},
+    ControlSpec{"Label6", TForm3::Label6, 0, Kind::Label, L"the Fendrel project page", 55, 205, 0, 0, Tahoma(11)},
+    ControlSpec{"Label9", TForm3::Label9, 0, Kind::Label, L"Thank you!", 241, 206, 0, 0, Tahoma(11)},
+    ControlSpec{"Bevel4", TForm3::Bevel4, 0, Kind::LineBevel, L"", 0, 226, 358, 2},
+    ControlSpec{"Panel1", TForm3::Panel1, 0, Kind::Panel, L"", 0, 228, 357, 38},
+    ControlSpec{"Label7", TForm3::Label7, TForm3::Panel1, Kind::Label, L"Version:", 5, 12, 0, 0, Tahoma(11, true)},
+    ControlSpec{"Label8", TForm3::Label8, TForm3::Panel1, Kind::Label, L"1.0.0.0", 52, 12, 0, 0, Tahoma(11, true)},
+    ControlSpec{"Button1", TForm3::Button1, TForm3::Panel1, Kind::Button, L"OK", 260, 5, 75, 25, Tahoma(11, true)},
 };
 
 } // namespace
@@ -50,8 +50,9 @@ TForm3::TForm3(HWND mainWindow)
       white_(::CreateSolidBrush(RGB(255, 255, 255))), banner_(fendrel::winui::LoadBanner()) {
     constexpr const wchar_t* kClassName = L"TForm3";
     fendrel::winui::RegisterFormClass(kClassName, Procedure);
-    // A fixed dialog frame without title-bar icons, above every other window.
-    fendrel::winui::CreateForm(kClassName, L"About...", WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN,
+    // A fixed dialog frame whose title bar has a close button (it hides the box as OK does),
+    // above every other window.
+    fendrel::winui::CreateForm(kClassName, L"About...", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
                                WS_EX_DLGMODALFRAME | WS_EX_TOPMOST | WS_EX_CONTROLPARENT, 0, 0, 357, 266, this);
     controls_ = std::make_unique<fendrel::winui::ControlSet>(window_, kLayout);
 }

@@ -23,12 +23,13 @@ constexpr int kValueColumn = 2;
 
 // In tab order: the list, OK, Cancel.
 const std::array kLayout{
-    ControlSpec{TForm4::Label2, 0, Kind::Label, L"Select the sizes below:", 12, 10, 171, 18, Tahoma(15, true)},
-    ControlSpec{TForm4::Label1, 0, Kind::Label, L"Default Sizes:", 9, 40, 66, 13, Tahoma(11)},
-    ControlSpec{TForm4::ListView1, 0, Kind::ListView, L"", 4, 55, 362, 191, Tahoma(11)},
-    ControlSpec{TForm4::Label4, 0, Kind::Label, L"", 7, 208, 25, 13, Tahoma(11), fendrel::winui::Hidden},
-    ControlSpec{TForm4::Button1, 0, Kind::DefaultButton, L"OK", 202, 253, 75, 25, Tahoma(11)},
-    ControlSpec{TForm4::Button2, 0, Kind::Button, L"Cancel", 284, 254, 75, 25, Tahoma(11)},
+    ControlSpec{"Label2", TForm4::Label2, 0, Kind::Label, L"Select the sizes below:", 12, 10, 171, 18,
+                Tahoma(15, true)},
+    ControlSpec{"Label1", TForm4::Label1, 0, Kind::Label, L"Default Sizes:", 9, 40, 66, 13, Tahoma(11)},
+    ControlSpec{"ListView1", TForm4::ListView1, 0, Kind::ListView, L"", 4, 55, 362, 191, Tahoma(11)},
+    ControlSpec{"Label4", TForm4::Label4, 0, Kind::Label, L"", 7, 208, 25, 13, Tahoma(11), fendrel::winui::Hidden},
+    ControlSpec{"Button1", TForm4::Button1, 0, Kind::DefaultButton, L"OK", 202, 253, 75, 25, Tahoma(11)},
+    ControlSpec{"Button2", TForm4::Button2, 0, Kind::Button, L"Cancel", 284, 254, 75, 25, Tahoma(11)},
 };
 
 // The pointing hand over the list's rows.
@@ -45,11 +46,12 @@ LRESULT CALLBACK ListProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lP
 TForm4::TForm4(HWND mainWindow) : mainWindow_(mainWindow) {
     constexpr const wchar_t* kClassName = L"TForm4";
     fendrel::winui::RegisterFormClass(kClassName, Procedure);
-    // A fixed dialog frame without any title-bar icons.
-    fendrel::winui::CreateForm(kClassName, L"Standard Sizes", WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN,
+    // A fixed dialog frame whose title bar has a close button, which hides it as Cancel does.
+    fendrel::winui::CreateForm(kClassName, L"Standard Sizes", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
                                WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, 0, 0, 375, 290, this);
     controls_ = std::make_unique<fendrel::winui::ControlSet>(window_, kLayout);
     controls_->SetText(Label4, fendrel::winui::Wide(fendrel::pages::kNoSizeCaptured));
+    controls_->AddToolTips(fendrel::pages::SizesWindowTips());
     FillList();
 }
 

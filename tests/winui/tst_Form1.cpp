@@ -451,6 +451,25 @@ TEST_F(Form1Test, FilesDroppedOnTheWelcomePageOpenTheirPage) {
     EXPECT_EQ(Text1(Id::Edit5), Path("movie.avi.001"));
 }
 
+TEST_F(Form1Test, FieldsAndButtonsWhoseUseIsNotPlainHaveToolTips) {
+    HWND tips = nullptr;
+    for (HWND window = ::FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr);
+         window != nullptr && tips == nullptr;
+         window = ::FindWindowExW(nullptr, window, TOOLTIPS_CLASSW, nullptr)) {
+        tips = ::GetWindow(window, GW_OWNER) == Form1->Handle() ? window : nullptr;
+    }
+    ASSERT_NE(tips, nullptr);
+    EXPECT_EQ(::SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0), static_cast<LRESULT>(pages::MainWindowTips().size()));
+    wchar_t text[512] = {};
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = Form1->Handle();
+    tool.uId = reinterpret_cast<UINT_PTR>(C1(Id::Button16));
+    tool.lpszText = text;
+    ::SendMessageW(tips, TTM_GETTEXTW, 512, reinterpret_cast<LPARAM>(&tool));
+    EXPECT_EQ(std::wstring(text), L"Take a size from a list of common disks");
+}
+
 TEST_F(Form1Test, ExitAndClosingTheMainWindowEndTheProgramWhateverIsOpen) {
     Click(C1(Id::Button14));
     Click(C1(Id::Button6));

@@ -44,7 +44,10 @@ TEST_F(WindowTest, TheAboutBoxHasItsSizeStaysOnTopAndEscapeHidesIt) {
     EXPECT_EQ(client.right, 357);
     EXPECT_EQ(client.bottom, 266);
     EXPECT_TRUE(::GetWindowLongPtrW(Form3->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
-    EXPECT_FALSE(::GetWindowLongPtrW(Form3->Handle(), GWL_STYLE) & WS_SYSMENU);
+    EXPECT_TRUE(::GetWindowLongPtrW(Form3->Handle(), GWL_STYLE) & WS_SYSMENU);
+    ::SendMessageW(Form3->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(::IsWindowVisible(Form3->Handle()));
+    Click(C1(Id::Button14));
     EXPECT_EQ(Text(Form3->Control(TForm3::Label1)), L"About Fendrel 1.0");
     EXPECT_EQ(Text(Form3->Control(TForm3::Label8)), L"1.0.0.0");
     ::SetFocus(Form3->Control(TForm3::Button1));

@@ -57,7 +57,7 @@ TEST_F(Form4Test, ShowsTheFifteenSizesInItsWindow) {
     ::GetClientRect(Form4->Handle(), &client);
     EXPECT_EQ(client.right, 375);
     EXPECT_EQ(client.bottom, 290);
-    EXPECT_FALSE(::GetWindowLongPtrW(Form4->Handle(), GWL_STYLE) & WS_SYSMENU);
+    EXPECT_TRUE(::GetWindowLongPtrW(Form4->Handle(), GWL_STYLE) & WS_SYSMENU);
     EXPECT_EQ(::SendMessageW(List(), LVM_GETITEMCOUNT, 0, 0), 15);
     EXPECT_EQ(Cell(6, 0), L"64 KB");
     EXPECT_EQ(Cell(12, 1), L"3.5\"HDFloppy");
