@@ -14,14 +14,18 @@ void RegisterFormClass(const wchar_t* className, WNDPROC procedure);
 HWND CreateForm(const wchar_t* className, const wchar_t* caption, DWORD style, DWORD extendedStyle, int left,
                 int top, int clientWidth, int clientHeight, void* form);
 
-// The object a window procedure belongs to: kept at WM_NCCREATE, read back afterwards.
-template <typename Form> Form* FormOf(HWND window, UINT message, LPARAM lParam) {
+// The window procedure of a form's class: the form passed to CreateForm is kept at WM_NCCREATE,
+// and every message from then on goes to its HandleMessage.
+template <typename Form> LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
-        auto* form = static_cast<Form*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
-        return form;
+        ::SetWindowLongPtrW(window, GWLP_USERDATA,
+                            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
     }
-    return reinterpret_cast<Form*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* form = reinterpret_cast<Form*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (form == nullptr) {
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+    return form->HandleMessage(window, message, wParam, lParam);
 }
 
 // The window kept at its place when it fits on the screen that holds most of it, otherwise

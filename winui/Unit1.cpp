@@ -256,7 +256,7 @@ TForm1::TForm1()
       white_(::CreateSolidBrush(kWhite)), skyBlue_(::CreateSolidBrush(kSkyBlue)),
       banner_(fendrel::winui::LoadBanner()), statusColour_(ColourOf(fendrel::pages::kStatusAsLaidOut.colour)) {
     constexpr const wchar_t* kClassName = L"TForm1";
-    fendrel::winui::RegisterFormClass(kClassName, Procedure);
+    fendrel::winui::RegisterFormClass(kClassName, fendrel::winui::FormProcedure<TForm1>);
     // A single fixed border: the system menu and a minimize button, no maximize button.
     fendrel::winui::CreateForm(kClassName, Wide(fendrel::pages::kWelcomeCaption).c_str(),
                                WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
@@ -281,16 +281,8 @@ void TForm1::Show() {
     FormShow();
 }
 
-LRESULT CALLBACK TForm1::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    TForm1* form = fendrel::winui::FormOf<TForm1>(window, message, lParam);
-    if (form == nullptr) {
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    }
-    form->window_ = window;
-    return form->HandleMessage(message, wParam, lParam);
-}
-
-LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT TForm1::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    window_ = window;
     switch (message) {
     case WM_COMMAND:
         OnCommand(LOWORD(wParam), HIWORD(wParam));

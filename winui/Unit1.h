@@ -107,6 +107,9 @@ public:
     TForm1& operator=(const TForm1&) = delete;
 
     HWND Handle() const { return window_; }
+
+    // The window's procedure (through FormProcedure): one switch on the message.
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     HWND Control(Id id) const { return (*controls_)[id]; }
 
     // What the folder chooser and the standard sizes window tell: into Step 3's and Step 2's field.
@@ -144,8 +147,6 @@ public:
 private:
     enum class Page { Welcome, Split, Combine };
 
-    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void OnCommand(int id, int code);
     LRESULT OnNotify(const NMHDR& notification);
     LRESULT Colours(HDC dc, int id);

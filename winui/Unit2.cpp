@@ -84,7 +84,7 @@ struct TForm2::Folder {
 
 TForm2::TForm2() {
     constexpr const wchar_t* kClassName = L"TForm2";
-    fendrel::winui::RegisterFormClass(kClassName, Procedure);
+    fendrel::winui::RegisterFormClass(kClassName, fendrel::winui::FormProcedure<TForm2>);
     // A fixed dialog frame; the title bar carries the system menu and its close button only.
     fendrel::winui::CreateForm(
         kClassName, L"Select directory", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
@@ -290,16 +290,8 @@ void TForm2::ShowFolderMenu(HTREEITEM item, POINT screen) {
     ::DestroyMenu(popup);
 }
 
-LRESULT CALLBACK TForm2::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    TForm2* form = fendrel::winui::FormOf<TForm2>(window, message, lParam);
-    if (form == nullptr) {
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    }
-    form->window_ = window;
-    return form->HandleMessage(message, wParam, lParam);
-}
-
-LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT TForm2::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    window_ = window;
     switch (message) {
     case WM_COMMAND:
         if (LOWORD(wParam) == Button1) {

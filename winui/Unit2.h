@@ -20,6 +20,9 @@ public:
     TForm2& operator=(const TForm2&) = delete;
 
     HWND Handle() const { return window_; }
+
+    // The window's procedure (through FormProcedure): one switch on the message.
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     HWND Control(Id id) const { return (*controls_)[id]; }
 
     // Made visible and brought to the front, where it was last.
@@ -44,8 +47,6 @@ public:
 private:
     struct Folder;
 
-    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnNotify(const NMHDR& notification);
     HTREEITEM AddFolder(HTREEITEM parent, LPITEMIDLIST absolute);
     void ListChildren(HTREEITEM item);

@@ -49,7 +49,7 @@ TForm3::TForm3(HWND mainWindow)
     : mainWindow_(mainWindow), black_(::CreateSolidBrush(RGB(0, 0, 0))),
       white_(::CreateSolidBrush(RGB(255, 255, 255))), banner_(fendrel::winui::LoadBanner()) {
     constexpr const wchar_t* kClassName = L"TForm3";
-    fendrel::winui::RegisterFormClass(kClassName, Procedure);
+    fendrel::winui::RegisterFormClass(kClassName, fendrel::winui::FormProcedure<TForm3>);
     // A fixed dialog frame whose title bar has a close button (it hides the box as OK does),
     // above every other window.
     fendrel::winui::CreateForm(kClassName, L"About...", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
@@ -69,16 +69,8 @@ void TForm3::Button1Click() {
     ::ShowWindow(window_, SW_HIDE);
 }
 
-LRESULT CALLBACK TForm3::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    TForm3* form = fendrel::winui::FormOf<TForm3>(window, message, lParam);
-    if (form == nullptr) {
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    }
-    form->window_ = window;
-    return form->HandleMessage(message, wParam, lParam);
-}
-
-LRESULT TForm3::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT TForm3::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    window_ = window;
     switch (message) {
     case WM_COMMAND:
         // OK, Escape and Enter all hide the box.

@@ -34,6 +34,9 @@ public:
     TForm3& operator=(const TForm3&) = delete;
 
     HWND Handle() const { return window_; }
+
+    // The window's procedure (through FormProcedure): one switch on the message.
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     HWND Control(Id id) const { return (*controls_)[id]; }
 
     // Made visible and brought to the front; centred on the main window the first time.
@@ -42,8 +45,6 @@ public:
     void Button1Click();
 
 private:
-    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Colours(HDC dc, int id);
     void DrawPicture(const DRAWITEMSTRUCT& item);
 

@@ -45,7 +45,7 @@ LRESULT CALLBACK ListProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lP
 
 TForm4::TForm4(HWND mainWindow) : mainWindow_(mainWindow) {
     constexpr const wchar_t* kClassName = L"TForm4";
-    fendrel::winui::RegisterFormClass(kClassName, Procedure);
+    fendrel::winui::RegisterFormClass(kClassName, fendrel::winui::FormProcedure<TForm4>);
     // A fixed dialog frame whose title bar has a close button, which hides it as Cancel does.
     fendrel::winui::CreateForm(kClassName, L"Standard Sizes", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
                                WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, 0, 0, 375, 290, this);
@@ -123,16 +123,8 @@ void TForm4::Button2Click() {
     ::ShowWindow(window_, SW_HIDE);
 }
 
-LRESULT CALLBACK TForm4::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    TForm4* form = fendrel::winui::FormOf<TForm4>(window, message, lParam);
-    if (form == nullptr) {
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    }
-    form->window_ = window;
-    return form->HandleMessage(message, wParam, lParam);
-}
-
-LRESULT TForm4::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT TForm4::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    window_ = window;
     switch (message) {
     case WM_COMMAND:
         switch (LOWORD(wParam)) {

@@ -19,6 +19,9 @@ public:
     TForm4& operator=(const TForm4&) = delete;
 
     HWND Handle() const { return window_; }
+
+    // The window's procedure (through FormProcedure): one switch on the message.
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     HWND Control(Id id) const { return (*controls_)[id]; }
 
     // Made visible and brought to the front; centred on the main window the first time.
@@ -32,8 +35,6 @@ public:
     std::function<void(const std::wstring&)> sizeChosen;
 
 private:
-    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void FillList();
     LRESULT OnNotify(const NMHDR& notification);
 

@@ -295,6 +295,17 @@ protected:
         ::CloseHandle(file);
     }
 
+    // The split page filled for a split of big.bin into pieces of 1 MiB.
+    void FillBigSplit() {
+        MakeLargeFile("big.bin");
+        Click(C1(Id::Button4));
+        fileAnswers.push_back(Path("big.bin"));
+        Click(C1(Id::Button3));
+        Type(Id::Edit4, L"big");
+        Type(Id::Edit2, L"1048576");
+        Type(Id::Edit3, Path());
+    }
+
     // Clicks `button` and, as soon as the bar shows the job under way, runs `act`.
     void RunAndAct(HWND button, Id bar, std::function<void()> act) {
         acting_ = std::move(act);
@@ -335,14 +346,8 @@ TEST_F(LongJobTest, ALongSplitKeepsTheWindowAliveAndCanBeCancelled) {
         {"Escape", [](LongJobTest&) { PressKey(VK_ESCAPE); }},
     };
     for (const Case& test : cases) {
-        MakeLargeFile("big.bin");
         Click(C1(Id::Button8));
-        Click(C1(Id::Button4));
-        fileAnswers.push_back(Path("big.bin"));
-        Click(C1(Id::Button3));
-        Type(Id::Edit4, L"big");
-        Type(Id::Edit2, L"1048576");
-        Type(Id::Edit3, Path());
+        FillBigSplit();
         ::SetFocus(C1(Id::Edit3));
         RunAndAct(C1(Id::Button1), Id::ProgressBar1, [&] { test.act(*this); });
         EXPECT_TRUE(acted_) << test.how;
@@ -362,13 +367,7 @@ TEST_F(LongJobTest, ALongSplitKeepsTheWindowAliveAndCanBeCancelled) {
 }
 
 TEST_F(LongJobTest, ClosingDuringAJobAsksAndYesStopsItAndEndsTheProgram) {
-    MakeLargeFile("big.bin");
-    Click(C1(Id::Button4));
-    fileAnswers.push_back(Path("big.bin"));
-    Click(C1(Id::Button3));
-    Type(Id::Edit4, L"big");
-    Type(Id::Edit2, L"1048576");
-    Type(Id::Edit3, Path());
+    FillBigSplit();
     questionAnswers.push_back(true);
     RunAndAct(C1(Id::Button1), Id::ProgressBar1, [&] { ::SendMessageW(Form1->Handle(), WM_CLOSE, 0, 0); });
     EXPECT_TRUE(acted_);
