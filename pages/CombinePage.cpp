@@ -32,7 +32,7 @@ FirstPieceFacts ReadFirstPiece(std::string_view path) {
     return {LastCharacters(fileName, kFileTypeCharacters), std::move(fileName)};
 }
 
-OutputProposal ProposeOutput(std::string_view output, std::string_view fileName, std::string_view fileType) {
+OutputProposal ProposeOutput(std::string_view fileName, std::string_view fileType, std::string_view output) {
     return {std::string(output.empty() ? fileName : output), LastCharacters(fileType, kDefaultExtCharacters)};
 }
 

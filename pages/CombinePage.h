@@ -25,8 +25,9 @@ struct OutputProposal {
     std::string defaultExt; // added to a name typed without an extension: the file type's last three characters
 };
 
-// The output already in its field (`output`, Edit6), or else the first piece's file name (Edit11).
-OutputProposal ProposeOutput(std::string_view output, std::string_view fileName, std::string_view fileType);
+// The output already in its field (`output`, Edit6), or else the first piece's file name
+// (`fileName`, Edit11); the extension from the file type (Edit10).
+OutputProposal ProposeOutput(std::string_view fileName, std::string_view fileType, std::string_view output = {});
 
 // The status line (Label22): its text and colour.
 struct Status {

@@ -220,7 +220,7 @@ void TForm1::ApplyToolTips() {
 // The standard sizes button's blue text is kept only where the system's buttons are light:
 // on a dark desktop's dark buttons it could not be read, and the system's own text colour is used.
 void TForm1::ApplyButtonColours() {
-    const bool lightButtons = palette().color(QPalette::Button).lightness() >= 128;
+    const bool lightButtons = QApplication::palette().color(QPalette::Button).lightness() >= 128;
     ui->Button16->setStyleSheet(lightButtons ? QStringLiteral("color: rgb(0, 0, 255);") : QString());
 }
 
@@ -587,7 +587,7 @@ void TForm1::TakeTypedFirstPiece() {
 
 void TForm1::Button10Click() {
     const pages::OutputProposal proposal =
-        pages::ProposeOutput(Utf8(ui->Edit6), Utf8(ui->Edit11), Utf8(ui->Edit10));
+        pages::ProposeOutput(Utf8(ui->Edit11), Utf8(ui->Edit10), Utf8(ui->Edit6));
     SaveDialog1.FileName = FromUtf8(proposal.fileName);
     SaveDialog1.DefaultExt = FromUtf8(proposal.defaultExt);
     if (!SaveDialog1.Execute(this)) {

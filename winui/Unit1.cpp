@@ -824,7 +824,7 @@ void TForm1::TakeTypedFirstPiece() {
 
 void TForm1::Button10Click() {
     const fendrel::pages::OutputProposal proposal =
-        fendrel::pages::ProposeOutput(FieldText(Edit6), FieldText(Edit11), FieldText(Edit10));
+        fendrel::pages::ProposeOutput(FieldText(Edit11), FieldText(Edit10), FieldText(Edit6));
     SaveDialog1.FileName = Wide(proposal.fileName);
     SaveDialog1.DefaultExt = Wide(proposal.defaultExt);
     if (!SaveDialog1.Execute(window_)) {

@@ -34,9 +34,10 @@ TEST(FirstPiece, TypeIsTheNamesLastFourCharactersAndTheDialogsExtensionItsLastTh
         const FirstPieceFacts facts = ReadFirstPiece(test::WithNativeSeparators(pieceCase.path));
         EXPECT_EQ(facts.fileType, pieceCase.fileType) << pieceCase.path;
         EXPECT_EQ(facts.fileName, pieceCase.fileName) << pieceCase.path;
-        const OutputProposal proposal = ProposeOutput("", facts.fileName, facts.fileType);
+        const OutputProposal proposal = ProposeOutput(facts.fileName, facts.fileType);
         EXPECT_EQ(proposal.fileName, pieceCase.fileName);
         EXPECT_EQ(proposal.defaultExt, pieceCase.defaultExt) << pieceCase.path;
+        EXPECT_EQ(ProposeOutput(facts.fileName, facts.fileType, "/chosen/out").fileName, "/chosen/out");
     }
 }
 

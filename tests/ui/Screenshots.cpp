@@ -12,8 +12,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 
 namespace {
@@ -30,6 +32,44 @@ void Save(QWidget* window, const QString& folder, const QString& name) {
 
 void Click(QWidget* window, const char* button) {
     window->findChild<QPushButton*>(button)->click();
+}
+
+// The box a click opens, saved once it shows and then closed with OK.
+void SaveNextBox(const QString& folder, const QString& name) {
+    auto* waiting = new QTimer;
+    QObject::connect(waiting, &QTimer::timeout, [=] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            return;
+        }
+        waiting->deleteLater();
+        waiting->stop();
+        Save(box, folder, name);
+        box->button(QMessageBox::Ok)->click();
+    });
+    waiting->start(20);
+}
+
+// The split page of a window made under a dark desktop's palette.
+void SaveDarkPage(const QString& folder, const QString& name) {
+    const QPalette desktop = QApplication::palette();
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(45, 45, 45));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(235, 235, 235));
+    dark.setColor(QPalette::Button, QColor(55, 55, 55));
+    dark.setColor(QPalette::ButtonText, QColor(235, 235, 235));
+    QApplication::setPalette(dark);
+    {
+        TForm1 window;
+        window.show();
+        Click(&window, "Button4");
+        Click(&window, "Button3");
+        window.Edit2()->setText(QStringLiteral("1457664"));
+        Save(&window, folder, name);
+    }
+    QApplication::setPalette(desktop);
 }
 
 } // namespace
@@ -60,9 +100,10 @@ int main(int argc, char** argv) {
     Click(Form1, "Button3");
     Form1->findChild<QLineEdit*>("Edit4")->setText(QStringLiteral("holiday"));
     Form1->Edit2()->setText(QStringLiteral("1457664"));
-    Form1->Edit3()->setText(work.path());
     Save(Form1, folder, QStringLiteral("split.png"));
-    Click(Form1, "Button8");
+    SaveDarkPage(folder, QStringLiteral("dark.png"));
+    SaveNextBox(folder, QStringLiteral("result.png"));
+    Click(Form1, "Button1");
     Click(Form1, "Button5");
     Click(Form1, "Button9");
     Click(Form1, "Button10");

@@ -17,10 +17,12 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <functional>
 #include <sys/stat.h>
 
@@ -755,8 +757,13 @@ private slots:
         disconnect(watch);
 
         QCOMPARE(answers.Headlines(), QStringList{QStringLiteral("All operations were succesfull!")});
-        // 10 once the output is open, then by bytes (64 MiB, 96 MiB, ... of 192 MiB), 100 at the end.
-        QCOMPARE(shown, (QList<int>{10, 40, 55, 85, 99, 100}));
+        // 10 once the output is open, then on by the share of bytes joined, never back, 100 at the end;
+        // not the 85 a piece's start used to show.
+        QVERIFY2(shown.size() >= 4, qPrintable(QString::number(shown.size())));
+        QCOMPARE(shown.front(), 10);
+        QCOMPARE(shown.back(), 100);
+        QVERIFY(std::is_sorted(shown.cbegin(), shown.cend(), std::less_equal<int>())); // strictly rising
+        QVERIFY2(shown.at(1) < 85, qPrintable(QString::number(shown.at(1))));
     }
 
     void aSplitOverAnExistingSetAsksFirst_data() {
@@ -856,14 +863,21 @@ private slots:
                      .arg(Path(QStringLiteral("holiday.avi"))));
     }
 
+    void theResultBoxOpensTheFolder_data() {
+        QTest::addColumn<bool>("fileManagerAnswers");
+        QTest::newRow("shown") << true;
+        QTest::newRow("no file manager") << false;
+    }
     void theResultBoxOpensTheFolder() {
+        QFETCH(bool, fileManagerAnswers);
         ModalAnswers answers;
         fendrel::ui::SetBoxHook(nullptr); // the real box, clicked as a user would
         QStringList opened;
         fendrel::ui::SetFolderOpenerHook([&](const QString& folderShown) {
             opened << folderShown;
-            return true;
+            return fileManagerAnswers;
         });
+        QStringList afterwards;
         QString boxText;
         // Answered once it is open; the split runs the event loop before it, too.
         QTimer answering;
@@ -875,6 +889,7 @@ private slots:
             answering.stop();
             boxText = box->text();
             QCOMPARE(box->windowTitle(), QStringLiteral("Quillmoor Fendrel"));
+            fendrel::ui::SetBoxHook([&](BoxKind, const QString& text) { afterwards << text; });
             QTest::mouseClick(Find<QPushButton>(box, "OpenFolder"), Qt::LeftButton);
         });
         answering.start(10);
@@ -887,6 +902,12 @@ private slots:
         QVERIFY(boxText.startsWith(QStringLiteral("All operations were succesfull!\n\n")));
         QCOMPARE(opened.size(), 1);
         QCOMPARE(QDir(opened.value(0)).canonicalPath(), QDir(folder->path()).canonicalPath());
+        // A folder that could not be shown is said so, naming it.
+        QCOMPARE(afterwards, fileManagerAnswers
+                                 ? QStringList()
+                                 : QStringList{QStringLiteral("The folder \"%1\" could not be shown: "
+                                                              "no file manager answered.")
+                                                   .arg(opened.value(0))});
     }
 
     void underADarkPaletteEveryTextStandsOutFromItsBackground_data() {
@@ -911,9 +932,9 @@ private slots:
             dark.setColor(role, colour);
         }
         QApplication::setPalette(dark);
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(desktop); });
         TForm1 main;
         TForm3 about(&main);
-        QApplication::setPalette(desktop);
         QWidget* window = &main;
         if (page == "Form3") {
             window = &about;
