@@ -1,0 +1,44 @@
+#include "app/WinForms.h"
+
+#include "winui/Unit1.h"
+#include "winui/Unit2.h"
+#include "winui/Unit3.h"
+#include "winui/Unit4.h"
+
+#include <commctrl.h>
+
+namespace {
+
+void InitialiseCommonControls() {
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof controls;
+    controls.dwICC = ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_LISTVIEW_CLASSES | ICC_TREEVIEW_CLASSES;
+    ::InitCommonControlsEx(&controls);
+}
+
+} // namespace
+
+WinForms::WinForms() {
+    InitialiseCommonControls();
+    form1_ = std::make_unique<TForm1>();
+    Form1 = form1_.get();
+    form2_ = std::make_unique<TForm2>();
+    Form2 = form2_.get();
+    form3_ = std::make_unique<TForm3>(Form1->Handle());
+    Form3 = form3_.get();
+    form4_ = std::make_unique<TForm4>(Form1->Handle());
+    Form4 = form4_.get();
+    Form2->folderChosen = [](const std::wstring& path) { Form1->TakeFolder(path); };
+    Form4->sizeChosen = [](const std::wstring& bytes) { Form1->TakePieceSize(bytes); };
+}
+
+WinForms::~WinForms() {
+    form4_.reset();
+    Form4 = nullptr;
+    form3_.reset();
+    Form3 = nullptr;
+    form2_.reset();
+    Form2 = nullptr;
+    form1_.reset();
+    Form1 = nullptr;
+}

@@ -1,0 +1,482 @@
+// The main window under wine, driven by its messages: pages, Step 1, splits and joins of real
+// files, errors, cancel and the end of the program. The page rules themselves are tested in
+// tests/pages; here, their wiring.
+#include "tests/winui/WindowTestSupport.h"
+
+namespace fendrel::test {
+namespace {
+
+using Id = TForm1::Id;
+
+class Form1Test : public WindowTest {
+protected:
+    // Step 1 on a file of `bytes` bytes, chosen in the open dialog.
+    void ChooseSource(const std::string& name, std::size_t bytes) {
+        WriteFile(folder.Path(name), RandomBytes(bytes));
+        Click(C1(Id::Button4));
+        fileAnswers.push_back(Path(name));
+        Click(C1(Id::Button3));
+    }
+
+    // The split page filled for a split of `name` into pieces of `pieceSize` in the folder.
+    void FillSplitPage(const std::string& name, std::size_t bytes, const std::wstring& piecesName,
+                       const std::wstring& pieceSize) {
+        ChooseSource(name, bytes);
+        Type(Id::Edit4, piecesName);
+        Type(Id::Edit2, pieceSize);
+        Type(Id::Edit3, Path());
+    }
+};
+
+TEST_F(Form1Test, StartsOnTheWelcomePageAtItsSizeWithSplitFocused) {
+    RECT client;
+    ::GetClientRect(Form1->Handle(), &client);
+    EXPECT_EQ(client.right, 559);
+    EXPECT_EQ(client.bottom, 378);
+    EXPECT_EQ(Text(Form1->Handle()), L"Welcome");
+    EXPECT_EQ(VisiblePage(), Id::Panel3);
+    EXPECT_EQ(::GetFocus(), C1(Id::Button4));
+    EXPECT_EQ(Text1(Id::Button4), L"Split file...");
+    // A single fixed border with a minimize button and no maximize button.
+    const LONG_PTR style = ::GetWindowLongPtrW(Form1->Handle(), GWL_STYLE);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+    RECT frame;
+    ::GetWindowRect(Form1->Handle(), &frame);
+    EXPECT_EQ(frame.left, 345);
+    EXPECT_EQ(frame.top, 190);
+}
+
+// Places in the window's client area: the page's place, plus each group's, plus the control's own.
+TEST_F(Form1Test, ControlsLieAtTheirPlaces) {
+    struct Case {
+        Id page;
+        Id control;
+        std::vector<int> place;
+    };
+    const Case cases[] = {
+        {Id::Panel3, Id::Button4, {106 + 1 + 135, 337 + 9, 97, 25}},
+        {Id::Panel3, Id::Button6, {106 + 1 + 346, 337 + 9, 96, 25}},
+        {Id::Panel3, Id::Memo1, {106 + 19, 107, 416, 169}},
+        {Id::Panel1, Id::Edit1, {106 + 5 + 9, 1 + 36, 387, 21}},
+        {Id::Panel1, Id::Button3, {106 + 5 + 400, 1 + 33, 27, 25}},
+        {Id::Panel1, Id::Edit4, {106 + 3 + 6, 116 + 32, 180, 21}},
+        {Id::Panel1, Id::Edit2, {106 + 3 + 7, 116 + 71, 122, 21}},
+        {Id::Panel1, Id::Button16, {106 + 3 + 197 + 13, 116 + 32 + 14, 194, 33}},
+        {Id::Panel1, Id::Edit3, {106 + 3 + 7, 218 + 20, 388, 21}},
+        {Id::Panel1, Id::Button7, {106 + 3 + 401, 218 + 19, 26, 25}},
+        {Id::Panel1, Id::ProgressBar1, {106 + 3 + 9, 280 + 17, 411, 17}},
+        {Id::Panel1, Id::Button1, {106 + 1 + 282, 333 + 10, 75, 25}},
+        {Id::Panel1, Id::Button2, {106 + 1 + 362, 333 + 10, 75, 25}},
+        {Id::Panel5, Id::Edit5, {106 + 5 + 6, 6 + 40, 400, 21}},
+        {Id::Panel5, Id::Edit6, {106 + 4 + 7, 114 + 41, 353, 21}},
+        {Id::Panel5, Id::ProgressBar2, {106 + 2 + 9, 217 + 28, 418, 17}},
+        {Id::Panel5, Id::Button12, {106 + 0 + 273, 336 + 8, 87, 25}},
+    };
+    for (const Case& test : cases) {
+        Click(C1(test.page == Id::Panel1 ? Id::Button4 : test.page == Id::Panel5 ? Id::Button5 : Id::Button8));
+        EXPECT_EQ(PlaceInWindow(C1(test.control)), test.place) << "control " << test.control;
+        EXPECT_TRUE(::IsWindowVisible(C1(test.control))) << "control " << test.control;
+        Click(C1(test.page == Id::Panel5 ? Id::Button11 : Id::Button8));
+    }
+    EXPECT_EQ(PlaceInWindow(C1(Id::Panel2)), (std::vector<int>{0, 0, 106, 378}));
+}
+
+TEST_F(Form1Test, TabOrderFollowsEachPage) {
+    const auto order = [](HWND panel, HWND first, std::size_t count) {
+        std::vector<HWND> visited{first};
+        while (visited.size() < count) {
+            visited.push_back(::GetNextDlgTabItem(panel, visited.back(), FALSE));
+        }
+        return visited;
+    };
+    EXPECT_EQ(order(C1(Id::Panel3), C1(Id::Button6), 6),
+              (std::vector<HWND>{C1(Id::Button6), C1(Id::Button5), C1(Id::Button4), C1(Id::Button14),
+                                 C1(Id::Memo1), C1(Id::Button6)}));
+    ChooseSource("a.txt", 10);
+    EXPECT_EQ(order(C1(Id::Panel1), C1(Id::Edit3), 13),
+              (std::vector<HWND>{C1(Id::Edit3), C1(Id::Button7), C1(Id::Edit2), C1(Id::Button16), C1(Id::Edit4),
+                                 C1(Id::Edit1), C1(Id::Button3), C1(Id::Edit8), C1(Id::Edit9), C1(Id::Edit12),
+                                 C1(Id::Button24), C1(Id::Button8), C1(Id::Button1)}));
+}
+
+TEST_F(Form1Test, PageChangesSetCaptionAndPanel) {
+    struct Case {
+        Id button;
+        const wchar_t* caption;
+        Id page;
+    };
+    const Case cases[] = {
+        {Id::Button4, L"Action:Split file", Id::Panel1},
+        {Id::Button8, L"Welcome", Id::Panel3},
+        {Id::Button5, L"Action:Combine files", Id::Panel5},
+        {Id::Button11, L"Welcome", Id::Panel3},
+    };
+    for (const Case& test : cases) {
+        Click(C1(test.button));
+        EXPECT_EQ(Text(Form1->Handle()), test.caption);
+        EXPECT_EQ(VisiblePage(), test.page);
+    }
+    // Back on the welcome page, Enter means "Split file..." again, never "Exit".
+    EXPECT_EQ(::GetFocus(), C1(Id::Button4));
+}
+
+TEST_F(Form1Test, StepOneFillsTheFileFieldsAndUnlocksStepTwo) {
+    Click(C1(Id::Button4));
+    EXPECT_FALSE(::IsWindowEnabled(C1(Id::Edit2)));
+    EXPECT_FALSE(::IsWindowEnabled(C1(Id::Edit4)));
+    EXPECT_FALSE(::IsWindowEnabled(C1(Id::Button16)));
+    ChooseSource("holiday.avi", 1000);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].title, L"Choose your File:");
+    EXPECT_EQ(Text1(Id::Edit1), Path("holiday.avi"));
+    EXPECT_EQ(Text1(Id::Edit8), L".avi");
+    EXPECT_EQ(Text1(Id::Edit9), L"holiday.avi");
+    EXPECT_EQ(Text1(Id::Edit12), L"1000");
+    for (const Id control : {Id::GroupBox2, Id::Label6, Id::Edit2, Id::Label7, Id::Edit4, Id::Button16}) {
+        EXPECT_TRUE(::IsWindowEnabled(C1(control))) << "control " << control;
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(Form1Test, CancelledOrFailedStepOneChangesNothing) {
+    Click(C1(Id::Button4));
+    fileAnswers.push_back(std::nullopt);
+    Click(C1(Id::Button3));
+    EXPECT_TRUE(boxes.empty());
+    fileAnswers.push_back(Path("missing.avi"));
+    Click(C1(Id::Button3));
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{L"File not found."});
+    EXPECT_EQ(boxes[0].kind, winui::BoxKind::Error);
+    EXPECT_EQ(Text1(Id::Edit1), L"");
+    EXPECT_FALSE(::IsWindowEnabled(C1(Id::Edit2)));
+}
+
+TEST_F(Form1Test, AClickInTheNameFieldOrOnStepTwoEnablesTheSizeField) {
+    ChooseSource("a.txt", 10);
+    Click(C1(Id::Button2));
+    ::EnableWindow(C1(Id::Edit2), FALSE);
+    MouseClick(C1(Id::Edit4), POINT{5, 5});
+    EXPECT_TRUE(::IsWindowEnabled(C1(Id::Edit2)));
+}
+
+TEST_F(Form1Test, SplitsFromThePageAndReportsSuccessOnTheWelcomePage) {
+    FillSplitPage("holiday.avi", 2500, L"holiday", L"1000");
+    Click(C1(Id::Button1));
+    EXPECT_EQ(Text1(Id::Edit7), L"holiday.avi.avi");
+    const std::string source = ReadFile(folder.Path("holiday.avi"));
+    EXPECT_EQ(ReadFile(folder.Path("holiday.avi.001")), source.substr(0, 1000));
+    EXPECT_EQ(ReadFile(folder.Path("holiday.avi.002")), source.substr(1000, 1000));
+    EXPECT_EQ(ReadFile(folder.Path("holiday.avi.003")), source.substr(2000));
+    const std::string checksums = ReadFile(folder.Path("holiday.avi.sha256"));
+    EXPECT_NE(checksums.find("  holiday.avi.003\n"), std::string::npos) << checksums;
+    EXPECT_NE(checksums.find("  holiday.avi\n"), std::string::npos) << checksums;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.starts_with(L"All operations were succesfull!\n\n")) << winui::Utf8(boxes[0].text);
+    EXPECT_NE(boxes[0].text.find(L"holiday.avi.001 to holiday.avi.003"), std::wstring::npos);
+    EXPECT_EQ(boxes[0].kind, winui::BoxKind::Result);
+    EXPECT_TRUE(boxes[0].welcomeShown);
+    EXPECT_EQ(boxes[0].caption, L"Welcome");
+    EXPECT_EQ(BarPosition(Id::ProgressBar1), 0);
+}
+
+TEST_F(Form1Test, EnterInAFieldStartsThePagesActionButNotWithShift) {
+    FillSplitPage("notes", 30, L"notes", L"10");
+    ::SetFocus(C1(Id::Edit2));
+    PressKey(VK_RETURN, true);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{"notes"});
+    PressKey(VK_RETURN);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, winui::BoxKind::Result);
+    EXPECT_EQ(FilesIn(folder.Path()), (std::vector<std::string>{"notes", "notes.001", "notes.002", "notes.003",
+                                                                "notes.004", "notes.sha256"}));
+}
+
+TEST_F(Form1Test, SplitErrorsReachTheErrorBoxAndThePageStays) {
+    struct Case {
+        const wchar_t* pieceSize;
+        const wchar_t* name;
+        const wchar_t* message;
+    };
+    const Case cases[] = {
+        {L"", L"a", L"'' is not a valid integer value."},
+        {L"1,000", L"a", L"'1,000' is not a valid integer value."},
+    };
+    FillSplitPage("a.txt", 100, L"a", L"10");
+    for (const Case& test : cases) {
+        boxes.clear();
+        Type(Id::Edit2, test.pieceSize);
+        Type(Id::Edit4, test.name);
+        Click(C1(Id::Button1));
+        EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{test.message});
+        EXPECT_EQ(boxes.at(0).kind, winui::BoxKind::Error);
+        EXPECT_EQ(VisiblePage(), Id::Panel1);
+        EXPECT_EQ(Text1(Id::Edit1), Path("a.txt"));
+    }
+    EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{"a.txt"});
+}
+
+TEST_F(Form1Test, CombineStepOneDerivesTypeAndNameChosenOrTyped) {
+    Click(C1(Id::Button5));
+    EXPECT_EQ(Text1(Id::Label22), L"Insert Information !!!");
+    fileAnswers.push_back(Path("movie.avi.001"));
+    Click(C1(Id::Button9));
+    EXPECT_EQ(requests.at(0).title, L"Choose location of first piece of file:");
+    EXPECT_EQ(Text1(Id::Edit5), Path("movie.avi.001"));
+    EXPECT_EQ(Text1(Id::Edit10), L".avi");
+    EXPECT_EQ(Text1(Id::Edit11), L"movie.avi");
+    // Typed, the path is read once the field is left.
+    ::SetFocus(C1(Id::Edit5));
+    Type(Id::Edit5, L"clip.mpeg.001");
+    ::SetFocus(C1(Id::Edit6));
+    Pump();
+    EXPECT_EQ(Text1(Id::Edit10), L"mpeg");
+    EXPECT_EQ(Text1(Id::Edit11), L"clip.mpeg");
+}
+
+TEST_F(Form1Test, JoinsFromThePageAndReportsSuccessOnTheWelcomePage) {
+    FillSplitPage("thesis.txt", 2500, L"thesis", L"1000");
+    Click(C1(Id::Button1));
+    const std::string source = ReadFile(folder.Path("thesis.txt"));
+    ::DeleteFileW(Path("thesis.txt").c_str());
+    boxes.clear();
+
+    Click(C1(Id::Button5));
+    fileAnswers.push_back(Path("thesis.txt.001"));
+    Click(C1(Id::Button9));
+    fileAnswers.push_back(Path("thesis.txt"));
+    Click(C1(Id::Button10));
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[2].title, L"Save this combined file as:");
+    EXPECT_EQ(requests[2].defaultExt, L"txt");
+    EXPECT_EQ(Text1(Id::Label22), L"Ready to begin !!!");
+    Click(C1(Id::Button12));
+
+    EXPECT_EQ(ReadFile(folder.Path("thesis.txt")), source);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, winui::BoxKind::Result);
+    EXPECT_NE(boxes[0].text.find(L"checked against thesis.txt.sha256"), std::wstring::npos)
+        << winui::Utf8(boxes[0].text);
+    EXPECT_TRUE(boxes[0].welcomeShown);
+    EXPECT_EQ(Text(Form1->Handle()), L"Welcome");
+    EXPECT_FALSE(::IsWindowVisible(C1(Id::Label20)));
+}
+
+TEST_F(Form1Test, JoinErrorsReachTheErrorBoxAndThePageStays) {
+    WriteFile(folder.Path("p.001"), "1234");
+    WriteFile(folder.Path("p.002"), "123456");
+    Click(C1(Id::Button5));
+    Type(Id::Edit5, Path("p.001"));
+    Type(Id::Edit6, Path("out"));
+    Click(C1(Id::Button12));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, winui::BoxKind::Error);
+    EXPECT_NE(boxes[0].text.find(L"p.002"), std::wstring::npos) << winui::Utf8(boxes[0].text);
+    EXPECT_EQ(VisiblePage(), Id::Panel5);
+    EXPECT_EQ(BarPosition(Id::ProgressBar2), 0);
+    EXPECT_FALSE(::IsWindowVisible(C1(Id::Label20)));
+    EXPECT_TRUE(::IsWindowVisible(C1(Id::Label21)));
+    EXPECT_TRUE(::IsWindowVisible(C1(Id::Label22)));
+    EXPECT_EQ(FilesIn(folder.Path()), (std::vector<std::string>{"p.001", "p.002"}));
+}
+
+// A job long enough to be stopped: 64 MiB in pieces of 1 MiB, with its checksums.
+class LongJobTest : public Form1Test {
+protected:
+    void MakeLargeFile(const std::string& name) {
+        const HANDLE file =
+            ::CreateFileW(Path(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        LARGE_INTEGER size;
+        size.QuadPart = std::int64_t(64) << 20;
+        ::SetFilePointerEx(file, size, nullptr, FILE_BEGIN);
+        ::SetEndOfFile(file);
+        ::CloseHandle(file);
+    }
+
+    // The split page filled for a split of big.bin into pieces of 1 MiB.
+    void FillBigSplit() {
+        MakeLargeFile("big.bin");
+        Click(C1(Id::Button4));
+        fileAnswers.push_back(Path("big.bin"));
+        Click(C1(Id::Button3));
+        Type(Id::Edit4, L"big");
+        Type(Id::Edit2, L"1048576");
+        Type(Id::Edit3, Path());
+    }
+
+    // Clicks `button` and, as soon as the bar shows the job under way, runs `act`.
+    void RunAndAct(HWND button, Id bar, std::function<void()> act) {
+        acting_ = std::move(act);
+        acted_ = false;
+        ::SetWindowSubclass(C1(bar), WatchBar, 0, reinterpret_cast<DWORD_PTR>(this));
+        Click(button);
+        ::RemoveWindowSubclass(C1(bar), WatchBar, 0);
+    }
+
+    bool acted_ = false;
+    bool lockedWhileRunning_ = false;
+
+private:
+    static LRESULT CALLBACK WatchBar(HWND bar, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                     DWORD_PTR self) {
+        const LRESULT result = ::DefSubclassProc(bar, message, wParam, lParam);
+        auto& test = *reinterpret_cast<LongJobTest*>(self);
+        if (message == PBM_SETPOS && wParam > 0 && !test.acted_) {
+            test.acted_ = true;
+            test.lockedWhileRunning_ = !::IsWindowEnabled(test.C1(Id::Edit3)) &&
+                                       !::IsWindowEnabled(test.C1(Id::Button1)) &&
+                                       Text(test.C1(Id::Button2)) == L"Cancel";
+            test.acting_();
+        }
+        return result;
+    }
+
+    std::function<void()> acting_;
+};
+
+TEST_F(LongJobTest, ALongSplitKeepsTheWindowAliveAndCanBeCancelled) {
+    struct Case {
+        const char* how;
+        std::function<void(LongJobTest&)> act;
+    };
+    const Case cases[] = {
+        {"Cancel button", [](LongJobTest& test) { ::SendMessageW(test.C1(Id::Button2), BM_CLICK, 0, 0); }},
+        {"Escape", [](LongJobTest&) { PressKey(VK_ESCAPE); }},
+    };
+    for (const Case& test : cases) {
+        Click(C1(Id::Button8));
+        FillBigSplit();
+        ::SetFocus(C1(Id::Edit3));
+        RunAndAct(C1(Id::Button1), Id::ProgressBar1, [&] { test.act(*this); });
+        EXPECT_TRUE(acted_) << test.how;
+        EXPECT_TRUE(lockedWhileRunning_) << test.how;
+        EXPECT_TRUE(boxes.empty()) << test.how;
+        EXPECT_EQ(VisiblePage(), Id::Panel1) << test.how;
+        EXPECT_EQ(Text1(Id::Button2), L"Reset") << test.how;
+        EXPECT_TRUE(::IsWindowEnabled(C1(Id::Edit3))) << test.how;
+        EXPECT_EQ(BarPosition(Id::ProgressBar1), 0) << test.how;
+        EXPECT_EQ(::GetPropW(C1(Id::ProgressBar1), L"FendrelBarText") != nullptr
+                      ? *static_cast<std::wstring*>(::GetPropW(C1(Id::ProgressBar1), L"FendrelBarText"))
+                      : L"",
+                  L"Cancelled")
+            << test.how;
+        EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{"big.bin"}) << test.how;
+    }
+}
+
+TEST_F(LongJobTest, ClosingDuringAJobAsksAndYesStopsItAndEndsTheProgram) {
+    FillBigSplit();
+    questionAnswers.push_back(true);
+    RunAndAct(C1(Id::Button1), Id::ProgressBar1, [&] { ::SendMessageW(Form1->Handle(), WM_CLOSE, 0, 0); });
+    EXPECT_TRUE(acted_);
+    EXPECT_EQ(questions, std::vector<std::wstring>{L"A split or join is still running. Stop it and quit?"});
+    EXPECT_TRUE(QuitAsked());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{"big.bin"});
+}
+
+TEST_F(LongJobTest, ACancelledJoinLeavesTheOutputAsItWas) {
+    MakeLargeFile("big.bin.001");
+    MakeLargeFile("big.bin.002");
+    WriteFile(folder.Path("out"), "old");
+    Click(C1(Id::Button5));
+    Type(Id::Edit5, Path("big.bin.001"));
+    Type(Id::Edit6, Path("out"));
+    questionAnswers.push_back(true);
+    RunAndAct(C1(Id::Button12), Id::ProgressBar2, [&] { ::SendMessageW(C1(Id::Button13), BM_CLICK, 0, 0); });
+    EXPECT_TRUE(acted_);
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(ReadFile(folder.Path("out")), "old");
+    EXPECT_EQ(FilesIn(folder.Path()), (std::vector<std::string>{"big.bin.001", "big.bin.002", "out"}));
+    EXPECT_EQ(VisiblePage(), Id::Panel5);
+}
+
+TEST_F(Form1Test, StepOneOffersTheNameAndFolderAndTheCountOfPiecesButKeepsWhatWasTyped) {
+    ChooseSource("holiday.avi", 2500);
+    EXPECT_EQ(Text1(Id::Edit4), L"holiday");
+    EXPECT_EQ(Text1(Id::Edit3), Path());
+    Type(Id::Edit2, L"1000");
+    EXPECT_EQ(Text1(Id::PieceCount), L"= 3 pieces");
+    Type(Id::Edit4, L"trip");
+    fileAnswers.push_back(Path("holiday.avi"));
+    Click(C1(Id::Button3));
+    EXPECT_EQ(Text1(Id::Edit4), L"trip");
+}
+
+TEST_F(Form1Test, ASplitOverAnExistingSetAsksFirstAndNoKeepsIt) {
+    FillSplitPage("a.txt", 25, L"a", L"10");
+    WriteFile(folder.Path("a.txt.001"), "old");
+    Click(C1(Id::Button1));
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(ReadFile(folder.Path("a.txt.001")), "old");
+    EXPECT_EQ(VisiblePage(), Id::Panel1);
+}
+
+// A file dropped from the shell, as WM_DROPFILES brings it.
+void DropFiles(HWND window, const std::vector<std::wstring>& paths) {
+    std::wstring names;
+    for (const std::wstring& path : paths) {
+        names += path + L'\0';
+    }
+    names += L'\0';
+    const HGLOBAL memory = ::GlobalAlloc(GHND, sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
+    auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::copy(names.begin(), names.end(), reinterpret_cast<wchar_t*>(drop + 1));
+    ::GlobalUnlock(memory);
+    ::SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+    Pump();
+}
+
+TEST_F(Form1Test, FilesDroppedOnTheWelcomePageOpenTheirPage) {
+    WriteFile(folder.Path("movie.avi"), "12345");
+    WriteFile(folder.Path("movie.avi.001"), "12");
+    DropFiles(Form1->Handle(), {Path("movie.avi")});
+    EXPECT_EQ(VisiblePage(), Id::Panel1);
+    EXPECT_EQ(Text1(Id::Edit1), Path("movie.avi"));
+    Click(C1(Id::Button8));
+    DropFiles(Form1->Handle(), {Path("movie.avi.001")});
+    EXPECT_EQ(VisiblePage(), Id::Panel5);
+    EXPECT_EQ(Text1(Id::Edit5), Path("movie.avi.001"));
+    EXPECT_EQ(Text1(Id::Edit6), Path("movie.avi"));
+    EXPECT_TRUE(boxes.empty());
+    DropFiles(Form1->Handle(), {Path("movie.avi"), Path("movie.avi.001")});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(Text1(Id::Edit5), Path("movie.avi.001"));
+}
+
+TEST_F(Form1Test, FieldsAndButtonsWhoseUseIsNotPlainHaveToolTips) {
+    HWND tips = nullptr;
+    for (HWND window = ::FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr);
+         window != nullptr && tips == nullptr;
+         window = ::FindWindowExW(nullptr, window, TOOLTIPS_CLASSW, nullptr)) {
+        tips = ::GetWindow(window, GW_OWNER) == Form1->Handle() ? window : nullptr;
+    }
+    ASSERT_NE(tips, nullptr);
+    EXPECT_EQ(::SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0), static_cast<LRESULT>(pages::MainWindowTips().size()));
+    wchar_t text[512] = {};
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = Form1->Handle();
+    tool.uId = reinterpret_cast<UINT_PTR>(C1(Id::Button16));
+    tool.lpszText = text;
+    ::SendMessageW(tips, TTM_GETTEXTW, 512, reinterpret_cast<LPARAM>(&tool));
+    EXPECT_EQ(std::wstring(text), L"Take a size from a list of common disks");
+}
+
+TEST_F(Form1Test, ExitAndClosingTheMainWindowEndTheProgramWhateverIsOpen) {
+    Click(C1(Id::Button14));
+    Click(C1(Id::Button6));
+    EXPECT_TRUE(QuitAsked());
+    ::SendMessageW(Form1->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(QuitAsked());
+    EXPECT_TRUE(questions.empty());
+}
+
+} // namespace
+} // namespace fendrel::test

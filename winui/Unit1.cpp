@@ -1,0 +1,908 @@
+#include "winui/Unit1.h"
+
+#include "engine/Error.h"
+#include "engine/Joiner.h"
+#include "engine/PieceNames.h"
+#include "engine/Splitter.h"
+#include "pages/CombinePage.h"
+#include "pages/Defaults.h"
+#include "pages/Outcome.h"
+#include "pages/Texts.h"
+#include "winui/Form.h"
+#include "winui/Pictures.h"
+#include "winui/Unit2.h"
+#include "winui/Unit3.h"
+#include "winui/Unit4.h"
+
+#include <commctrl.h>
+#include <uxtheme.h>
+#include <vsstyle.h>
+#include <windowsx.h>
+
+#include <array>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+using fendrel::winui::ControlSpec;
+using fendrel::winui::Disabled;
+using fendrel::winui::Hidden;
+using fendrel::winui::Kind;
+using fendrel::winui::kWindowFont;
+using fendrel::winui::Tahoma;
+using fendrel::winui::Wide;
+using Id = TForm1::Id;
+
+constexpr POINT kDesignedPlace{345, 190};
+constexpr SIZE kClientSize{559, 378};
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kSkyBlue = RGB(166, 202, 240);
+constexpr COLORREF kNavy = RGB(0, 0, 128);
+
+COLORREF ColourOf(const fendrel::pages::Rgb& colour) {
+    return RGB(colour.red, colour.green, colour.blue);
+}
+
+constexpr auto kTahoma = Tahoma(11);
+constexpr auto kTahomaBold = Tahoma(11, true);
+
+// Every control of the window, each after the group it lies in, in tab order: the banner, the
+// split page, the welcome page, the combine page. The split page's tab order runs from the
+// lower groups up; the welcome page's starts in its button bar.
+const std::array kLayout{
+    ControlSpec{"Panel2", Id::Panel2, 0, Kind::Panel, L"", 0, 0, 106, 378},
+    ControlSpec{"Image1", Id::Image1, Id::Panel2, Kind::Picture, L"", 0, 0, 106, 91},
+    ControlSpec{"Bevel4", Id::Bevel4, Id::Panel2, Kind::LineBevel, L"", -1, 92, 108, 2},
+    ControlSpec{"Label3", Id::Label3, Id::Panel2, Kind::Label, L"Fendrel 1.0", 15, 210, 0, 0, Tahoma(12, true)},
+    ControlSpec{"Label8", Id::Label8, Id::Panel2, Kind::Label, L"Quillmoor", 14, 357, 0, 0, Tahoma(13, true)},
+
+    ControlSpec{"Panel1", Id::Panel1, 0, Kind::Panel, L"", 106, 0, 453, 378, kWindowFont, Hidden},
+    ControlSpec{"GroupBox3", Id::GroupBox3, Id::Panel1, Kind::GroupBox, L"Step 3 :Location of split files:", 3,
+                218, 437, 58},
+    ControlSpec{"Edit3", Id::Edit3, Id::GroupBox3, Kind::Edit, L"", 7, 20, 388, 21},
+    ControlSpec{"Button7", Id::Button7, Id::GroupBox3, Kind::Button, L"...", 401, 19, 26, 25},
+    ControlSpec{"GroupBox2", Id::GroupBox2, Id::Panel1, Kind::GroupBox, L"Step 2 : Size and name of part :", 3,
+                116, 437, 101, kWindowFont, Disabled},
+    ControlSpec{"Label9", Id::Label9, Id::GroupBox2, Kind::Label, L"Name:", 8, 16, 0, 0, kTahoma},
+    ControlSpec{"Label6", Id::Label6, Id::GroupBox2, Kind::Label, L"Choose size of part:", 6, 57, 0, 0, kTahoma,
+                Disabled},
+    ControlSpec{"Edit2", Id::Edit2, Id::GroupBox2, Kind::Edit, L"0", 7, 71, 122, 21, kWindowFont, Disabled},
+    ControlSpec{"Label7", Id::Label7, Id::GroupBox2, Kind::Label, L"Bytes", 135, 77, 0, 0, kWindowFont, Disabled},
+    ControlSpec{"GroupBox5", Id::GroupBox5, Id::GroupBox2, Kind::GroupBox, L"Size : ", 197, 32, 229, 55, kTahoma},
+    ControlSpec{"Button16", Id::Button16, Id::GroupBox5, Kind::ColouredButton, L"<<Standard sizes >>", 13, 14, 194,
+                33, kTahomaBold},
+    ControlSpec{"Edit4", Id::Edit4, Id::GroupBox2, Kind::Edit, L"", 6, 32, 180, 21, kTahoma},
+    ControlSpec{"PieceCount", Id::PieceCount, Id::GroupBox2, Kind::Label, L"", 200, 87, 226, 13, kTahoma},
+    ControlSpec{"GroupBox1", Id::GroupBox1, Id::Panel1, Kind::GroupBox, L"Step 1 :  Location", 5, 1, 436, 113},
+    ControlSpec{"Label5", Id::Label5, Id::GroupBox1, Kind::Label, L"Choose location of file you want to split:", 8,
+                16, 0, 0, kTahoma},
+    ControlSpec{"Edit1", Id::Edit1, Id::GroupBox1, Kind::Edit, L"", 9, 36, 387, 21},
+    ControlSpec{"Button3", Id::Button3, Id::GroupBox1, Kind::Button, L"...", 400, 33, 27, 25},
+    ControlSpec{"Label15", Id::Label15, Id::GroupBox1, Kind::Label, L"File type:", 11, 65, 0, 0, kTahoma},
+    ControlSpec{"Edit8", Id::Edit8, Id::GroupBox1, Kind::ReadOnlyEdit, L"", 10, 82, 62, 19, kTahoma},
+    ControlSpec{"Label17", Id::Label17, Id::GroupBox1, Kind::Label, L"File name:", 138, 65, 0, 0, kTahoma},
+    ControlSpec{"Edit9", Id::Edit9, Id::GroupBox1, Kind::ReadOnlyEdit, L"", 189, 62, 208, 19, kTahoma},
+    ControlSpec{"Label19", Id::Label19, Id::GroupBox1, Kind::Label, L"File size in bytes:", 105, 87, 0, 0,
+                kTahoma},
+    ControlSpec{"Edit12", Id::Edit12, Id::GroupBox1, Kind::ReadOnlyEdit, L"", 189, 86, 208, 18, kTahoma},
+    ControlSpec{"Edit7", Id::Edit7, Id::GroupBox1, Kind::Edit, L"", 275, 105, 136, 21, kTahoma, Hidden},
+    ControlSpec{"GroupBox4", Id::GroupBox4, Id::Panel1, Kind::GroupBox, L"Progress", 3, 280, 438, 46},
+    ControlSpec{"ProgressBar1", Id::ProgressBar1, Id::GroupBox4, Kind::ProgressBar, L"", 9, 17, 411, 17},
+    ControlSpec{"Bevel3", Id::Bevel3, Id::Panel1, Kind::LineBevel, L"", 1, 333, 451, 2},
+    ControlSpec{"Button15", Id::Button15, Id::Panel1, Kind::Button, L"Button15", 310, -15, 75, 25, kTahoma,
+                Hidden},
+    ControlSpec{"Panel8", Id::Panel8, Id::Panel1, Kind::Panel, L"", 1, 333, 451, 44},
+    ControlSpec{"Button24", Id::Button24, Id::Panel8, Kind::Button, L"About", 8, 9, 65, 25, kTahoma},
+    ControlSpec{"Button8", Id::Button8, Id::Panel8, Kind::Button, L"<< Back", 202, 10, 75, 25, kTahoma},
+    ControlSpec{"Button1", Id::Button1, Id::Panel8, Kind::DefaultButton, L"Split >>>", 282, 10, 75, 25,
+                kTahomaBold},
+    ControlSpec{"Button2", Id::Button2, Id::Panel8, Kind::Button, L"Reset", 362, 10, 75, 25, kTahoma},
+
+    ControlSpec{"Panel3", Id::Panel3, 0, Kind::Panel, L"", 106, 0, 455, 380},
+    ControlSpec{"Label1", Id::Label1, Id::Panel3, Kind::Label, L"Welcome to ", 60, 21, 0, 0, Tahoma(21, true)},
+    ControlSpec{"Label13", Id::Label13, Id::Panel3, Kind::Label, L"Quillmoor", 62, 49, 0, 0, Tahoma(21, true)},
+    ControlSpec{"Label2", Id::Label2, Id::Panel3, Kind::Label, L"Fendrel", 194, 46, 0, 0, Tahoma(24, true)},
+    ControlSpec{"Label14", Id::Label14, Id::Panel3, Kind::Label, L"Version 1.0", 66, 75, 0, 0, Tahoma(16, true)},
+    ControlSpec{"Label12", Id::Label12, Id::Panel3, Kind::Label, L"To begin,choose your actions below.", 12, 311,
+                0, 0, Tahoma(12)},
+    ControlSpec{"Bevel1", Id::Bevel1, Id::Panel3, Kind::LineBevel, L"", 1, 334, 453, 2},
+    ControlSpec{"Panel4", Id::Panel4, Id::Panel3, Kind::Panel, L"", 1, 337, 454, 43},
+    ControlSpec{"Button6", Id::Button6, Id::Panel4, Kind::Button, L"Exit", 346, 9, 96, 25, kTahoma},
+    ControlSpec{"Button5", Id::Button5, Id::Panel4, Kind::DefaultButton, L"Combine file....", 237, 9, 104, 25,
+                kTahomaBold},
+    ControlSpec{"Button4", Id::Button4, Id::Panel4, Kind::DefaultButton, L"Split file...", 135, 9, 97, 25,
+                kTahomaBold},
+    ControlSpec{"Button14", Id::Button14, Id::Panel4, Kind::Button, L"About", 8, 9, 65, 25, kTahoma},
+    ControlSpec{"Memo1", Id::Memo1, Id::Panel3, Kind::Memo,
+                L"Welcome to Fenrel!\r\n"
+                L" This application is an original files splitter \r\n"
+                L"that lets you split your large files (like Self-Extracting, Zip \r\n"
+                L"archives, multimedia, song, music, picture, document files...) \r\n"
+                L"into a set of smaller files called pieces and later comine them into \r\n"
+                L"the original files. These pieces are easier \r\n"
+                L"to copy to floppies, distribute over the Internet or through E-mail, \r\n"
+                L"share with friends or colleagues, archive to Zip disks or CD's.",
+                19, 107, 416, 169, Tahoma(13)},
+
+    ControlSpec{"Panel5", Id::Panel5, 0, Kind::Panel, L"", 106, 0, 453, 378, kWindowFont, Hidden},
+    ControlSpec{"GroupBox7", Id::GroupBox7, Id::Panel5, Kind::GroupBox, L"Step 1: Choose location :", 5, 6, 442,
+                100},
+    ControlSpec{"Label10", Id::Label10, Id::GroupBox7, Kind::Label, L"Choose location of first piece(.001) :", 6,
+                17, 0, 0, kTahoma},
+    ControlSpec{"Edit5", Id::Edit5, Id::GroupBox7, Kind::Edit, L"", 6, 40, 400, 21, kTahoma},
+    ControlSpec{"Button9", Id::Button9, Id::GroupBox7, Kind::Button, L"...", 409, 38, 23, 25, kTahoma},
+    ControlSpec{"Label18", Id::Label18, Id::GroupBox7, Kind::Label, L"File type:", 14, 67, 0, 0, kTahoma},
+    ControlSpec{"Edit10", Id::Edit10, Id::GroupBox7, Kind::ReadOnlyEdit, L"", 63, 65, 43, 20, kTahoma},
+    ControlSpec{"Label16", Id::Label16, Id::GroupBox7, Kind::Label, L"File name:", 150, 68, 0, 0, kTahoma},
+    ControlSpec{"Edit11", Id::Edit11, Id::GroupBox7, Kind::ReadOnlyEdit, L"", 201, 67, 205, 19, kTahoma},
+    ControlSpec{"GroupBox8", Id::GroupBox8, Id::Panel5, Kind::GroupBox, L"Step 2: Final Step:  ", 4, 114, 442, 94},
+    ControlSpec{"Label11", Id::Label11, Id::GroupBox8, Kind::Label, L"Choose location and name of extracted file:",
+                9, 17, 0, 0, kTahoma},
+    ControlSpec{"Edit6", Id::Edit6, Id::GroupBox8, Kind::Edit, L"", 7, 41, 353, 21, kTahoma},
+    ControlSpec{"Button10", Id::Button10, Id::GroupBox8, Kind::Button, L"...", 366, 38, 25, 25, kTahoma},
+    ControlSpec{"GroupBox9", Id::GroupBox9, Id::Panel5, Kind::GroupBox, L"Progress", 2, 217, 442, 103},
+    ControlSpec{"ProgressBar2", Id::ProgressBar2, Id::GroupBox9, Kind::ProgressBar, L"", 9, 28, 418, 17},
+    ControlSpec{"Label21", Id::Label21, Id::GroupBox9, Kind::Label, L"Status:", 11, 51, 0, 0, kTahoma},
+    ControlSpec{"Label22", Id::Label22, Id::GroupBox9, Kind::Label, L"", 10, 66, 0, 0, kTahomaBold},
+    ControlSpec{"Label20", Id::Label20, Id::GroupBox9, Kind::Label, L"", 179, 57, 0, 0, Tahoma(11, true, true),
+                Hidden},
+    ControlSpec{"Bevel2", Id::Bevel2, Id::Panel5, Kind::LineBevel, L"", 1, 334, 453, 2},
+    ControlSpec{"Panel6", Id::Panel6, Id::Panel5, Kind::Panel, L"", 0, 336, 454, 43},
+    ControlSpec{"Button19", Id::Button19, Id::Panel6, Kind::Button, L"About", 8, 9, 65, 25, kTahoma},
+    ControlSpec{"Button11", Id::Button11, Id::Panel6, Kind::Button, L"<<< Back", 191, 8, 75, 25, kTahoma},
+    ControlSpec{"Button12", Id::Button12, Id::Panel6, Kind::DefaultButton, L"Combine >>>", 273, 8, 87, 25,
+                kTahomaBold},
+    ControlSpec{"Button13", Id::Button13, Id::Panel6, Kind::Button, L"Reset", 366, 8, 74, 25, kTahoma},
+};
+
+std::wstring FilterOf(const fendrel::pages::FileDialogText& dialog) {
+    std::wstring filter;
+    for (const fendrel::pages::FilterEntry& entry : dialog.filter) {
+        filter += Wide(entry.name) + L'\0' + Wide(entry.pattern) + L'\0';
+    }
+    return filter;
+}
+
+fendrel::winui::TFileDialog FileDialog(fendrel::winui::DialogKind kind,
+                                       const fendrel::pages::FileDialogText& text) {
+    return fendrel::winui::TFileDialog(kind, Wide(text.title), FilterOf(text));
+}
+
+// A click in the name field comes from the field itself.
+LRESULT CALLBACK NameFieldProcedure(HWND field, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                    DWORD_PTR form) {
+    if (message == WM_LBUTTONUP) {
+        reinterpret_cast<TForm1*>(form)->Edit4Click();
+    }
+    return ::DefSubclassProc(field, message, wParam, lParam);
+}
+
+// A page while its job runs: every control locked but the Reset button, which reads "Cancel".
+// All comes back as it was on every way out.
+class PageLock {
+public:
+    // The focus waits on Cancel meanwhile, so that Escape, Enter and Space stop the job.
+    PageLock(HWND page, HWND resetButton)
+        : resetButton_(resetButton), resetText_(fendrel::winui::WindowText(resetButton)), focus_(::GetFocus()) {
+        ::SetFocus(resetButton_);
+        for (HWND control = ::GetWindow(page, GW_CHILD); control != nullptr;
+             control = ::GetWindow(control, GW_HWNDNEXT)) {
+            Lock(control);
+        }
+        fendrel::winui::SetWindowText(resetButton_, Wide(fendrel::pages::kCancelCaption));
+    }
+    ~PageLock() {
+        fendrel::winui::SetWindowText(resetButton_, resetText_);
+        for (HWND control : locked_) {
+            ::EnableWindow(control, TRUE);
+        }
+        if (focus_ != nullptr && ::GetFocus() == resetButton_) {
+            ::SetFocus(focus_);
+        }
+    }
+    PageLock(const PageLock&) = delete;
+    PageLock& operator=(const PageLock&) = delete;
+
+private:
+    // Controls locked already (Step 2 before a file is chosen) are left as they are.
+    void Lock(HWND control) {
+        if (control == resetButton_) {
+            return;
+        }
+        if (::IsChild(control, resetButton_)) {
+            for (HWND inner = ::GetWindow(control, GW_CHILD); inner != nullptr;
+                 inner = ::GetWindow(inner, GW_HWNDNEXT)) {
+                Lock(inner);
+            }
+        } else if (::IsWindowEnabled(control)) {
+            ::EnableWindow(control, FALSE);
+            locked_.push_back(control);
+        }
+    }
+
+    HWND resetButton_;
+    std::wstring resetText_;
+    HWND focus_;
+    std::vector<HWND> locked_;
+};
+
+// The busy pointer over the main window for as long as the object lives: the arrow with the
+// hourglass, since the window still answers (Cancel) while a job runs.
+class BusyCursor {
+public:
+    explicit BusyCursor(bool& busy) : busy_(busy) {
+        busy_ = true;
+        ::SetCursor(::LoadCursorW(nullptr, IDC_APPSTARTING));
+    }
+    ~BusyCursor() {
+        busy_ = false;
+        ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+    }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    bool& busy_;
+};
+
+} // namespace
+
+TForm1::TForm1()
+    : OpenDialog1(FileDialog(fendrel::winui::DialogKind::Open, fendrel::pages::kOpenDialog1)),
+      OpenDialog2(FileDialog(fendrel::winui::DialogKind::Open, fendrel::pages::kOpenDialog2)),
+      SaveDialog1(FileDialog(fendrel::winui::DialogKind::Save, fendrel::pages::kSaveDialog1)),
+      white_(::CreateSolidBrush(kWhite)), skyBlue_(::CreateSolidBrush(kSkyBlue)),
+      banner_(fendrel::winui::LoadBanner()), statusColour_(ColourOf(fendrel::pages::kStatusAsLaidOut.colour)) {
+    constexpr const wchar_t* kClassName = L"TForm1";
+    fendrel::winui::RegisterFormClass(kClassName, fendrel::winui::FormProcedure<TForm1>);
+    // A single fixed border: the system menu and a minimize button, no maximize button.
+    fendrel::winui::CreateForm(kClassName, Wide(fendrel::pages::kWelcomeCaption).c_str(),
+                               WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
+                               WS_EX_CONTROLPARENT | WS_EX_ACCEPTFILES, kDesignedPlace.x, kDesignedPlace.y,
+                               kClientSize.cx, kClientSize.cy, this);
+    controls_ = std::make_unique<fendrel::winui::ControlSet>(window_, kLayout);
+    controls_->SetText(Label20, Wide(fendrel::pages::kPleaseWait));
+    controls_->AddToolTips(fendrel::pages::MainWindowTips());
+    SetStatus(fendrel::pages::kStatusAsLaidOut.text, ColourOf(fendrel::pages::kStatusAsLaidOut.colour));
+    ::SetWindowSubclass(Control(Edit4), NameFieldProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
+    ::SendMessageW(Control(Edit8), EM_SETLIMITTEXT, 0, 0);
+}
+
+TForm1::~TForm1() {
+    ::RemoveWindowSubclass(Control(Edit4), NameFieldProcedure, 0);
+    ::DestroyWindow(window_);
+}
+
+void TForm1::Show() {
+    ::ShowWindow(window_, SW_SHOW);
+    ::SetForegroundWindow(window_);
+    FormShow();
+}
+
+LRESULT TForm1::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    window_ = window;
+    switch (message) {
+    case WM_COMMAND:
+        OnCommand(LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_NOTIFY:
+        return OnNotify(*reinterpret_cast<const NMHDR*>(lParam));
+    case DM_GETDEFID: {
+        // Enter with Shift or Ctrl held presses nothing (Alt+Enter never comes here).
+        if (::GetKeyState(VK_SHIFT) < 0 || ::GetKeyState(VK_CONTROL) < 0) {
+            return 0;
+        }
+        const Page page = VisiblePage();
+        const Id button = page == Page::Split ? Button1 : page == Page::Combine ? Button12 : Button4;
+        return MAKELRESULT(button, DC_HASDEFID);
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORBTN:
+        return Colours(reinterpret_cast<HDC>(wParam), ::GetDlgCtrlID(reinterpret_cast<HWND>(lParam)));
+    case WM_DRAWITEM: {
+        const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        fendrel::winui::DrawStretched(item.hDC, item.rcItem, banner_.get());
+        return TRUE;
+    }
+    case fendrel::winui::kPanelClicked: {
+        OnPanelClicked(reinterpret_cast<HWND>(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+    }
+    case WM_SETCURSOR:
+        if (busy_ && LOWORD(lParam) == HTCLIENT) {
+            ::SetCursor(::LoadCursorW(nullptr, IDC_APPSTARTING));
+            return TRUE;
+        }
+        break;
+    case WM_ACTIVATE:
+        // The focus comes back to where it was when the window was left.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            const HWND focus = ::GetFocus();
+            focusBeforeDeactivation_ = (focus != nullptr && ::IsChild(window_, focus)) ? focus : nullptr;
+        } else if (focusBeforeDeactivation_ != nullptr && ::IsWindowVisible(focusBeforeDeactivation_) &&
+                   ::IsWindowEnabled(focusBeforeDeactivation_)) {
+            ::SetFocus(focusBeforeDeactivation_);
+            return 0;
+        }
+        break;
+    case WM_SIZE:
+        // Back from the task bar, the window is shown anew.
+        if (wParam == SIZE_RESTORED && ::IsWindowVisible(window_)) {
+            FormShow();
+        }
+        break;
+    case WM_CLOSE:
+        OnClose();
+        return 0;
+    case WM_DROPFILES:
+        OnDropFiles(reinterpret_cast<HDROP>(wParam));
+        return 0;
+    default:
+        break;
+    }
+    return ::DefWindowProcW(window_, message, wParam, lParam);
+}
+
+// Files dropped from the shell, anywhere on the window.
+void TForm1::OnDropFiles(HDROP drop) {
+    std::vector<std::string> paths;
+    const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT index = 0; index < count; ++index) {
+        std::wstring path(::DragQueryFileW(drop, index, nullptr, 0) + 1, L'\0');
+        path.resize(::DragQueryFileW(drop, index, path.data(), static_cast<UINT>(path.size())));
+        paths.push_back(fendrel::winui::Utf8(path));
+    }
+    ::DragFinish(drop);
+    if (job_.IsRunning()) {
+        return;
+    }
+    const Page page = VisiblePage();
+    TakeDrop(fendrel::pages::ClassifyDrop(paths, page == Page::Split     ? fendrel::pages::Page::Split
+                                                 : page == Page::Combine ? fendrel::pages::Page::Combine
+                                                                         : fendrel::pages::Page::Welcome));
+}
+
+void TForm1::TakeDrop(const fendrel::pages::DropAction& drop) {
+    using Kind = fendrel::pages::DropAction::Kind;
+    switch (drop.kind) {
+    case Kind::Refuse:
+        fendrel::winui::ShowMessage(Wide(drop.text));
+        return;
+    case Kind::SplitSource:
+        if (VisiblePage() != Page::Split) {
+            Button4Click();
+        }
+        fendrel::winui::ShowingErrors([&] { UseSource(drop.path); });
+        return;
+    case Kind::FirstPiece:
+        if (VisiblePage() != Page::Combine) {
+            Button5Click();
+        }
+        fendrel::winui::ShowingErrors([&] { UseFirstPiece(Wide(drop.path)); });
+        return;
+    }
+}
+
+void TForm1::OnCommand(int id, int code) {
+    // Escape: the running job's Cancel.
+    if (id == IDCANCEL) {
+        if (job_.IsRunning()) {
+            job_.Cancel();
+        }
+        return;
+    }
+    if (id == Edit5 && code == EN_KILLFOCUS) {
+        fendrel::winui::ShowingErrors([this] { TakeTypedFirstPiece(); });
+        return;
+    }
+    if (id == Edit2 && code == EN_CHANGE) {
+        ShowPieceCount();
+        return;
+    }
+    if (code != BN_CLICKED || id < Panel2) {
+        return;
+    }
+    // A hidden or locked button takes no click, nor Enter for it.
+    const HWND button = Control(static_cast<Id>(id));
+    if (!::IsWindowVisible(button) || !::IsWindowEnabled(button)) {
+        return;
+    }
+    using Handler = void (TForm1::*)();
+    static const std::array<std::pair<Id, Handler>, 20> kHandlers{{
+        {Button4, &TForm1::Button4Click},
+        {Button5, &TForm1::Button5Click},
+        {Button6, &TForm1::Button6Click},
+        {Button14, &TForm1::Button14Click},
+        {Button3, &TForm1::Button3Click},
+        {Button16, &TForm1::Button16Click},
+        {Button7, &TForm1::Button7Click},
+        {Button15, &TForm1::Button15Click},
+        {Button1, &TForm1::Button1Click},
+        {Button2, &TForm1::Button2Click},
+        {Button8, &TForm1::Button8Click},
+        {Button24, &TForm1::Button24Click},
+        {Button9, &TForm1::Button9Click},
+        {Button10, &TForm1::Button10Click},
+        {Button12, &TForm1::Button12Click},
+        {Button13, &TForm1::Button13Click},
+        {Button11, &TForm1::Button11Click},
+        {Button19, &TForm1::Button19Click},
+    }};
+    for (const auto& [handlerId, handler] : kHandlers) {
+        if (handlerId == id && handler != nullptr) {
+            (this->*handler)();
+            return;
+        }
+    }
+}
+
+LRESULT TForm1::OnNotify(const NMHDR& notification) {
+    if (notification.idFrom == Button16 && notification.code == NM_CUSTOMDRAW) {
+        return DrawColouredButton(*reinterpret_cast<const NMCUSTOMDRAW*>(&notification));
+    }
+    return 0;
+}
+
+// Blue bold text on the system's own push button, unless a high-contrast theme is on.
+LRESULT TForm1::DrawColouredButton(const NMCUSTOMDRAW& draw) {
+    if (draw.dwDrawStage != CDDS_PREPAINT || fendrel::winui::HighContrast()) {
+        return CDRF_DODEFAULT;
+    }
+    const HWND button = draw.hdr.hwndFrom;
+    const bool pushed = (draw.uItemState & CDIS_SELECTED) != 0;
+    const bool enabled = ::IsWindowEnabled(button) != FALSE;
+    RECT area = draw.rc;
+    if (const HTHEME theme = ::IsAppThemed() ? ::OpenThemeData(button, L"BUTTON") : nullptr) {
+        const int state = !enabled                       ? PBS_DISABLED
+                          : pushed                       ? PBS_PRESSED
+                          : (draw.uItemState & CDIS_HOT) ? PBS_HOT
+                                                         : PBS_NORMAL;
+        ::DrawThemeParentBackground(button, draw.hdc, &area);
+        ::DrawThemeBackground(theme, draw.hdc, BP_PUSHBUTTON, state, &area, nullptr);
+        ::CloseThemeData(theme);
+    } else {
+        ::DrawFrameControl(draw.hdc, &area, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
+    }
+    const std::wstring text = fendrel::winui::WindowText(button);
+    const HGDIOBJ before =
+        ::SelectObject(draw.hdc, reinterpret_cast<HFONT>(::SendMessageW(button, WM_GETFONT, 0, 0)));
+    ::SetBkMode(draw.hdc, TRANSPARENT);
+    ::SetTextColor(draw.hdc, enabled ? ColourOf(fendrel::pages::kBlueText) : ::GetSysColor(COLOR_GRAYTEXT));
+    ::DrawTextW(draw.hdc, text.c_str(), static_cast<int>(text.size()), &area,
+                DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    ::SelectObject(draw.hdc, before);
+    if ((draw.uItemState & CDIS_FOCUS) != 0) {
+        ::InflateRect(&area, -4, -4);
+        ::DrawFocusRect(draw.hdc, &area);
+    }
+    return CDRF_SKIPDEFAULT;
+}
+
+// The pages are white with black text, the banner sky blue; the fields that show facts carry
+// their colour of meaning on white. Every colour set here comes with its background, and under
+// a high-contrast theme the system's pair of window colours stays.
+LRESULT TForm1::Colours(HDC dc, int id) {
+    if (fendrel::winui::HighContrast()) {
+        ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOW));
+        ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+        return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
+    }
+    const bool onBanner = id == Panel2 || id == Label3 || id == Label8 || id == Image1 || id == Bevel4;
+    COLORREF text = kBlack;
+    switch (id) {
+    case Label3:
+        text = kNavy;
+        break;
+    case Edit8:
+    case Edit9:
+    case Edit10:
+    case Edit11:
+        text = ColourOf(fendrel::pages::kBlueText);
+        break;
+    case Edit12:
+        text = ColourOf(fendrel::pages::kGreenText);
+        break;
+    case Label22:
+        text = statusColour_;
+        break;
+    default:
+        break;
+    }
+    ::SetBkColor(dc, onBanner ? kSkyBlue : kWhite);
+    ::SetTextColor(dc, text);
+    return reinterpret_cast<LRESULT>(onBanner ? skyBlue_.get() : white_.get());
+}
+
+// A click on Step 2's frame outside its controls.
+void TForm1::OnPanelClicked(HWND panel, POINT point) {
+    if (panel != Control(Panel1)) {
+        return;
+    }
+    RECT frame;
+    ::GetWindowRect(Control(GroupBox2), &frame);
+    ::MapWindowPoints(nullptr, panel, reinterpret_cast<POINT*>(&frame), 2);
+    if (::PtInRect(&frame, point) && ::IsWindowEnabled(Control(GroupBox2))) {
+        GroupBox2Click();
+    }
+}
+
+// The main window closing ends the program, whichever other windows are open; during a job,
+// only when the user agrees to stop it, and once it has cleaned up.
+void TForm1::OnClose() {
+    if (job_.IsRunning()) {
+        if (fendrel::winui::AskYesNo(Wide(fendrel::pages::kStopAndQuit))) {
+            endAfterJob_ = true;
+            job_.Cancel();
+        }
+        return;
+    }
+    EndProgram();
+}
+
+void TForm1::EndProgram() {
+    ::PostQuitMessage(0);
+}
+
+void TForm1::TakeFolder(const std::wstring& path) {
+    controls_->SetText(Edit3, path);
+}
+
+// When the split page is not shown the size still lands; there is just nothing to focus.
+void TForm1::TakePieceSize(const std::wstring& bytes) {
+    controls_->SetText(Edit2, bytes);
+    const HWND field = Control(Edit2);
+    if (::IsWindowVisible(field) && ::IsWindowEnabled(field)) {
+        ::SetForegroundWindow(window_);
+        ::SetFocus(field);
+    }
+}
+
+void TForm1::FormShow() {
+    ::SetFocus(Control(Button4));
+}
+
+void TForm1::ShowPage(Page page) {
+    const HWND focus = ::GetFocus();
+    controls_->SetVisible(Panel1, page == Page::Split);
+    controls_->SetVisible(Panel3, page == Page::Welcome);
+    controls_->SetVisible(Panel5, page == Page::Combine);
+    // The welcome page always offers "Split file..."; elsewhere the focus stays unless it went
+    // with the page that was hidden, and then goes to the new page's first field.
+    if (page == Page::Welcome) {
+        FormShow();
+    } else if (focus == nullptr || !::IsWindowVisible(focus)) {
+        const HWND panel = Control(page == Page::Split ? Panel1 : Panel5);
+        ::SetFocus(::GetNextDlgTabItem(panel, nullptr, FALSE));
+    }
+}
+
+TForm1::Page TForm1::VisiblePage() const {
+    if (::IsWindowVisible(Control(Panel1))) {
+        return Page::Split;
+    }
+    return ::IsWindowVisible(Control(Panel5)) ? Page::Combine : Page::Welcome;
+}
+
+// Back to the welcome page: the panels first, then the caption.
+void TForm1::ShowWelcomePage() {
+    ShowPage(Page::Welcome);
+    ::SetWindowTextW(window_, Wide(fendrel::pages::kWelcomeCaption).c_str());
+}
+
+void TForm1::ClearFields(std::initializer_list<Id> fields) {
+    for (const Id field : fields) {
+        controls_->SetText(field, L"");
+    }
+}
+
+void TForm1::ApplyStepLocks() {
+    controls_->SetEnabled(GroupBox2, stepLocks_.GroupBox2);
+    controls_->SetEnabled(Label6, stepLocks_.Label6);
+    controls_->SetEnabled(Edit2, stepLocks_.Edit2);
+    controls_->SetEnabled(Label7, stepLocks_.Label7);
+    controls_->SetEnabled(Edit3, stepLocks_.Edit3);
+    controls_->SetEnabled(Button7, stepLocks_.Button7);
+}
+
+void TForm1::SetStatus(std::string_view text, COLORREF colour) {
+    statusColour_ = colour;
+    controls_->SetText(Label22, Wide(text));
+}
+
+// ---- Welcome page ----
+
+void TForm1::Button6Click() {
+    EndProgram();
+}
+
+void TForm1::Button14Click() {
+    Form3->Show();
+}
+
+// ---- Split page ----
+
+void TForm1::Button4Click() {
+    ::SetWindowTextW(window_, Wide(fendrel::pages::kSplitCaption).c_str());
+    ShowPage(Page::Split);
+    ClearFields({Edit1, Edit2, Edit3, Edit4, Edit8, Edit9});
+}
+
+void TForm1::Button3Click() {
+    fendrel::winui::ShowingErrors([this] { ChooseSource(); });
+}
+
+// A cancelled dialog changes nothing.
+void TForm1::ChooseSource() {
+    if (OpenDialog1.Execute(window_)) {
+        UseSource(fendrel::winui::Utf8(OpenDialog1.FileName));
+    }
+}
+
+std::string TForm1::FieldText(Id field) const {
+    return fendrel::winui::Utf8(fendrel::winui::WindowText(Control(field)));
+}
+
+// Step 1 on a file chosen or dropped; the name and the folder take their defaults unless the
+// user has typed them.
+void TForm1::UseSource(const std::string& path) {
+    const fendrel::pages::SourceFacts facts = fendrel::pages::ReadSource(path);
+    controls_->SetText(Edit12, Wide(facts.sizeText));
+    controls_->SetText(Edit8, Wide(facts.fileType));
+    controls_->SetText(Edit9, Wide(facts.fileName));
+    controls_->SetText(Edit1, Wide(facts.path));
+    fendrel::pages::UnlockStepTwo(stepLocks_);
+    ApplyStepLocks();
+    if (fendrel::pages::TakesDefault(FieldText(Edit4), nameDefault_)) {
+        nameDefault_ = fendrel::pages::DefaultPieceName(facts);
+        controls_->SetText(Edit4, Wide(nameDefault_));
+    }
+    if (fendrel::pages::TakesDefault(FieldText(Edit3), folderDefault_)) {
+        folderDefault_ = fendrel::pages::DefaultTargetFolder(facts);
+        controls_->SetText(Edit3, Wide(folderDefault_));
+    }
+    ShowPieceCount();
+}
+
+void TForm1::ShowPieceCount() {
+    controls_->SetText(Id::PieceCount, Wide(fendrel::pages::PieceCountPreview(FieldText(Edit1), FieldText(Edit12),
+                                                                              FieldText(Edit2))));
+}
+
+void TForm1::Edit4Click() {
+    fendrel::pages::EnableSizeField(stepLocks_);
+    ApplyStepLocks();
+}
+
+void TForm1::GroupBox2Click() {
+    fendrel::pages::EnableSizeField(stepLocks_);
+    ApplyStepLocks();
+}
+
+void TForm1::Button16Click() {
+    Form4->Show();
+    fendrel::pages::EnableForStandardSizes(stepLocks_);
+    ApplyStepLocks();
+}
+
+void TForm1::Button7Click() {
+    Form2->Show();
+}
+
+void TForm1::Button15Click() {
+    fendrel::winui::ShowingErrors([this] {
+        controls_->SetText(Edit7, Wide(fendrel::pages::PieceNameTemplate(
+                                      fendrel::winui::Utf8(fendrel::winui::WindowText(Control(Edit4))),
+                                      fendrel::winui::Utf8(fendrel::winui::WindowText(Control(Edit8))))));
+    });
+}
+
+void TForm1::Button1Click() {
+    fendrel::winui::ShowingErrors([this] { Split(); });
+}
+
+// Pieces of an earlier set are replaced only after a Yes.
+void TForm1::Split() {
+    const BusyCursor busy(busy_);
+    const fendrel::pages::SplitRequest request = fendrel::pages::ReadSplitFields(
+        {FieldText(Edit1), FieldText(Edit4), FieldText(Edit8), FieldText(Edit2), FieldText(Edit3)});
+    Button15Click();
+    if (const auto question = fendrel::pages::SplitReplaceQuestion(request.nameTemplate, request.targetFolder);
+        question && !fendrel::winui::AskYesNo(Wide(*question))) {
+        return;
+    }
+    fendrel::SplitResult made{};
+    const bool finished = RunJob(
+        Panel1, Button2, ProgressBar1, fendrel::pages::JobKind::Split, [&](fendrel::TProgressBar& progress) {
+            made = fendrel::SplitIntoPieces(request.sourcePath, request.pieceSize, request.nameTemplate,
+                                            request.targetFolder, progress);
+        });
+    if (!finished) {
+        return;
+    }
+    Button8Click();
+    ShowIdleBar(ProgressBar1);
+    const std::string firstPiece =
+        fendrel::JoinPath(request.targetFolder, fendrel::PieceFileName(request.nameTemplate, 1));
+    fendrel::winui::ShowResult(
+        Wide(fendrel::pages::SplitSucceededText(
+            {request.nameTemplate, request.targetFolder, made.pieces, made.bytes, request.pieceSize})),
+        Wide(fendrel::pages::FolderToOpen(firstPiece)));
+}
+
+// Runs a page's job with the page locked but for its Cancel; false when it was cancelled.
+// A failed job leaves its bar at 0, and a cancelled one says so on it.
+bool TForm1::RunJob(Id page, Id resetButton, Id bar, fendrel::pages::JobKind kind,
+                    const std::function<void(fendrel::TProgressBar&)>& job) {
+    bool finished = true;
+    try {
+        const PageLock lock(Control(page), Control(resetButton));
+        job_.Run(Control(bar), kind, job);
+    } catch (const fendrel::Cancelled&) {
+        finished = false;
+    } catch (...) {
+        ShowIdleBar(bar);
+        throw;
+    }
+    if (!finished) {
+        ::SendMessageW(Control(bar), PBM_SETPOS, 0, 0);
+        fendrel::winui::SetBarText(Control(bar), Wide(fendrel::pages::kCancelled));
+    }
+    if (endAfterJob_) {
+        EndProgram();
+        return false;
+    }
+    return finished;
+}
+
+void TForm1::ShowIdleBar(Id bar) {
+    ::SendMessageW(Control(bar), PBM_SETPOS, 0, 0);
+    fendrel::winui::SetBarText(Control(bar), L"");
+}
+
+void TForm1::Button2Click() {
+    if (job_.IsRunning()) {
+        job_.Cancel();
+        return;
+    }
+    ClearFields({Edit1, Edit2, Edit3, Edit4, Edit8, Edit9});
+    ShowIdleBar(ProgressBar1);
+}
+
+void TForm1::Button8Click() {
+    ShowWelcomePage();
+}
+
+void TForm1::Button24Click() {
+    Form3->Show();
+}
+
+// ---- Combine page ----
+
+void TForm1::Button5Click() {
+    ::SetWindowTextW(window_, Wide(fendrel::pages::kCombineCaption).c_str());
+    ShowPage(Page::Combine);
+    ClearFields({Edit5, Edit6, Edit10, Edit11});
+    firstPieceRead_.clear();
+    ShowIdleBar(ProgressBar2);
+    SetStatus(fendrel::pages::kStatusAwaitingInput.text, ColourOf(fendrel::pages::kStatusAwaitingInput.colour));
+}
+
+// A cancelled dialog changes nothing.
+void TForm1::Button9Click() {
+    if (OpenDialog2.Execute(window_)) {
+        fendrel::winui::ShowingErrors([this] { UseFirstPiece(OpenDialog2.FileName); });
+    }
+}
+
+// Typed, chosen or dropped, the first piece's path is read alike; the output takes its default
+// unless the user has typed one, and with both paths there the page is ready.
+void TForm1::UseFirstPiece(const std::wstring& path) {
+    controls_->SetText(Edit5, path);
+    firstPieceRead_ = path;
+    const fendrel::pages::FirstPieceFacts facts = fendrel::pages::ReadFirstPiece(fendrel::winui::Utf8(path));
+    controls_->SetText(Edit10, Wide(facts.fileType));
+    controls_->SetText(Edit11, Wide(facts.fileName));
+    const std::string output = fendrel::pages::DefaultOutput(fendrel::winui::Utf8(path));
+    if (!output.empty() && fendrel::pages::TakesDefault(FieldText(Edit6), outputDefault_)) {
+        outputDefault_ = output;
+        controls_->SetText(Edit6, Wide(output));
+    }
+    if (!path.empty() && !FieldText(Edit6).empty()) {
+        SetStatus(fendrel::pages::kStatusReady.text, ColourOf(fendrel::pages::kStatusReady.colour));
+    }
+}
+
+void TForm1::TakeTypedFirstPiece() {
+    const std::wstring typed = fendrel::winui::WindowText(Control(Edit5));
+    if (typed != firstPieceRead_) {
+        UseFirstPiece(typed);
+    }
+}
+
+void TForm1::Button10Click() {
+    const fendrel::pages::OutputProposal proposal =
+        fendrel::pages::ProposeOutput(FieldText(Edit11), FieldText(Edit10), FieldText(Edit6));
+    SaveDialog1.FileName = Wide(proposal.fileName);
+    SaveDialog1.DefaultExt = Wide(proposal.defaultExt);
+    if (!SaveDialog1.Execute(window_)) {
+        return;
+    }
+    controls_->SetText(Edit6, SaveDialog1.FileName);
+    SetStatus(fendrel::pages::kStatusReady.text, ColourOf(fendrel::pages::kStatusReady.colour));
+}
+
+void TForm1::Button12Click() {
+    fendrel::winui::ShowingErrors([this] { Combine(); });
+}
+
+namespace {
+
+// The combine page's busy state, ended on every way out of the join.
+class CombineBusyState {
+public:
+    CombineBusyState(fendrel::winui::ControlSet& controls, bool& busy) : controls_(controls), cursor_(busy) {
+        controls_.SetVisible(TForm1::Label20, true);
+        controls_.SetVisible(TForm1::Label22, false);
+        controls_.SetVisible(TForm1::Label21, false);
+    }
+    ~CombineBusyState() {
+        controls_.SetVisible(TForm1::Label22, true);
+        controls_.SetVisible(TForm1::Label21, true);
+        controls_.SetVisible(TForm1::Label20, false);
+    }
+    CombineBusyState(const CombineBusyState&) = delete;
+    CombineBusyState& operator=(const CombineBusyState&) = delete;
+
+private:
+    fendrel::winui::ControlSet& controls_;
+    BusyCursor cursor_;
+};
+
+} // namespace
+
+// An existing output is replaced only after a Yes.
+void TForm1::Combine() {
+    TakeTypedFirstPiece();
+    const std::string firstPiece = FieldText(Edit5);
+    const std::string output = FieldText(Edit6);
+    if (const auto question = fendrel::pages::JoinReplaceQuestion(output);
+        question && !fendrel::winui::AskYesNo(Wide(*question))) {
+        return;
+    }
+    // Looked for before the join, which checks every piece against it when it is there.
+    const std::optional<std::string> checksumFile = fendrel::pages::ChecksumFileToCheck(firstPiece);
+    std::int64_t joined = 0;
+    bool finished = false;
+    {
+        const CombineBusyState busy(*controls_, busy_);
+        finished = RunJob(
+            Panel5, Button13, ProgressBar2, fendrel::pages::JobKind::Join,
+            [&](fendrel::TProgressBar& progress) { joined = fendrel::JoinPieces(firstPiece, output, progress); });
+    }
+    if (!finished) {
+        return;
+    }
+    Button11Click();
+    fendrel::winui::ShowResult(Wide(fendrel::pages::JoinSucceededText(output, joined, checksumFile)),
+                               Wide(fendrel::pages::FolderToOpen(output)));
+}
+
+void TForm1::Button13Click() {
+    if (job_.IsRunning()) {
+        job_.Cancel();
+        return;
+    }
+    ClearFields({Edit5, Edit6, Edit10, Edit11});
+    firstPieceRead_.clear();
+}
+
+void TForm1::Button11Click() {
+    ShowWelcomePage();
+}
+
+void TForm1::Button19Click() {
+    Form3->Show();
+}

@@ -1,0 +1,199 @@
+#pragma once
+// The main window: a banner on the left and three pages in one place, the welcome page
+// Panel3, the split page Panel1 and the combine page Panel5, exactly one of them shown.
+
+#include "pages/Drops.h"
+#include "pages/JobProgress.h"
+#include "pages/SplitPage.h"
+#include "winui/BackgroundJob.h"
+#include "winui/Boxes.h"
+#include "winui/Controls.h"
+
+#include <commctrl.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TForm1 {
+public:
+    // Control ids, named as the layout names them.
+    enum Id : int {
+        // The banner.
+        Panel2 = 100,
+        Image1,
+        Bevel4,
+        Label3,
+        Label8,
+        // The split page.
+        Panel1 = 200,
+        GroupBox1,
+        Label5,
+        Edit1,
+        Button3,
+        Label15,
+        Edit8,
+        Label17,
+        Edit9,
+        Label19,
+        Edit12,
+        Edit7,
+        GroupBox2,
+        Label9,
+        Edit4,
+        Label6,
+        Edit2,
+        Label7,
+        GroupBox5,
+        Button16,
+        GroupBox3,
+        Edit3,
+        Button7,
+        GroupBox4,
+        ProgressBar1,
+        Bevel3,
+        Button15,
+        Panel8,
+        Button24,
+        Button8,
+        Button1,
+        Button2,
+        PieceCount,
+        // The welcome page.
+        Panel3 = 300,
+        Label1,
+        Label13,
+        Label2,
+        Label14,
+        Memo1,
+        Label12,
+        Bevel1,
+        Panel4,
+        Button14,
+        Button4,
+        Button5,
+        Button6,
+        // The combine page.
+        Panel5 = 400,
+        GroupBox7,
+        Label10,
+        Edit5,
+        Button9,
+        Label18,
+        Edit10,
+        Label16,
+        Edit11,
+        GroupBox8,
+        Label11,
+        Edit6,
+        Button10,
+        GroupBox9,
+        ProgressBar2,
+        Label21,
+        Label22,
+        Label20,
+        Bevel2,
+        Panel6,
+        Button19,
+        Button11,
+        Button12,
+        Button13,
+    };
+
+    TForm1();
+    ~TForm1();
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    HWND Handle() const { return window_; }
+
+    // The window's procedure (through FormProcedure): one switch on the message.
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    HWND Control(Id id) const { return (*controls_)[id]; }
+
+    // What the folder chooser and the standard sizes window tell: into Step 3's and Step 2's field.
+    void TakeFolder(const std::wstring& path);
+    void TakePieceSize(const std::wstring& bytes);
+
+    // Shows the window on its welcome page, as start-up does.
+    void Show();
+
+    void FormShow();
+    // Welcome page.
+    void Button4Click();
+    void Button5Click();
+    void Button6Click();
+    void Button14Click();
+    // Split page.
+    void Button3Click();
+    void Edit4Click();
+    void GroupBox2Click();
+    void Button16Click();
+    void Button7Click();
+    void Button15Click();
+    void Button1Click();
+    void Button2Click();
+    void Button8Click();
+    void Button24Click();
+    // Combine page.
+    void Button9Click();
+    void Button10Click();
+    void Button12Click();
+    void Button13Click();
+    void Button11Click();
+    void Button19Click();
+
+private:
+    enum class Page { Welcome, Split, Combine };
+
+    void OnCommand(int id, int code);
+    LRESULT OnNotify(const NMHDR& notification);
+    LRESULT Colours(HDC dc, int id);
+    void OnPanelClicked(HWND panel, POINT point);
+    void OnClose();
+    void OnDropFiles(HDROP drop);
+    void TakeDrop(const fendrel::pages::DropAction& drop);
+
+    void ShowPage(Page page);
+    Page VisiblePage() const;
+    void ShowWelcomePage();
+    void EndProgram();
+    void ClearFields(std::initializer_list<Id> fields);
+    void ApplyStepLocks();
+    void SetStatus(std::string_view text, COLORREF colour);
+    void ChooseSource();
+    void UseSource(const std::string& path);
+    void ShowPieceCount();
+    void UseFirstPiece(const std::wstring& path);
+    void TakeTypedFirstPiece();
+    void Split();
+    void Combine();
+    bool RunJob(Id page, Id resetButton, Id bar, fendrel::pages::JobKind kind,
+                const std::function<void(fendrel::TProgressBar&)>& job);
+    void ShowIdleBar(Id bar);
+    std::string FieldText(Id field) const;
+    LRESULT DrawColouredButton(const NMCUSTOMDRAW& draw);
+
+    HWND window_ = nullptr;
+    std::unique_ptr<fendrel::winui::ControlSet> controls_;
+    fendrel::winui::TFileDialog OpenDialog1;
+    fendrel::winui::TFileDialog OpenDialog2;
+    fendrel::winui::TFileDialog SaveDialog1;
+    fendrel::winui::BackgroundJob job_;
+    fendrel::pages::SplitPageEnabled stepLocks_;
+    // The defaults last offered, so that a field the user typed into keeps its text.
+    std::string nameDefault_;
+    std::string folderDefault_;
+    std::string outputDefault_;
+    std::wstring firstPieceRead_;
+    fendrel::winui::UniqueBrush white_;
+    fendrel::winui::UniqueBrush skyBlue_;
+    fendrel::winui::UniqueBitmap banner_;
+    COLORREF statusColour_;
+    HWND focusBeforeDeactivation_ = nullptr;
+    bool busy_ = false;
+    bool endAfterJob_ = false;
+};
+
+extern TForm1* Form1;

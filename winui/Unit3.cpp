@@ -1,0 +1,126 @@
+#include "winui/Unit3.h"
+
+#include "winui/Form.h"
+#include "winui/Pictures.h"
+
+#include <array>
+
+TForm3* Form3 = nullptr;
+
+namespace {
+
+using fendrel::winui::ControlSpec;
+using fendrel::winui::Kind;
+using fendrel::winui::Tahoma;
+
+constexpr COLORREF kLime = RGB(0, 255, 0);
+constexpr COLORREF kRed = RGB(255, 0, 0);
+
+const std::array kLayout{
+    ControlSpec{"Label1", TForm3::Label1, 0, Kind::Label, L"About Fendrel 1.0", 8, 10, 0, 0, Tahoma(16, true)},
+    ControlSpec{"Image2", TForm3::Image2, 0, Kind::Picture, L"", 298, 15, 43, 39},
+    ControlSpec{"Bevel1", TForm3::Bevel1, 0, Kind::LineBevel, L"", 8, 33, 274, 2},
+    ControlSpec{"Label2", TForm3::Label2, 0, Kind::Label, L"Fendrel: cut files into pieces, join them back.", 10,
+                40, 0, 0, Tahoma(11)},
+    ControlSpec{"Label3", TForm3::Label3, 0, Kind::Label, L"Copyright (C) Quillmoor.", 9, 56, 0, 0, Tahoma(11)},
+    ControlSpec{"Label4", TForm3::Label4, 0, Kind::Label, L"All rights reserved.", 140, 56, 0, 0, Tahoma(11)},
+    ControlSpec{"Bevel2", TForm3::Bevel2, 0, Kind::FrameBevel, L"", 1, 76, 118, 117},
+    ControlSpec{"Image1", TForm3::Image1, 0, Kind::Picture, L"", 6, 88, 107, 91},
+    ControlSpec{
+        "Memo1", TForm3::Memo1, 0, Kind::Memo,
+        L"Fendrel is free to use and to give away, unchanged. It is provided as it is, without warranty of "
+        L"any kind: Quillmoor is not liable for any loss of data or other damage that comes from its use. "
+        L"Keep a copy of a file until its pieces have been joined and checked.",
+        120, 75, 234, 118, Tahoma(11), fendrel::winui::NoTabStop},
+    ControlSpec{"Bevel3", TForm3::Bevel3, 0, Kind::LineBevel, L"", 1, 198, 349, 2},
+    ControlSpec{"Label5", TForm3::Label5, 0, Kind::Label, L"Contact:", 3, 205, 0, 0, Tahoma(11)},
+    ControlSpec{"Label6", TForm3::Label6, 0, Kind::Label, L"the Fendrel project page", 55, 205, 0, 0, Tahoma(11)},
+    ControlSpec{"Label9", TForm3::Label9, 0, Kind::Label, L"Thank you!", 241, 206, 0, 0, Tahoma(11)},
+    ControlSpec{"Bevel4", TForm3::Bevel4, 0, Kind::LineBevel, L"", 0, 226, 358, 2},
+    ControlSpec{"Panel1", TForm3::Panel1, 0, Kind::Panel, L"", 0, 228, 357, 38},
+    ControlSpec{"Label7", TForm3::Label7, TForm3::Panel1, Kind::Label, L"Version:", 5, 12, 0, 0, Tahoma(11, true)},
+    ControlSpec{"Label8", TForm3::Label8, TForm3::Panel1, Kind::Label, L"1.0.0.0", 52, 12, 0, 0, Tahoma(11, true)},
+    ControlSpec{"Button1", TForm3::Button1, TForm3::Panel1, Kind::Button, L"OK", 260, 5, 75, 25, Tahoma(11, true)},
+};
+
+} // namespace
+
+TForm3::TForm3(HWND mainWindow)
+    : mainWindow_(mainWindow), black_(::CreateSolidBrush(RGB(0, 0, 0))),
+      white_(::CreateSolidBrush(RGB(255, 255, 255))), banner_(fendrel::winui::LoadBanner()) {
+    constexpr const wchar_t* kClassName = L"TForm3";
+    fendrel::winui::RegisterFormClass(kClassName, fendrel::winui::FormProcedure<TForm3>);
+    // A fixed dialog frame whose title bar has a close button (it hides the box as OK does),
+    // above every other window.
+    fendrel::winui::CreateForm(kClassName, L"About...", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
+                               WS_EX_DLGMODALFRAME | WS_EX_TOPMOST | WS_EX_CONTROLPARENT, 0, 0, 357, 266, this);
+    controls_ = std::make_unique<fendrel::winui::ControlSet>(window_, kLayout);
+}
+
+TForm3::~TForm3() {
+    ::DestroyWindow(window_);
+}
+
+void TForm3::Show() {
+    fendrel::winui::ShowModeless(window_, mainWindow_, placed_);
+}
+
+void TForm3::Button1Click() {
+    ::ShowWindow(window_, SW_HIDE);
+}
+
+LRESULT TForm3::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    window_ = window;
+    switch (message) {
+    case WM_COMMAND:
+        // OK, Escape and Enter all hide the box.
+        if (LOWORD(wParam) == Button1 || LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDOK) {
+            Button1Click();
+        }
+        return 0;
+    case WM_CLOSE:
+        Button1Click();
+        return 0;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORBTN:
+        return Colours(reinterpret_cast<HDC>(wParam), ::GetDlgCtrlID(reinterpret_cast<HWND>(lParam)));
+    case WM_ERASEBKGND: {
+        if (fendrel::winui::HighContrast()) {
+            break;
+        }
+        RECT area;
+        ::GetClientRect(window_, &area);
+        ::FillRect(reinterpret_cast<HDC>(wParam), &area, black_.get());
+        return 1;
+    }
+    case WM_DRAWITEM:
+        DrawPicture(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
+    default:
+        break;
+    }
+    return ::DefWindowProcW(window_, message, wParam, lParam);
+}
+
+// Lime on black, the contact's caption red, the version panel white: every colour set here
+// comes with its background; under a high-contrast theme the system's pair stays.
+LRESULT TForm3::Colours(HDC dc, int id) {
+    if (fendrel::winui::HighContrast()) {
+        return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+    }
+    const bool onPanel = id == Panel1 || id == Label7 || id == Label8 || id == Button1;
+    ::SetBkColor(dc, onPanel ? RGB(255, 255, 255) : RGB(0, 0, 0));
+    ::SetTextColor(dc, onPanel ? RGB(0, 0, 0) : id == Label5 ? kRed : kLime);
+    return reinterpret_cast<LRESULT>(onPanel ? white_.get() : black_.get());
+}
+
+void TForm3::DrawPicture(const DRAWITEMSTRUCT& item) {
+    if (item.CtlID == Image1) {
+        fendrel::winui::DrawStretched(item.hDC, item.rcItem, banner_.get());
+    } else if (item.CtlID == Image2) {
+        const int size = item.rcItem.bottom - item.rcItem.top;
+        ::DrawIconEx(item.hDC, item.rcItem.left + (item.rcItem.right - item.rcItem.left - size) / 2,
+                     item.rcItem.top, fendrel::winui::ApplicationIcon(48), size, size, 0, nullptr, DI_NORMAL);
+    }
+}

@@ -1,0 +1,167 @@
+#include "winui/Unit4.h"
+
+#include "pages/SizesWindow.h"
+#include "pages/Texts.h"
+#include "winui/Boxes.h"
+#include "winui/Form.h"
+
+#include <commctrl.h>
+
+#include <array>
+#include <vector>
+
+TForm4* Form4 = nullptr;
+
+namespace {
+
+using fendrel::winui::ControlSpec;
+using fendrel::winui::Kind;
+using fendrel::winui::Tahoma;
+
+constexpr int kNameColumnWidth = 50;
+constexpr int kValueColumn = 2;
+
+// In tab order: the list, OK, Cancel.
+const std::array kLayout{
+    ControlSpec{"Label2", TForm4::Label2, 0, Kind::Label, L"Select the sizes below:", 12, 10, 171, 18,
+                Tahoma(15, true)},
+    ControlSpec{"Label1", TForm4::Label1, 0, Kind::Label, L"Default Sizes:", 9, 40, 66, 13, Tahoma(11)},
+    ControlSpec{"ListView1", TForm4::ListView1, 0, Kind::ListView, L"", 4, 55, 362, 191, Tahoma(11)},
+    ControlSpec{"Label4", TForm4::Label4, 0, Kind::Label, L"", 7, 208, 25, 13, Tahoma(11), fendrel::winui::Hidden},
+    ControlSpec{"Button1", TForm4::Button1, 0, Kind::DefaultButton, L"OK", 202, 253, 75, 25, Tahoma(11)},
+    ControlSpec{"Button2", TForm4::Button2, 0, Kind::Button, L"Cancel", 284, 254, 75, 25, Tahoma(11)},
+};
+
+// The pointing hand over the list's rows.
+LRESULT CALLBACK ListProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    if (message == WM_SETCURSOR && LOWORD(lParam) == HTCLIENT) {
+        ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
+        return TRUE;
+    }
+    return ::DefSubclassProc(list, message, wParam, lParam);
+}
+
+} // namespace
+
+TForm4::TForm4(HWND mainWindow) : mainWindow_(mainWindow) {
+    constexpr const wchar_t* kClassName = L"TForm4";
+    fendrel::winui::RegisterFormClass(kClassName, fendrel::winui::FormProcedure<TForm4>);
+    // A fixed dialog frame whose title bar has a close button, which hides it as Cancel does.
+    fendrel::winui::CreateForm(kClassName, L"Standard Sizes", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
+                               WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, 0, 0, 375, 290, this);
+    controls_ = std::make_unique<fendrel::winui::ControlSet>(window_, kLayout);
+    controls_->SetText(Label4, fendrel::winui::Wide(fendrel::pages::kNoSizeCaptured));
+    controls_->AddToolTips(fendrel::pages::SizesWindowTips());
+    FillList();
+}
+
+TForm4::~TForm4() {
+    ::DestroyWindow(window_);
+}
+
+void TForm4::FillList() {
+    const HWND list = Control(ListView1);
+    ListView_SetExtendedListViewStyle(list, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_FLATSB);
+    ::SetWindowSubclass(list, ListProcedure, 0, 0);
+    int column = 0;
+    for (const wchar_t* title : {L"Name", L"Description", L"Value(in bytes)"}) {
+        LVCOLUMNW header{};
+        header.mask = LVCF_TEXT;
+        header.pszText = const_cast<wchar_t*>(title);
+        ListView_InsertColumn(list, column++, &header);
+    }
+    int row = 0;
+    for (const fendrel::pages::SizeRow& size : fendrel::pages::StandardSizeRows()) {
+        std::wstring texts[] = {fendrel::winui::Wide(size.name), fendrel::winui::Wide(size.description),
+                                fendrel::winui::Wide(size.value)};
+        LVITEMW item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = row;
+        item.pszText = texts[0].data();
+        ListView_InsertItem(list, &item);
+        ListView_SetItemText(list, row, 1, texts[1].data());
+        ListView_SetItemText(list, row, 2, texts[2].data());
+        ++row;
+    }
+    // The two other columns share what the first leaves, equally, beside the scroll bar.
+    RECT area;
+    ::GetClientRect(list, &area);
+    const int nameWidth = controls_->Scaled(kNameColumnWidth);
+    const int shared = (area.right - nameWidth) / 2;
+    ListView_SetColumnWidth(list, 0, nameWidth);
+    ListView_SetColumnWidth(list, 1, shared);
+    ListView_SetColumnWidth(list, 2, area.right - nameWidth - shared);
+}
+
+void TForm4::Show() {
+    fendrel::winui::ShowModeless(window_, mainWindow_, placed_);
+}
+
+void TForm4::ListView1Click() {
+    const HWND list = Control(ListView1);
+    const int selected = ListView_GetNextItem(list, -1, LVNI_SELECTED);
+    if (selected < 0) {
+        return;
+    }
+    wchar_t value[32] = {};
+    ListView_GetItemText(list, selected, kValueColumn, value, static_cast<int>(std::size(value)));
+    controls_->SetText(Label4, value);
+}
+
+void TForm4::Button1Click() {
+    if (ListView_GetSelectedCount(Control(ListView1)) != 1) {
+        fendrel::winui::ShowMessage(fendrel::winui::Wide(fendrel::pages::kMustSelect));
+        return;
+    }
+    ::ShowWindow(window_, SW_HIDE);
+    if (sizeChosen) {
+        sizeChosen(fendrel::winui::WindowText(Control(Label4)));
+    }
+}
+
+void TForm4::Button2Click() {
+    ::ShowWindow(window_, SW_HIDE);
+}
+
+LRESULT TForm4::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    window_ = window;
+    switch (message) {
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case Button1:
+            Button1Click();
+            return 0;
+        case Button2:
+        case IDCANCEL: // Escape hides the window, as Cancel does
+            Button2Click();
+            return 0;
+        default:
+            return 0;
+        }
+    case DM_GETDEFID:
+        return MAKELRESULT(Button1, DC_HASDEFID);
+    case WM_NOTIFY:
+        return OnNotify(*reinterpret_cast<const NMHDR*>(lParam));
+    case WM_CLOSE:
+        Button2Click();
+        return 0;
+    default:
+        return ::DefWindowProcW(window_, message, wParam, lParam);
+    }
+}
+
+LRESULT TForm4::OnNotify(const NMHDR& notification) {
+    if (notification.idFrom != ListView1) {
+        return 0;
+    }
+    if (notification.code == NM_CLICK) {
+        ListView1Click();
+    } else if (notification.code == NM_DBLCLK) {
+        // A double-click on a row takes that row and confirms it.
+        ListView1Click();
+        if (ListView_GetSelectedCount(Control(ListView1)) == 1) {
+            Button1Click();
+        }
+    }
+    return 0;
+}
