@@ -170,7 +170,6 @@ std::vector<Piece> PiecesToJoin(const std::string& firstPiecePath) {
             throw FileError("open", piece.path, KindReason(piece.info.kind));
         }
     }
-    RequireSetShape(chain.pieces);
     return chain.pieces;
 }
 
@@ -415,9 +414,12 @@ struct CheckedSet {
     std::optional<ListedDigests> listed;
 };
 
+// The checksum file is read before the pieces' sizes are compared: a set whose split did not
+// finish is told as such, not as pieces of odd sizes.
 CheckedSet CheckSet(const std::string& firstPiecePath) {
     CheckedSet set{PiecesToJoin(firstPiecePath), ChecksumFilePath(firstPiecePath), std::nullopt};
     set.listed = ListedChecksums(set.checksumPath, set.pieces);
+    RequireSetShape(set.pieces);
     return set;
 }
 
