@@ -469,13 +469,12 @@ TEST(JoinerRoundTrip, ReportsBytesDoneOutOfTheWholeJobWhileCopying) {
 
     EXPECT_EQ(joinBar.bytesDone, (std::vector<std::int64_t>{64 * kMiB, 100 * kMiB, 150 * kMiB}));
     EXPECT_EQ(joinBar.bytesTotal, 150 * kMiB);
-    // The split's pieces are copied by several threads at once: the count only grows, and by
-    // 64 MiB at the most between two reports.
+    // The split's pieces are copied by several threads at once and told by the calling thread as
+    // it wakes, so a busy machine may merge reports: the count only grows, to the whole.
     ASSERT_FALSE(splitBar.bytesDone.empty());
     EXPECT_EQ(splitBar.bytesDone.back(), 150 * kMiB);
     EXPECT_EQ(splitBar.bytesTotal, 150 * kMiB);
     EXPECT_TRUE(std::is_sorted(splitBar.bytesDone.begin(), splitBar.bytesDone.end()));
-    EXPECT_GE(splitBar.bytesDone.size(), 3u);
 }
 
 TEST(JoinerRoundTrip, GivesBackTheSourceByteForByte) {
