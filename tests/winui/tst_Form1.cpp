@@ -280,7 +280,9 @@ TEST_F(Form1Test, ASplitWritesRecoveryFilesOnlyWhenAskedAndNamesThem) {
         FillSplitPage("holiday.avi", 2500, L"holiday", L"1000");
         CheckRecovery(checked);
         Type(Id::SpinEdit1, L"50 %");
-        Click(C1(Id::Button1));
+        // Enter in the share field splits, as in the page's other fields.
+        ::SetFocus(C1(checked ? Id::SpinEdit1 : Id::Edit3));
+        PressKey(VK_RETURN);
         ASSERT_EQ(boxes.size(), 1u) << checked;
         EXPECT_EQ(boxes[0].kind, winui::BoxKind::Result) << winui::Utf8(boxes[0].text);
         const std::vector<std::string> recoveryFiles = RecoveryFilesInFolder();
