@@ -19,8 +19,9 @@ constexpr UINT kBytesCopied = WM_APP + 43;
 // The engine's bar on the job's thread: every new position is posted to the bar.
 class PostingBar : public TProgressBar {
 public:
-    PostingBar(HWND bar, pages::JobKind kind, const std::atomic<bool>& cancelRequested)
-        : bar_(bar), steps_(kind), cancelRequested_(cancelRequested) {}
+    PostingBar(HWND bar, pages::JobKind kind, const std::atomic<bool>& cancelRequested,
+               std::vector<std::string>& rebuilt)
+        : bar_(bar), steps_(kind), cancelRequested_(cancelRequested), rebuilt_(rebuilt) {}
 
     void SetPosition(int position) override { Post(steps_.OnSetPosition(position)); }
 
@@ -31,6 +32,9 @@ public:
     }
 
     bool CancelRequested() override { return cancelRequested_; }
+
+    // Kept for the result box, read once the job's thread has ended.
+    void PiecesRebuilt(const std::vector<std::string>& names) override { rebuilt_ = names; }
 
 private:
     bool Post(std::optional<int> position) {
@@ -43,6 +47,7 @@ private:
     HWND bar_;
     pages::JobBar steps_;
     const std::atomic<bool>& cancelRequested_;
+    std::vector<std::string>& rebuilt_;
 };
 
 // Where a bar keeps the text it shows.
@@ -96,7 +101,8 @@ void BackgroundJob::Run(HWND bar, pages::JobKind kind, const std::function<void(
     cancelRequested_ = false;
     running_ = true;
     bar_ = bar;
-    PostingBar progress(bar, kind, cancelRequested_);
+    rebuilt_.clear();
+    PostingBar progress(bar, kind, cancelRequested_, rebuilt_);
     const auto started = std::chrono::steady_clock::now();
     const UniqueHandle ended(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     std::exception_ptr failure;

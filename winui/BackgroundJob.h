@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace fendrel::winui {
 
@@ -25,10 +27,14 @@ public:
     // it is stopping meanwhile.
     void Cancel();
 
+    // The pieces that the last job (a join) rebuilt from recovery data, as the engine named them.
+    const std::vector<std::string>& PiecesRebuilt() const { return rebuilt_; }
+
 private:
     HWND bar_ = nullptr;
     bool running_ = false;
     std::atomic<bool> cancelRequested_ = false;
+    std::vector<std::string> rebuilt_;
 };
 
 // The text a bar shows over its fill (empty: none), kept until it is set again.

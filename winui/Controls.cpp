@@ -70,10 +70,14 @@ Look LookOf(Kind kind) {
         return {L"BUTTON", BS_DEFPUSHBUTTON, 0, true};
     case Kind::ColouredButton:
         return {L"BUTTON", BS_PUSHBUTTON, 0, true};
+    case Kind::CheckBox:
+        return {L"BUTTON", BS_AUTOCHECKBOX, 0, true};
     case Kind::GroupBox:
         return {L"BUTTON", BS_GROUPBOX, 0, false};
     case Kind::ProgressBar:
         return {PROGRESS_CLASSW, PBS_SMOOTH, 0, false};
+    case Kind::UpDown:
+        return {UPDOWN_CLASSW, UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS | UDS_NOTHOUSANDS, 0, false};
     case Kind::LineBevel:
         return {L"STATIC", SS_ETCHEDHORZ, 0, false};
     case Kind::FrameBevel:

@@ -22,8 +22,10 @@ enum class Kind {
     Button,
     DefaultButton,
     ColouredButton, // a push button whose text its owner colours (custom draw)
+    CheckBox,       // a box the user checks and clears, its text beside it
     GroupBox,
     ProgressBar,
+    UpDown,     // arrows at the right edge of the field created just before it, inside its place
     LineBevel,  // a line along the bottom edge of its place
     FrameBevel, // a frame round its place
     Picture,    // drawn by the owner (WM_DRAWITEM)

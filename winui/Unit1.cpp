@@ -19,6 +19,7 @@
 #include <vsstyle.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <array>
 
 TForm1* Form1 = nullptr;
@@ -63,6 +64,9 @@ const std::array kLayout{
                 218, 437, 58},
     ControlSpec{"Edit3", Id::Edit3, Id::GroupBox3, Kind::Edit, L"", 7, 20, 388, 21},
     ControlSpec{"Button7", Id::Button7, Id::GroupBox3, Kind::Button, L"...", 401, 19, 26, 25},
+    ControlSpec{"CheckBox1", Id::CheckBox1, Id::GroupBox3, Kind::CheckBox, L"", 8, 42, 113, 15, kTahoma},
+    ControlSpec{"SpinEdit1", Id::SpinEdit1, Id::GroupBox3, Kind::Edit, L"", 124, 42, 56, 15, kTahoma, Disabled},
+    ControlSpec{"UpDown1", Id::UpDown1, Id::GroupBox3, Kind::UpDown, L"", 124 + 56, 42, 14, 15, kTahoma, Disabled},
     ControlSpec{"GroupBox2", Id::GroupBox2, Id::Panel1, Kind::GroupBox, L"Step 2 : Size and name of part :", 3,
                 116, 437, 101, kWindowFont, Disabled},
     ControlSpec{"Label9", Id::Label9, Id::GroupBox2, Kind::Label, L"Name:", 8, 16, 0, 0, kTahoma},
@@ -265,6 +269,7 @@ TForm1::TForm1()
     controls_ = std::make_unique<fendrel::winui::ControlSet>(window_, kLayout);
     controls_->SetText(Label20, Wide(fendrel::pages::kPleaseWait));
     controls_->AddToolTips(fendrel::pages::MainWindowTips());
+    ShowRecoveryShareField();
     SetStatus(fendrel::pages::kStatusAsLaidOut.text, ColourOf(fendrel::pages::kStatusAsLaidOut.colour));
     ::SetWindowSubclass(Control(Edit4), NameFieldProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
     ::SendMessageW(Control(Edit8), EM_SETLIMITTEXT, 0, 0);
@@ -411,24 +416,16 @@ void TForm1::OnCommand(int id, int code) {
         return;
     }
     using Handler = void (TForm1::*)();
-    static const std::array<std::pair<Id, Handler>, 20> kHandlers{{
-        {Button4, &TForm1::Button4Click},
-        {Button5, &TForm1::Button5Click},
-        {Button6, &TForm1::Button6Click},
-        {Button14, &TForm1::Button14Click},
-        {Button3, &TForm1::Button3Click},
-        {Button16, &TForm1::Button16Click},
-        {Button7, &TForm1::Button7Click},
-        {Button15, &TForm1::Button15Click},
-        {Button1, &TForm1::Button1Click},
-        {Button2, &TForm1::Button2Click},
-        {Button8, &TForm1::Button8Click},
-        {Button24, &TForm1::Button24Click},
-        {Button9, &TForm1::Button9Click},
-        {Button10, &TForm1::Button10Click},
-        {Button12, &TForm1::Button12Click},
-        {Button13, &TForm1::Button13Click},
-        {Button11, &TForm1::Button11Click},
+    static const std::array<std::pair<Id, Handler>, 21> kHandlers{{
+        {Button4, &TForm1::Button4Click},   {Button5, &TForm1::Button5Click},
+        {Button6, &TForm1::Button6Click},   {Button14, &TForm1::Button14Click},
+        {Button3, &TForm1::Button3Click},   {Button16, &TForm1::Button16Click},
+        {Button7, &TForm1::Button7Click},   {CheckBox1, &TForm1::CheckBox1Click},
+        {Button15, &TForm1::Button15Click}, {Button1, &TForm1::Button1Click},
+        {Button2, &TForm1::Button2Click},   {Button8, &TForm1::Button8Click},
+        {Button24, &TForm1::Button24Click}, {Button9, &TForm1::Button9Click},
+        {Button10, &TForm1::Button10Click}, {Button12, &TForm1::Button12Click},
+        {Button13, &TForm1::Button13Click}, {Button11, &TForm1::Button11Click},
         {Button19, &TForm1::Button19Click},
     }};
     for (const auto& [handlerId, handler] : kHandlers) {
@@ -442,6 +439,10 @@ void TForm1::OnCommand(int id, int code) {
 LRESULT TForm1::OnNotify(const NMHDR& notification) {
     if (notification.idFrom == Button16 && notification.code == NM_CUSTOMDRAW) {
         return DrawColouredButton(*reinterpret_cast<const NMCUSTOMDRAW*>(&notification));
+    }
+    if (notification.idFrom == UpDown1 && notification.code == UDN_DELTAPOS) {
+        StepRecoveryShare(*reinterpret_cast<const NMUPDOWN*>(&notification));
+        return TRUE; // the arrows' position is set there
     }
     return 0;
 }
@@ -605,6 +606,32 @@ void TForm1::ApplyStepLocks() {
     controls_->SetEnabled(Label7, stepLocks_.Label7);
     controls_->SetEnabled(Edit3, stepLocks_.Edit3);
     controls_->SetEnabled(Button7, stepLocks_.Button7);
+    controls_->SetEnabled(SpinEdit1, stepLocks_.SpinEdit1);
+    controls_->SetEnabled(UpDown1, stepLocks_.SpinEdit1);
+}
+
+// "Add recovery data", clear, and its share field at the default, its arrows within the limits.
+void TForm1::ShowRecoveryShareField() {
+    controls_->SetText(CheckBox1, Wide(fendrel::pages::kRecoveryCaption));
+    ::SendMessageW(Control(UpDown1), UDM_SETRANGE32, fendrel::pages::kRecoveryShareLeast,
+                   fendrel::pages::kRecoveryShareMost);
+    ::SendMessageW(Control(UpDown1), UDM_SETPOS32, 0, fendrel::pages::kRecoveryShareDefault);
+    controls_->SetText(SpinEdit1, Wide(fendrel::pages::RecoveryShareText(fendrel::pages::kRecoveryShareDefault)));
+}
+
+// An arrow steps from the share in the field as typed, or from the arrows' own position while
+// the field holds no share, and writes the new share with its suffix, within the limits.
+void TForm1::StepRecoveryShare(const NMUPDOWN& step) {
+    int share = step.iPos;
+    try {
+        share = fendrel::pages::ReadRecoveryShare({true, FieldText(SpinEdit1)});
+    } catch (const fendrel::Error&) {
+        // Not a share (yet): the arrows' position stands.
+    }
+    share =
+        std::clamp(share + step.iDelta, fendrel::pages::kRecoveryShareLeast, fendrel::pages::kRecoveryShareMost);
+    ::SendMessageW(Control(UpDown1), UDM_SETPOS32, 0, share);
+    controls_->SetText(SpinEdit1, Wide(fendrel::pages::RecoveryShareText(share)));
 }
 
 void TForm1::SetStatus(std::string_view text, COLORREF colour) {
@@ -691,6 +718,11 @@ void TForm1::Button7Click() {
     Form2->Show();
 }
 
+void TForm1::CheckBox1Click() {
+    fendrel::pages::CheckRecoveryData(stepLocks_, Button_GetCheck(Control(CheckBox1)) == BST_CHECKED);
+    ApplyStepLocks();
+}
+
 void TForm1::Button15Click() {
     fendrel::winui::ShowingErrors([this] {
         controls_->SetText(Edit7, Wide(fendrel::pages::PieceNameTemplate(
@@ -708,6 +740,9 @@ void TForm1::Split() {
     const BusyCursor busy(busy_);
     const fendrel::pages::SplitRequest request = fendrel::pages::ReadSplitFields(
         {FieldText(Edit1), FieldText(Edit4), FieldText(Edit8), FieldText(Edit2), FieldText(Edit3)});
+    fendrel::SplitOptions options;
+    options.recoveryPercent = fendrel::pages::ReadRecoveryShare(
+        {Button_GetCheck(Control(CheckBox1)) == BST_CHECKED, FieldText(SpinEdit1)});
     Button15Click();
     if (const auto question = fendrel::pages::SplitReplaceQuestion(request.nameTemplate, request.targetFolder);
         question && !fendrel::winui::AskYesNo(Wide(*question))) {
@@ -717,7 +752,7 @@ void TForm1::Split() {
     const bool finished = RunJob(
         Panel1, Button2, ProgressBar1, fendrel::pages::JobKind::Split, [&](fendrel::TProgressBar& progress) {
             made = fendrel::SplitIntoPieces(request.sourcePath, request.pieceSize, request.nameTemplate,
-                                            request.targetFolder, progress);
+                                            request.targetFolder, progress, options);
         });
     if (!finished) {
         return;
@@ -727,8 +762,8 @@ void TForm1::Split() {
     const std::string firstPiece =
         fendrel::JoinPath(request.targetFolder, fendrel::PieceFileName(request.nameTemplate, 1));
     fendrel::winui::ShowResult(
-        Wide(fendrel::pages::SplitSucceededText(
-            {request.nameTemplate, request.targetFolder, made.pieces, made.bytes, request.pieceSize})),
+        Wide(fendrel::pages::SplitSucceededText({request.nameTemplate, request.targetFolder, made.pieces,
+                                                 made.bytes, request.pieceSize, made.recoveryFiles})),
         Wide(fendrel::pages::FolderToOpen(firstPiece)));
 }
 
@@ -886,8 +921,9 @@ void TForm1::Combine() {
         return;
     }
     Button11Click();
-    fendrel::winui::ShowResult(Wide(fendrel::pages::JoinSucceededText(output, joined, checksumFile)),
-                               Wide(fendrel::pages::FolderToOpen(output)));
+    fendrel::winui::ShowResult(
+        Wide(fendrel::pages::JoinSucceededText(output, joined, checksumFile, job_.PiecesRebuilt())),
+        Wide(fendrel::pages::FolderToOpen(output)));
 }
 
 void TForm1::Button13Click() {

@@ -50,6 +50,9 @@ public:
         GroupBox3,
         Edit3,
         Button7,
+        CheckBox1,
+        SpinEdit1,
+        UpDown1, // SpinEdit1's arrows
         GroupBox4,
         ProgressBar1,
         Bevel3,
@@ -131,6 +134,7 @@ public:
     void GroupBox2Click();
     void Button16Click();
     void Button7Click();
+    void CheckBox1Click();
     void Button15Click();
     void Button1Click();
     void Button2Click();
@@ -161,6 +165,8 @@ private:
     void EndProgram();
     void ClearFields(std::initializer_list<Id> fields);
     void ApplyStepLocks();
+    void ShowRecoveryShareField();
+    void StepRecoveryShare(const NMUPDOWN& step);
     void SetStatus(std::string_view text, COLORREF colour);
     void ChooseSource();
     void UseSource(const std::string& path);

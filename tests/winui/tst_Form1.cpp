@@ -18,6 +18,21 @@ protected:
         Click(C1(Id::Button3));
     }
 
+    bool RecoveryChecked() const { return ::SendMessageW(C1(Id::CheckBox1), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+    // "Add recovery data" checked or cleared by a click, as `checked` asks.
+    void CheckRecovery(bool checked) {
+        if (RecoveryChecked() != checked) {
+            Click(C1(Id::CheckBox1));
+        }
+    }
+
+    std::vector<std::string> RecoveryFilesInFolder() const {
+        std::vector<std::string> files = FilesIn(folder.Path());
+        std::erase_if(files, [](const std::string& file) { return !file.ends_with(".par2"); });
+        return files;
+    }
+
     // The split page filled for a split of `name` into pieces of `pieceSize` in the folder.
     void FillSplitPage(const std::string& name, std::size_t bytes, const std::wstring& piecesName,
                        const std::wstring& pieceSize) {
@@ -66,6 +81,7 @@ TEST_F(Form1Test, ControlsLieAtTheirPlaces) {
         {Id::Panel1, Id::Button16, {106 + 3 + 197 + 13, 116 + 32 + 14, 194, 33}},
         {Id::Panel1, Id::Edit3, {106 + 3 + 7, 218 + 20, 388, 21}},
         {Id::Panel1, Id::Button7, {106 + 3 + 401, 218 + 19, 26, 25}},
+        {Id::Panel1, Id::CheckBox1, {106 + 3 + 8, 218 + 42, 113, 15}},
         {Id::Panel1, Id::ProgressBar1, {106 + 3 + 9, 280 + 17, 411, 17}},
         {Id::Panel1, Id::Button1, {106 + 1 + 282, 333 + 10, 75, 25}},
         {Id::Panel1, Id::Button2, {106 + 1 + 362, 333 + 10, 75, 25}},
@@ -95,10 +111,11 @@ TEST_F(Form1Test, TabOrderFollowsEachPage) {
               (std::vector<HWND>{C1(Id::Button6), C1(Id::Button5), C1(Id::Button4), C1(Id::Button14),
                                  C1(Id::Memo1), C1(Id::Button6)}));
     ChooseSource("a.txt", 10);
-    EXPECT_EQ(order(C1(Id::Panel1), C1(Id::Edit3), 13),
-              (std::vector<HWND>{C1(Id::Edit3), C1(Id::Button7), C1(Id::Edit2), C1(Id::Button16), C1(Id::Edit4),
-                                 C1(Id::Edit1), C1(Id::Button3), C1(Id::Edit8), C1(Id::Edit9), C1(Id::Edit12),
-                                 C1(Id::Button24), C1(Id::Button8), C1(Id::Button1)}));
+    EXPECT_EQ(
+        order(C1(Id::Panel1), C1(Id::Edit3), 14),
+        (std::vector<HWND>{C1(Id::Edit3), C1(Id::Button7), C1(Id::CheckBox1), C1(Id::Edit2), C1(Id::Button16),
+                           C1(Id::Edit4), C1(Id::Edit1), C1(Id::Button3), C1(Id::Edit8), C1(Id::Edit9),
+                           C1(Id::Edit12), C1(Id::Button24), C1(Id::Button8), C1(Id::Button1)}));
 }
 
 TEST_F(Form1Test, PageChangesSetCaptionAndPanel) {
@@ -216,6 +233,95 @@ TEST_F(Form1Test, SplitErrorsReachTheErrorBoxAndThePageStays) {
         EXPECT_EQ(Text1(Id::Edit1), Path("a.txt"));
     }
     EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{"a.txt"});
+}
+
+TEST_F(Form1Test, TheRecoveryShareFollowsItsBoxAndItsArrowsStepWithinLimits) {
+    ChooseSource("a.txt", 10);
+    EXPECT_EQ(Text1(Id::CheckBox1), L"Add recovery data");
+    EXPECT_FALSE(RecoveryChecked());
+    EXPECT_EQ(Text1(Id::SpinEdit1), L"10 %");
+    for (const bool checked : {true, false, true}) {
+        Click(C1(Id::CheckBox1));
+        EXPECT_EQ(RecoveryChecked(), checked);
+        EXPECT_EQ(::IsWindowEnabled(C1(Id::SpinEdit1)) != FALSE, checked);
+        EXPECT_EQ(::IsWindowEnabled(C1(Id::UpDown1)) != FALSE, checked);
+    }
+    // The arrows at the field's right edge, the two within the field's designed place.
+    const std::vector<int> field = PlaceInWindow(C1(Id::SpinEdit1));
+    const std::vector<int> arrows = PlaceInWindow(C1(Id::UpDown1));
+    EXPECT_EQ(field[0], 106 + 3 + 124);
+    EXPECT_LE(arrows[0], field[0] + field[2]);
+    EXPECT_LE(arrows[0] + arrows[2], field[0] + 56);
+
+    struct Case {
+        const wchar_t* typed;
+        UINT key;
+        const wchar_t* shown;
+    };
+    const Case cases[] = {
+        {L"10 %", VK_UP, L"11 %"},
+        {L"25", VK_DOWN, L"24 %"},
+        {L"100 %", VK_UP, L"100 %"},
+        {L"1%", VK_DOWN, L"1 %"},
+    };
+    ::SetFocus(C1(Id::SpinEdit1));
+    for (const Case& test : cases) {
+        Type(Id::SpinEdit1, test.typed);
+        PressKey(test.key);
+        EXPECT_EQ(Text1(Id::SpinEdit1), test.shown) << winui::Utf8(test.typed);
+    }
+}
+
+// The same set split twice: with the box checked, then clear, which removes the earlier recovery files.
+TEST_F(Form1Test, ASplitWritesRecoveryFilesOnlyWhenAskedAndNamesThem) {
+    for (const bool checked : {true, false}) {
+        boxes.clear();
+        questionAnswers.push_back(true); // the second split replaces the first set
+        FillSplitPage("holiday.avi", 2500, L"holiday", L"1000");
+        CheckRecovery(checked);
+        Type(Id::SpinEdit1, L"50 %");
+        // Enter in the share field splits, as in the page's other fields.
+        ::SetFocus(C1(checked ? Id::SpinEdit1 : Id::Edit3));
+        PressKey(VK_RETURN);
+        ASSERT_EQ(boxes.size(), 1u) << checked;
+        EXPECT_EQ(boxes[0].kind, winui::BoxKind::Result) << winui::Utf8(boxes[0].text);
+        const std::vector<std::string> recoveryFiles = RecoveryFilesInFolder();
+        if (!checked) {
+            EXPECT_EQ(recoveryFiles, std::vector<std::string>{});
+            EXPECT_TRUE(boxes[0].text.ends_with(L"holiday.avi.sha256 lies beside them."))
+                << winui::Utf8(boxes[0].text);
+            continue;
+        }
+        ASSERT_GE(recoveryFiles.size(), 2u);
+        EXPECT_EQ(recoveryFiles[0], "holiday.avi.par2");
+        EXPECT_NE(boxes[0].text.find(L"\nThe recovery files holiday.avi.par2, " + Wide(recoveryFiles[1])),
+                  std::wstring::npos)
+            << winui::Utf8(boxes[0].text);
+        EXPECT_TRUE(boxes[0].text.ends_with(L"a join rebuilds damaged or lost pieces from them."));
+    }
+}
+
+TEST_F(Form1Test, AJoinRebuildsADamagedPieceAndSaysSo) {
+    FillSplitPage("holiday.avi", 2500, L"holiday", L"1000");
+    CheckRecovery(true);
+    Type(Id::SpinEdit1, L"50");
+    Click(C1(Id::Button1));
+    const std::string source = ReadFile(folder.Path("holiday.avi"));
+    ::DeleteFileW(Path("holiday.avi").c_str());
+    WriteFile(folder.Path("holiday.avi.002"), std::string(1000, 'x'));
+    boxes.clear();
+
+    Click(C1(Id::Button5));
+    Type(Id::Edit5, Path("holiday.avi.001"));
+    Type(Id::Edit6, Path("holiday.avi"));
+    Click(C1(Id::Button12));
+
+    EXPECT_EQ(ReadFile(folder.Path("holiday.avi")), source);
+    EXPECT_EQ(ReadFile(folder.Path("holiday.avi.002")), source.substr(1000, 1000));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.ends_with(L"checked against holiday.avi.sha256.\nFirst rebuilt from the recovery "
+                                        L"data, damaged or missing: holiday.avi.002."))
+        << winui::Utf8(boxes[0].text);
 }
 
 TEST_F(Form1Test, CombineStepOneDerivesTypeAndNameChosenOrTyped) {
