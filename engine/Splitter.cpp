@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <numeric>
 #include <optional>
 #include <thread>
 
@@ -250,10 +251,11 @@ void ReportProgress(SplitState& state, TProgressBar& progress, const SplitJob& j
     }
 }
 
-// Copies every piece with a few threads; on failure, leaves what a one-thread split would leave,
-// and when the bar cancels, removes every piece the threads made.
+// Copies every piece with a few threads; on failure, leaves what a one-thread split would leave.
+// When the bar cancels, `created` gets the numbers of the pieces the threads made, for the caller
+// to remove once nothing reads them any more (Windows removes no file that is open).
 void CopyAllPieces(const SplitJob& job, std::int64_t pieceCount, unsigned threads, TProgressBar& progress,
-                   WrittenSoFar& written) {
+                   WrittenSoFar& written, std::vector<std::int64_t>& created) {
     SplitState state(pieceCount, threads);
     try {
         std::vector<std::jthread> copiers;
@@ -267,9 +269,7 @@ void CopyAllPieces(const SplitJob& job, std::int64_t pieceCount, unsigned thread
             throw;
         }
     } catch (const Cancelled&) {
-        for (const std::int64_t number : state.Created()) {
-            RemoveEntry(job.PiecePath(number));
-        }
+        created = state.Created();
         throw;
     }
     if (state.FailedPiece() != 0) {
@@ -394,12 +394,13 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSiz
     PartOfBar piecesPart(progress, 0, sourceSize, barTotal);
     PartOfBar recoveryPart(progress, sourceSize, sourceSize * kRecoveryShareOfBar, barTotal);
     WrittenSoFar unhashed;
-    bool copied = false;
+    std::vector<std::int64_t> created;
     std::int64_t removed = 0;
     try {
         CopyAllPieces(job, pieceCount, CopyingThreads(options, pieceCount), recovery ? piecesPart : progress,
-                      hashing ? hashing->written : unhashed);
-        copied = true;
+                      hashing ? hashing->written : unhashed, created);
+        created.resize(static_cast<std::size_t>(pieceCount));
+        std::iota(created.begin(), created.end(), std::int64_t{1});
         RequireWholeSourceCopied(source, sourcePath, sourceSize);
         if (recovery) {
             AddRecoveryFiles(job, options, recoveryPart, result);
@@ -408,9 +409,11 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSiz
                             recovery ? recoveryPart : progress);
     } catch (const Cancelled&) {
         hashing.reset(); // its threads read the pieces about to go
-        // Pieces made before the copy ended were removed by CopyAllPieces; after it, all are this run's.
-        for (std::int64_t number = 2; copied && number <= pieceCount; ++number) {
-            RemoveEntry(job.PiecePath(number));
+        // Before the copy ended, the pieces its threads made; after it, all are this run's.
+        for (const std::int64_t number : created) {
+            if (number != 1) {
+                RemoveEntry(job.PiecePath(number));
+            }
         }
         {
             // Closed before it goes, its bytes unwanted: Windows removes no file that is open.
