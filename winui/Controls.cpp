@@ -110,18 +110,18 @@ const wchar_t* PanelClass() {
     return name;
 }
 
-ControlSet::ControlSet(HWND window, std::span<const ControlSpec> table)
+ControlSet::ControlSet(HWND window, std::span<const ControlPlan> table)
     : window_(window), table_(table), dpi_(ScreenDpi()) {
     for (std::size_t row = 0; row < table_.size(); ++row) {
         index_[table_[row].id] = row;
         ownEnabled_[table_[row].id] = (table_[row].flags & Disabled) == 0;
     }
-    for (const ControlSpec& spec : table_) {
-        Create(spec);
+    for (const ControlPlan& plan : table_) {
+        Create(plan);
     }
-    for (const ControlSpec& spec : table_) {
-        if (spec.within == 0) {
-            ApplyEnabled(spec.id, true);
+    for (const ControlPlan& plan : table_) {
+        if (plan.within == 0) {
+            ApplyEnabled(plan.id, true);
         }
     }
 }
@@ -130,7 +130,7 @@ HWND ControlSet::operator[](int id) const {
     return controls_.at(id);
 }
 
-const ControlSpec& ControlSet::Spec(int id) const {
+const ControlPlan& ControlSet::Plan(int id) const {
     return table_[index_.at(id)];
 }
 
@@ -140,56 +140,56 @@ int ControlSet::Scaled(int designed) const {
 
 // Controls in a group box lie on the panel that holds the box, so that their notifications
 // reach the window; the box is drawn behind them.
-HWND ControlSet::HostOf(const ControlSpec& spec) const {
-    for (int within = spec.within; within != 0; within = Spec(within).within) {
-        if (Spec(within).kind == Kind::Panel) {
+HWND ControlSet::HostOf(const ControlPlan& plan) const {
+    for (int within = plan.within; within != 0; within = Plan(within).within) {
+        if (Plan(within).kind == Kind::Panel) {
             return controls_.at(within);
         }
     }
     return window_;
 }
 
-POINT ControlSet::PlaceOf(const ControlSpec& spec) const {
-    POINT place{spec.left, spec.top};
-    for (int within = spec.within; within != 0 && Spec(within).kind != Kind::Panel; within = Spec(within).within) {
-        place.x += Spec(within).left;
-        place.y += Spec(within).top;
+POINT ControlSet::PlaceOf(const ControlPlan& plan) const {
+    POINT place{plan.left, plan.top};
+    for (int within = plan.within; within != 0 && Plan(within).kind != Kind::Panel; within = Plan(within).within) {
+        place.x += Plan(within).left;
+        place.y += Plan(within).top;
     }
     return place;
 }
 
-void ControlSet::Create(const ControlSpec& spec) {
-    const Look look = LookOf(spec.kind);
+void ControlSet::Create(const ControlPlan& plan) {
+    const Look look = LookOf(plan.kind);
     DWORD style = WS_CHILD | look.style;
-    if ((spec.flags & Hidden) == 0) {
+    if ((plan.flags & Hidden) == 0) {
         style |= WS_VISIBLE;
     }
-    if (look.tabStop && (spec.flags & NoTabStop) == 0) {
+    if (look.tabStop && (plan.flags & NoTabStop) == 0) {
         style |= WS_TABSTOP;
     }
-    const POINT place = PlaceOf(spec);
-    const HWND control = ::CreateWindowExW(look.extendedStyle, look.className, spec.text, style, Scaled(place.x),
-                                           Scaled(place.y), Scaled(spec.width), Scaled(spec.height), HostOf(spec),
-                                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+    const POINT place = PlaceOf(plan);
+    const HWND control = ::CreateWindowExW(look.extendedStyle, look.className, plan.text, style, Scaled(place.x),
+                                           Scaled(place.y), Scaled(plan.width), Scaled(plan.height), HostOf(plan),
+                                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(plan.id)),
                                            ::GetModuleHandleW(nullptr), nullptr);
     if (control == nullptr) {
         throw std::runtime_error("a control of the window could not be created");
     }
-    controls_[spec.id] = control;
-    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(Font(spec.font)), FALSE);
-    if (spec.kind == Kind::ProgressBar) {
+    controls_[plan.id] = control;
+    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(Font(plan.font)), FALSE);
+    if (plan.kind == Kind::ProgressBar) {
         ::SendMessageW(control, PBM_SETRANGE32, 0, 100);
     }
-    if (spec.kind == Kind::Label) {
-        FitLabel(spec);
+    if (plan.kind == Kind::Label) {
+        FitLabel(plan);
     }
 }
 
-void ControlSet::FitLabel(const ControlSpec& spec) {
-    const HWND label = controls_.at(spec.id);
+void ControlSet::FitLabel(const ControlPlan& plan) {
+    const HWND label = controls_.at(plan.id);
     const std::wstring text = WindowText(label);
     const HDC dc = ::GetDC(label);
-    const HGDIOBJ before = ::SelectObject(dc, Font(spec.font));
+    const HGDIOBJ before = ::SelectObject(dc, Font(plan.font));
     SIZE extent{};
     ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
     TEXTMETRICW metrics{};
@@ -197,25 +197,25 @@ void ControlSet::FitLabel(const ControlSpec& spec) {
     ::SelectObject(dc, before);
     ::ReleaseDC(label, dc);
     // At least the designed size; wider where the system's face of the font is wider.
-    ::SetWindowPos(label, nullptr, 0, 0, std::max<LONG>(extent.cx, Scaled(spec.width)),
-                   std::max({extent.cy, metrics.tmHeight, static_cast<LONG>(Scaled(spec.height))}),
+    ::SetWindowPos(label, nullptr, 0, 0, std::max<LONG>(extent.cx, Scaled(plan.width)),
+                   std::max({extent.cy, metrics.tmHeight, static_cast<LONG>(Scaled(plan.height))}),
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void ControlSet::SetText(int id, std::wstring_view text) {
     const HWND control = controls_.at(id);
     winui::SetWindowText(control, text);
-    const ControlSpec& spec = Spec(id);
-    if (spec.kind == Kind::Label) {
+    const ControlPlan& plan = Plan(id);
+    if (plan.kind == Kind::Label) {
         ::InvalidateRect(control, nullptr, TRUE);
-        FitLabel(spec);
+        FitLabel(plan);
     }
 }
 
 void ControlSet::SetEnabled(int id, bool enabled) {
     ownEnabled_[id] = enabled;
     bool withinEnabled = true;
-    for (int within = Spec(id).within; within != 0; within = Spec(within).within) {
+    for (int within = Plan(id).within; within != 0; within = Plan(within).within) {
         withinEnabled = withinEnabled && ownEnabled_.at(within);
     }
     ApplyEnabled(id, withinEnabled);
@@ -228,9 +228,9 @@ bool ControlSet::IsEnabledInOwnRight(int id) const {
 void ControlSet::ApplyEnabled(int id, bool withinEnabled) {
     const bool enabled = withinEnabled && ownEnabled_.at(id);
     ::EnableWindow(controls_.at(id), enabled ? TRUE : FALSE);
-    for (const ControlSpec& spec : table_) {
-        if (spec.within == id) {
-            ApplyEnabled(spec.id, enabled);
+    for (const ControlPlan& plan : table_) {
+        if (plan.within == id) {
+            ApplyEnabled(plan.id, enabled);
         }
     }
 }
@@ -248,9 +248,9 @@ void ControlSet::AddToolTips(std::span<const pages::ControlTip> tips) {
         ::SendMessageW(toolTips_, TTM_SETMAXTIPWIDTH, 0, Scaled(400));
     }
     for (const pages::ControlTip& tip : tips) {
-        const auto spec = std::find_if(table_.begin(), table_.end(),
-                                       [&](const ControlSpec& control) { return tip.control == control.name; });
-        if (spec == table_.end()) {
+        const auto plan = std::find_if(table_.begin(), table_.end(),
+                                       [&](const ControlPlan& control) { return tip.control == control.name; });
+        if (plan == table_.end()) {
             continue;
         }
         std::wstring text = Wide(tip.tip);
@@ -258,22 +258,22 @@ void ControlSet::AddToolTips(std::span<const pages::ControlTip> tips) {
         tool.cbSize = sizeof tool;
         tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
         tool.hwnd = window_;
-        tool.uId = reinterpret_cast<UINT_PTR>(controls_.at(spec->id));
+        tool.uId = reinterpret_cast<UINT_PTR>(controls_.at(plan->id));
         tool.lpszText = text.data();
         ::SendMessageW(toolTips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
 }
 
-HFONT ControlSet::Font(const FontSpec& spec) {
-    UniqueFont& font = fonts_[spec];
+HFONT ControlSet::Font(const FontSpec& plan) {
+    UniqueFont& font = fonts_[plan];
     if (!font) {
         LOGFONTW description{};
-        description.lfHeight = -Scaled(spec.height);
-        description.lfWeight = spec.bold ? FW_BOLD : FW_NORMAL;
-        description.lfItalic = spec.italic ? TRUE : FALSE;
-        description.lfCharSet = std::wcscmp(spec.face, L"Tahoma") == 0 ? EASTEUROPE_CHARSET : DEFAULT_CHARSET;
+        description.lfHeight = -Scaled(plan.height);
+        description.lfWeight = plan.bold ? FW_BOLD : FW_NORMAL;
+        description.lfItalic = plan.italic ? TRUE : FALSE;
+        description.lfCharSet = std::wcscmp(plan.face, L"Tahoma") == 0 ? EASTEUROPE_CHARSET : DEFAULT_CHARSET;
         description.lfQuality = DEFAULT_QUALITY;
-        std::wcsncpy(description.lfFaceName, spec.face, LF_FACESIZE - 1);
+        std::wcsncpy(description.lfFaceName, plan.face, LF_FACESIZE - 1);
         font.reset(::CreateFontIndirectW(&description));
     }
     return font.get();

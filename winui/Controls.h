@@ -56,7 +56,7 @@ enum Flags : unsigned {
     NoTabStop = 4,
 };
 
-struct ControlSpec {
+struct ControlPlan {
     const char* name; // the designer's name
     int id;
     int within; // the control or group it lies in (its place is relative to it); 0: the window
@@ -70,10 +70,10 @@ struct ControlSpec {
 // The controls of one window, made from its table in the table's order, which is the tab order.
 class ControlSet {
 public:
-    ControlSet(HWND window, std::span<const ControlSpec> table);
+    ControlSet(HWND window, std::span<const ControlPlan> table);
 
     HWND operator[](int id) const;
-    const ControlSpec& Spec(int id) const;
+    const ControlPlan& Plan(int id) const;
 
     // Enables or disables a control in its own right; controls inside it follow.
     void SetEnabled(int id, bool enabled);
@@ -90,15 +90,15 @@ public:
     int Scaled(int designed) const;
 
 private:
-    void Create(const ControlSpec& spec);
-    HWND HostOf(const ControlSpec& spec) const;
-    POINT PlaceOf(const ControlSpec& spec) const;
-    void FitLabel(const ControlSpec& spec);
+    void Create(const ControlPlan& plan);
+    HWND HostOf(const ControlPlan& plan) const;
+    POINT PlaceOf(const ControlPlan& plan) const;
+    void FitLabel(const ControlPlan& plan);
     void ApplyEnabled(int id, bool withinEnabled);
     HFONT Font(const FontSpec& font);
 
     HWND window_;
-    std::span<const ControlSpec> table_;
+    std::span<const ControlPlan> table_;
     int dpi_;
     std::map<int, HWND> controls_;
     std::map<int, std::size_t> index_;

@@ -14,7 +14,7 @@ TForm2* Form2 = nullptr;
 namespace {
 
 using fendrel::winui::ComPtr;
-using fendrel::winui::ControlSpec;
+using fendrel::winui::ControlPlan;
 using fendrel::winui::Kind;
 using fendrel::winui::Tahoma;
 
@@ -27,9 +27,9 @@ constexpr LONG kWatchedEvents = SHCNE_MKDIR | SHCNE_RMDIR | SHCNE_RENAMEFOLDER |
 
 // In tab order: the tree, the path, OK.
 const std::array kLayout{
-    ControlSpec{"ShellTreeView1", TForm2::ShellTreeView1, 0, Kind::TreeView, L"", 9, 32, 321, 249, Tahoma(11)},
-    ControlSpec{"Edit1", TForm2::Edit1, 0, Kind::ReadOnlyEdit, L"", 9, 8, 320, 21, Tahoma(11)},
-    ControlSpec{"Button1", TForm2::Button1, 0, Kind::DefaultButton, L"OK", 124, 288, 92, 25, Tahoma(11)},
+    ControlPlan{"ShellTreeView1", TForm2::ShellTreeView1, 0, Kind::TreeView, L"", 9, 32, 321, 249, Tahoma(11)},
+    ControlPlan{"Edit1", TForm2::Edit1, 0, Kind::ReadOnlyEdit, L"", 9, 8, 320, 21, Tahoma(11)},
+    ControlPlan{"Button1", TForm2::Button1, 0, Kind::DefaultButton, L"OK", 124, 288, 92, 25, Tahoma(11)},
 };
 
 struct ItemIdListDeleter {

@@ -9,7 +9,7 @@ TForm3* Form3 = nullptr;
 
 namespace {
 
-using fendrel::winui::ControlSpec;
+using fendrel::winui::ControlPlan;
 using fendrel::winui::Kind;
 using fendrel::winui::Tahoma;
 
@@ -17,30 +17,30 @@ constexpr COLORREF kLime = RGB(0, 255, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 
 const std::array kLayout{
-    ControlSpec{"Label1", TForm3::Label1, 0, Kind::Label, L"About Fendrel 1.0", 8, 10, 0, 0, Tahoma(16, true)},
-    ControlSpec{"Image2", TForm3::Image2, 0, Kind::Picture, L"", 298, 15, 43, 39},
-    ControlSpec{"Bevel1", TForm3::Bevel1, 0, Kind::LineBevel, L"", 8, 33, 274, 2},
-    ControlSpec{"Label2", TForm3::Label2, 0, Kind::Label, L"Fendrel: cut files into pieces, join them back.", 10,
+    ControlPlan{"Label1", TForm3::Label1, 0, Kind::Label, L"About Fendrel 1.0", 8, 10, 0, 0, Tahoma(16, true)},
+    ControlPlan{"Image2", TForm3::Image2, 0, Kind::Picture, L"", 298, 15, 43, 39},
+    ControlPlan{"Bevel1", TForm3::Bevel1, 0, Kind::LineBevel, L"", 8, 33, 274, 2},
+    ControlPlan{"Label2", TForm3::Label2, 0, Kind::Label, L"Fendrel: cut files into pieces, join them back.", 10,
                 40, 0, 0, Tahoma(11)},
-    ControlSpec{"Label3", TForm3::Label3, 0, Kind::Label, L"Copyright (C) Quillmoor.", 9, 56, 0, 0, Tahoma(11)},
-    ControlSpec{"Label4", TForm3::Label4, 0, Kind::Label, L"All rights reserved.", 140, 56, 0, 0, Tahoma(11)},
-    ControlSpec{"Bevel2", TForm3::Bevel2, 0, Kind::FrameBevel, L"", 1, 76, 118, 117},
-    ControlSpec{"Image1", TForm3::Image1, 0, Kind::Picture, L"", 6, 88, 107, 91},
-    ControlSpec{
+    ControlPlan{"Label3", TForm3::Label3, 0, Kind::Label, L"Copyright (C) Quillmoor.", 9, 56, 0, 0, Tahoma(11)},
+    ControlPlan{"Label4", TForm3::Label4, 0, Kind::Label, L"All rights reserved.", 140, 56, 0, 0, Tahoma(11)},
+    ControlPlan{"Bevel2", TForm3::Bevel2, 0, Kind::FrameBevel, L"", 1, 76, 118, 117},
+    ControlPlan{"Image1", TForm3::Image1, 0, Kind::Picture, L"", 6, 88, 107, 91},
+    ControlPlan{
         "Memo1", TForm3::Memo1, 0, Kind::Memo,
         L"Fendrel is free to use and to give away, unchanged. It is provided as it is, without warranty of "
         L"any kind: Quillmoor is not liable for any loss of data or other damage that comes from its use. "
         L"Keep a copy of a file until its pieces have been joined and checked.",
         120, 75, 234, 118, Tahoma(11), fendrel::winui::NoTabStop},
-    ControlSpec{"Bevel3", TForm3::Bevel3, 0, Kind::LineBevel, L"", 1, 198, 349, 2},
-    ControlSpec{"Label5", TForm3::Label5, 0, Kind::Label, L"Contact:", 3, 205, 0, 0, Tahoma(11)},
-    ControlSpec{"Label6", TForm3::Label6, 0, Kind::Label, L"the Fendrel project page", 55, 205, 0, 0, Tahoma(11)},
-    ControlSpec{"Label9", TForm3::Label9, 0, Kind::Label, L"Thank you!", 241, 206, 0, 0, Tahoma(11)},
-    ControlSpec{"Bevel4", TForm3::Bevel4, 0, Kind::LineBevel, L"", 0, 226, 358, 2},
-    ControlSpec{"Panel1", TForm3::Panel1, 0, Kind::Panel, L"", 0, 228, 357, 38},
-    ControlSpec{"Label7", TForm3::Label7, TForm3::Panel1, Kind::Label, L"Version:", 5, 12, 0, 0, Tahoma(11, true)},
-    ControlSpec{"Label8", TForm3::Label8, TForm3::Panel1, Kind::Label, L"1.0.0.0", 52, 12, 0, 0, Tahoma(11, true)},
-    ControlSpec{"Button1", TForm3::Button1, TForm3::Panel1, Kind::Button, L"OK", 260, 5, 75, 25, Tahoma(11, true)},
+    ControlPlan{"Bevel3", TForm3::Bevel3, 0, Kind::LineBevel, L"", 1, 198, 349, 2},
+    ControlPlan{"Label5", TForm3::Label5, 0, Kind::Label, L"Contact:", 3, 205, 0, 0, Tahoma(11)},
+    ControlPlan{"Label6", TForm3::Label6, 0, Kind::Label, L"the Fendrel project page", 55, 205, 0, 0, Tahoma(11)},
+    ControlPlan{"Label9", TForm3::Label9, 0, Kind::Label, L"Thank you!", 241, 206, 0, 0, Tahoma(11)},
+    ControlPlan{"Bevel4", TForm3::Bevel4, 0, Kind::LineBevel, L"", 0, 226, 358, 2},
+    ControlPlan{"Panel1", TForm3::Panel1, 0, Kind::Panel, L"", 0, 228, 357, 38},
+    ControlPlan{"Label7", TForm3::Label7, TForm3::Panel1, Kind::Label, L"Version:", 5, 12, 0, 0, Tahoma(11, true)},
+    ControlPlan{"Label8", TForm3::Label8, TForm3::Panel1, Kind::Label, L"1.0.0.0", 52, 12, 0, 0, Tahoma(11, true)},
+    ControlPlan{"Button1", TForm3::Button1, TForm3::Panel1, Kind::Button, L"OK", 260, 5, 75, 25, Tahoma(11, true)},
 };
 
 } // namespace

@@ -14,7 +14,7 @@ TForm4* Form4 = nullptr;
 
 namespace {
 
-using fendrel::winui::ControlSpec;
+using fendrel::winui::ControlPlan;
 using fendrel::winui::Kind;
 using fendrel::winui::Tahoma;
 
@@ -23,13 +23,13 @@ constexpr int kValueColumn = 2;
 
 // In tab order: the list, OK, Cancel.
 const std::array kLayout{
-    ControlSpec{"Label2", TForm4::Label2, 0, Kind::Label, L"Select the sizes below:", 12, 10, 171, 18,
+    ControlPlan{"Label2", TForm4::Label2, 0, Kind::Label, L"Select the sizes below:", 12, 10, 171, 18,
                 Tahoma(15, true)},
-    ControlSpec{"Label1", TForm4::Label1, 0, Kind::Label, L"Default Sizes:", 9, 40, 66, 13, Tahoma(11)},
-    ControlSpec{"ListView1", TForm4::ListView1, 0, Kind::ListView, L"", 4, 55, 362, 191, Tahoma(11)},
-    ControlSpec{"Label4", TForm4::Label4, 0, Kind::Label, L"", 7, 208, 25, 13, Tahoma(11), fendrel::winui::Hidden},
-    ControlSpec{"Button1", TForm4::Button1, 0, Kind::DefaultButton, L"OK", 202, 253, 75, 25, Tahoma(11)},
-    ControlSpec{"Button2", TForm4::Button2, 0, Kind::Button, L"Cancel", 284, 254, 75, 25, Tahoma(11)},
+    ControlPlan{"Label1", TForm4::Label1, 0, Kind::Label, L"Default Sizes:", 9, 40, 66, 13, Tahoma(11)},
+    ControlPlan{"ListView1", TForm4::ListView1, 0, Kind::ListView, L"", 4, 55, 362, 191, Tahoma(11)},
+    ControlPlan{"Label4", TForm4::Label4, 0, Kind::Label, L"", 7, 208, 25, 13, Tahoma(11), fendrel::winui::Hidden},
+    ControlPlan{"Button1", TForm4::Button1, 0, Kind::DefaultButton, L"OK", 202, 253, 75, 25, Tahoma(11)},
+    ControlPlan{"Button2", TForm4::Button2, 0, Kind::Button, L"Cancel", 284, 254, 75, 25, Tahoma(11)},
 };
 
 // The pointing hand over the list's rows.
