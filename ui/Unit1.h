@@ -93,6 +93,7 @@ private:
     void SetStatus(const fendrel::pages::Status& status);
     void ApplySplitPageEnabled();
     void ShowRecoveryShareField();
+    void SayWhenShareRefused();
     void ChooseSource();
     void Split();
     void Combine();
