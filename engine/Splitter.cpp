@@ -317,6 +317,13 @@ SetChecksums ChecksumsOf(const SplitJob& job, std::int64_t pieceCount, SetHashin
     return checksums;
 }
 
+par2::CreateOptions RecoveryOptions(const SplitOptions& options) {
+    par2::CreateOptions recovery;
+    recovery.amount.percent = options.recoveryPercent;
+    recovery.amount.wholeFiles = options.recoveryPieces;
+    return recovery;
+}
+
 // The PAR2 files of the set, over every piece but an empty last one.
 void AddRecoveryFiles(const SplitJob& job, const SplitOptions& options, TProgressBar& progress,
                       SplitResult& result) {
@@ -327,9 +334,7 @@ void AddRecoveryFiles(const SplitJob& job, const SplitOptions& options, TProgres
     if (names.empty()) {
         return;
     }
-    par2::CreateOptions recovery;
-    recovery.amount.percent = options.recoveryPercent;
-    recovery.amount.wholeFiles = options.recoveryPieces;
+    par2::CreateOptions recovery = RecoveryOptions(options);
     // Read through the split's own hold on it, which keeps everybody else away.
     recovery.heldFiles.push_back({names.front(), &job.firstPiece});
     const par2::CreateResult made =
@@ -338,6 +343,38 @@ void AddRecoveryFiles(const SplitJob& job, const SplitOptions& options, TProgres
         result.recoveryFiles.push_back(FileNameOf(path));
     }
     result.recoverySlices = made.recoverySlices;
+}
+
+// What can be known before the old set is touched: the recovery data PAR2 can hold, and room for
+// each of its files (a folder, a link or a device at a name is refused).
+void RequireRecoveryFilesPossible(std::int64_t sourceSize, std::int32_t pieceSize, const std::string& nameTemplate,
+                                  const std::string& targetFolder, const SplitOptions& options) {
+    std::vector<std::int64_t> sizes;
+    for (std::int64_t number = 1; number <= ProtectedPieces(sourceSize, pieceSize); ++number) {
+        sizes.push_back(std::min<std::int64_t>(pieceSize, sourceSize - (number - 1) * pieceSize));
+    }
+    for (const std::string& name :
+         par2::PlanRecoveryFiles(SetName(nameTemplate), sizes, RecoveryOptions(options))) {
+        const std::string path = JoinPath(targetFolder, name);
+        if (const auto entry = EntryAt(path); entry && entry->kind != FileKind::Regular) {
+            throw FileError("create", path, KindReason(entry->kind));
+        }
+    }
+}
+
+// The recovery files of the set now under these names, which a split may remove: those its
+// checksum file lists, or that describe exactly its pieces; never another set's.
+std::vector<std::string> OldRecoveryFiles(const std::string& firstPiecePath, const std::string& checksumPath,
+                                          const std::string& nameTemplate) {
+    std::vector<std::string> listed;
+    try {
+        if (const auto old = ReadChecksumFile(checksumPath, SetName(nameTemplate), par2::kMostInputSlices + 1)) {
+            listed = old->recoveryFiles;
+        }
+    } catch (const Error&) {
+        // An unfinished or damaged checksum file lists nothing to go by.
+    }
+    return par2::RecoveryFilesOfOldSet(firstPiecePath, listed);
 }
 
 // Makes the set whole once its pieces are copied: old pieces after the last removed, the
@@ -376,10 +413,12 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSiz
     RequireJoinablePieceCount(pieceCount);
     if (WantsRecovery(options)) {
         RequireProtectablePieceCount(ProtectedPieces(sourceSize, pieceSize));
+        RequireRecoveryFilesPossible(sourceSize, pieceSize, nameTemplate, targetFolder, options);
     }
 
     const std::string firstPiecePath = JoinPath(targetFolder, PieceFileName(nameTemplate, 1));
     const std::string checksumPath = JoinPath(targetFolder, ChecksumFilePath(nameTemplate));
+    const std::vector<std::string> oldRecoveryFiles = OldRecoveryFiles(firstPiecePath, checksumPath, nameTemplate);
     FileStream firstPiece = StartSet(firstPiecePath, checksumPath, source.Access());
     const SplitJob job{source, firstPiece, sourceSize, pieceSize, nameTemplate, targetFolder};
     std::optional<SetHashing> hashing;
@@ -387,7 +426,9 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSiz
         hashing.emplace(job, pieceCount);
     }
     // Recovery files of an earlier split of the set describe pieces that are going.
-    par2::RemoveRecoveryFiles(targetFolder, SetName(nameTemplate));
+    for (const std::string& path : oldRecoveryFiles) {
+        RemoveEntry(path);
+    }
     SplitResult result{pieceCount, sourceSize, 0, {}, 0};
     const bool recovery = WantsRecovery(options);
     const std::int64_t barTotal = sourceSize * (recovery ? 1 + kRecoveryShareOfBar : 1);
@@ -421,7 +462,9 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSiz
         }
         RemoveEntry(firstPiecePath);
         RemoveEntry(checksumPath);
-        par2::RemoveRecoveryFiles(targetFolder, SetName(nameTemplate));
+        for (const std::string& name : result.recoveryFiles) {
+            RemoveEntry(JoinPath(targetFolder, name));
+        }
         throw;
     }
     firstPiece.Close();

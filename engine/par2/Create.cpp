@@ -12,6 +12,7 @@
 #include "engine/par2/Work.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -98,6 +99,29 @@ std::int64_t RecoverySliceCount(const CreateOptions& options, std::int64_t input
                     "; ask for less");
     }
     return count;
+}
+
+struct Shape {
+    std::int64_t sliceSize;
+    std::int64_t inputSlices;
+    std::int64_t recoverySlices;
+};
+
+// The slices of a set of files of `sizes` bytes (none empty); throws Error beyond PAR2's limits.
+Shape SetShape(const std::vector<std::int64_t>& sizes, const CreateOptions& options) {
+    const std::int64_t sliceSize =
+        options.sliceSize > 0 ? (options.sliceSize + 3) / 4 * 4 : ChooseSliceSize(sizes, kDefaultSliceCount);
+    std::int64_t inputSlices = 0;
+    for (const std::int64_t size : sizes) {
+        inputSlices += SlicesOf(size, sliceSize);
+    }
+    if (inputSlices > kMostInputSlices) {
+        throw Error("The set would make " + std::to_string(inputSlices) + " slices of " +
+                    std::to_string(sliceSize) + " bytes; PAR2 allows at most " + std::to_string(kMostInputSlices) +
+                    " in one set");
+    }
+    return {sliceSize, inputSlices,
+            RecoverySliceCount(options, inputSlices, sliceSize, *std::max_element(sizes.begin(), sizes.end()))};
 }
 
 // A packet's place in one of the PAR2 files.
@@ -259,6 +283,24 @@ private:
 
 } // namespace
 
+std::vector<std::string> PlanRecoveryFiles(const std::string& baseName,
+                                           const std::vector<std::int64_t>& inputSizes,
+                                           const CreateOptions& options) {
+    std::vector<std::int64_t> sizes;
+    std::copy_if(inputSizes.begin(), inputSizes.end(), std::back_inserter(sizes),
+                 [](std::int64_t size) { return size > 0; });
+    if (sizes.empty()) {
+        return {};
+    }
+    const Shape shape = SetShape(sizes, options);
+    std::vector<std::string> names;
+    for (const PlannedFile& file :
+         PlanFiles(baseName, options.firstExponent, static_cast<std::uint32_t>(shape.recoverySlices))) {
+        names.push_back(file.name);
+    }
+    return names;
+}
+
 CreateResult CreateRecoveryFiles(const std::string& folder, const std::string& baseName,
                                  const std::vector<std::string>& inputNames, const CreateOptions& options,
                                  TProgressBar& progress) {
@@ -270,19 +312,10 @@ CreateResult CreateRecoveryFiles(const std::string& folder, const std::string& b
         sizes.push_back(input.size);
         inputBytes += input.size;
     }
-    const std::int64_t sliceSize =
-        options.sliceSize > 0 ? (options.sliceSize + 3) / 4 * 4 : ChooseSliceSize(sizes, kDefaultSliceCount);
-    std::int64_t inputSlices = 0;
-    for (const std::int64_t size : sizes) {
-        inputSlices += SlicesOf(size, sliceSize);
-    }
-    if (inputSlices > kMostInputSlices) {
-        throw Error("The set would make " + std::to_string(inputSlices) + " slices of " +
-                    std::to_string(sliceSize) + " bytes; PAR2 allows at most " + std::to_string(kMostInputSlices) +
-                    " in one set");
-    }
-    const std::int64_t recoverySlices =
-        RecoverySliceCount(options, inputSlices, sliceSize, *std::max_element(sizes.begin(), sizes.end()));
+    const Shape shape = SetShape(sizes, options);
+    const std::int64_t sliceSize = shape.sliceSize;
+    const std::int64_t inputSlices = shape.inputSlices;
+    const std::int64_t recoverySlices = shape.recoverySlices;
 
     // Reading and hashing the inputs, the passes of the arithmetic, hashing the recovery slices.
     WorkProgress work(progress, inputBytes + inputSlices * sliceSize + recoverySlices * sliceSize);
@@ -359,13 +392,10 @@ CreateResult CreateRecoveryFiles(const std::string& folder, const std::string& b
                                       static_cast<std::uint64_t>(sliceSize), packetHashes[r]));
     }
     CreateResult result{{}, sliceSize, inputSlices, recoverySlices};
-    std::vector<std::string> names;
     for (std::size_t index = 0; index < files.size(); ++index) {
         files[index]->Commit();
-        names.push_back(planned[index].name);
         result.files.push_back(JoinPath(FolderOrHere(folder), planned[index].name));
     }
-    RemoveRecoveryFiles(folder, baseName, names);
     progress.SetPosition(100);
     return result;
 }
