@@ -24,7 +24,7 @@ class BytesInFlight {
 public:
     // Large enough for full-speed hashing and few system calls, small enough that the whole
     // flight stays within a few MiB.
-    static constexpr std::size_t kBufferSize = 512 * 1024;
+    static constexpr std::size_t kBufferSize = 256 * 1024;
     // Two ahead of each reader, so that a reader never waits for the filler.
     static constexpr std::size_t kBuffers = 4;
 
