@@ -11,7 +11,9 @@ namespace fendrel {
 struct SplitOptions {
     // Write the set's checksum file (ChecksumFile.h) beside the pieces.
     bool checksumFile = true;
-    // Threads that copy pieces at once; 0: one per core, at most two (more only wait on the disk).
+    // Threads that copy pieces at once in the kernel without a checksum file; 0: one per core, at
+    // most two (more only wait on the disk). With one, the calling thread reads each byte once and
+    // writes it as it is, while two threads hash it.
     unsigned copyingThreads = 0;
     // PAR2 recovery files (par2/Recovery.h) beside the pieces, made after them: this share of the
     // set in percent, or, when recoveryPieces > 0, enough that any that many whole pieces can be
@@ -39,7 +41,7 @@ struct SplitResult {
 // splits over a set in the making, and emptied only once the set's checksum file says that it
 // is unfinished: a split that fails before that (the checksum file's name too long, a folder
 // or a link in its place) leaves the old set as it was. At the end the checksum file lists the
-// SHA-256 of every piece and of the whole, made of the pieces as written (without it, the
+// SHA-256 of every piece and of the whole, made of the bytes as they were written (without it, the
 // checksum file is removed). Pieces numbered past the last one, left by an earlier split,
 // are removed at the end, so the set joins back to the source.
 // Every failure is thrown as an Error whose text is the user's message: a piece size below

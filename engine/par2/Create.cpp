@@ -4,7 +4,7 @@
 #include "engine/PieceNames.h"
 #include "engine/ReplacingFile.h"
 #include "engine/galois/Galois16.h"
-#include "engine/par2/Crc32.h"
+#include "engine/par2/FileHasher.h"
 #include "engine/par2/Layout.h"
 #include "engine/par2/Packets.h"
 #include "engine/par2/Recovery.h"
@@ -33,57 +33,38 @@ struct Input {
     SliceChecksums checksums;
 };
 
-// Feeds `count` zero bytes to a slice's MD5 and CRC: the padding of a file's last slice.
-void AddZeros(Md5& md5, std::uint32_t& crc, std::int64_t count, const std::vector<std::byte>& zeros) {
-    while (count > 0) {
-        const auto step = static_cast<std::size_t>(std::min<std::int64_t>(count, zeros.size()));
-        md5.Update(zeros.data(), step);
-        crc = Crc32(zeros.data(), step, crc);
-        count -= static_cast<std::int64_t>(step);
-    }
+// The file's description and slice checksums, once its bytes are hashed.
+void Describe(Input& input, FileHasher::Checksums checksums) {
+    FileDescription& description = input.description;
+    description.wholeMd5 = checksums.whole;
+    description.firstBytesMd5 = checksums.firstBytes;
+    description.length = checksums.length;
+    description.name = input.name;
+    description.fileId = FileIdOf(description.firstBytesMd5, description.length, description.name);
+    input.checksums.fileId = description.fileId;
+    input.checksums.slices = std::move(checksums.slices);
 }
 
-// The file's MD5, its 16 KiB hash, and each slice's MD5 and CRC, the last slice padded with zeros.
+// The file's MD5, its 16 KiB hash, and each slice's MD5 and CRC, the last slice padded with zeros,
+// in one pass over the file.
 void HashInput(Input& input, std::int64_t sliceSize, WorkProgress& progress) {
     std::optional<FileStream> opened;
     if (!input.held) {
         opened.emplace(FileStream::OpenRead(input.path));
     }
     const FileStream& stream = input.held ? *input.held : *opened;
-    const std::int64_t size = input.size;
     std::vector<std::byte> buffer(kHashBuffer);
-    const std::vector<std::byte> zeros(kHashBuffer);
-    Md5 whole;
-    Md5 firstBytes;
-    for (std::int64_t sliceStart = 0; sliceStart < size; sliceStart += sliceSize) {
-        const std::int64_t sliceBytes = std::min(sliceSize, size - sliceStart);
-        Md5 slice;
-        std::uint32_t crc = 0;
-        for (std::int64_t done = 0; done < sliceBytes;) {
-            const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(sliceBytes - done, buffer.size()));
-            const std::int64_t at = sliceStart + done;
-            if (stream.ReadAt(at, buffer.data(), wanted) != wanted) {
-                throw PathError("The file ", input.path, " became shorter while its recovery data was made");
-            }
-            whole.Update(buffer.data(), wanted);
-            slice.Update(buffer.data(), wanted);
-            crc = Crc32(buffer.data(), wanted, crc);
-            if (at < static_cast<std::int64_t>(kFirstBytesHashed)) {
-                firstBytes.Update(buffer.data(), std::min<std::size_t>(wanted, kFirstBytesHashed - at));
-            }
-            done += static_cast<std::int64_t>(wanted);
-            progress.Add(static_cast<std::int64_t>(wanted));
+    FileHasher hasher(sliceSize);
+    for (std::int64_t done = 0; done < input.size;) {
+        const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(input.size - done, buffer.size()));
+        if (stream.ReadAt(done, buffer.data(), wanted) != wanted) {
+            throw PathError("The file ", input.path, " became shorter while its recovery data was made");
         }
-        AddZeros(slice, crc, sliceSize - sliceBytes, zeros);
-        input.checksums.slices.push_back({slice.Final(), crc});
+        hasher.Update({buffer.data(), wanted});
+        done += static_cast<std::int64_t>(wanted);
+        progress.Add(static_cast<std::int64_t>(wanted));
     }
-    FileDescription& description = input.description;
-    description.wholeMd5 = whole.Final();
-    description.firstBytesMd5 = firstBytes.Final();
-    description.length = static_cast<std::uint64_t>(size);
-    description.name = input.name;
-    description.fileId = FileIdOf(description.firstBytesMd5, description.length, description.name);
-    input.checksums.fileId = description.fileId;
+    Describe(input, hasher.Final());
 }
 
 std::int64_t RecoverySliceCount(const CreateOptions& options, std::int64_t inputSlices, std::int64_t sliceSize,
