@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,6 +110,10 @@ public:
     // Throws Error("Stream read error").
     std::size_t ReadAt(std::int64_t offset, std::byte* into, std::size_t count) const;
 
+    // Reads exactly `count` bytes at `offset`, leaving the position alone. Throws
+    // Error("Stream read error") naming the file when it fails or ends before them.
+    void ReadExactlyAt(std::int64_t offset, std::byte* into, std::size_t count) const;
+
     // True when the file still has bytes at `offset`.
     bool HasBytesAt(std::int64_t offset) const;
 
@@ -117,6 +122,7 @@ public:
 
     // Writes all of `bytes` at the end. Throws Error("Stream write error").
     void Write(std::string_view bytes);
+    void Write(std::span<const std::byte> bytes);
 
     // Writes all of `bytes` at `offset`, leaving the position alone, so that parts of a file can
     // be filled in any order. Throws Error("Stream write error").
