@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/FileStream.h"
 #include "engine/Progress.h"
 
 #include <cstdint>
@@ -51,12 +52,24 @@ struct SplitResult {
 // cancel, up to the moment the checksum file is written, the pieces and the checksum file of
 // this run, and its recovery files, are removed and Cancelled is thrown. With recovery data, the
 // bar gives the pieces a fifth of its way and the recovery files the rest.
-SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSize, const std::string& nameTemplate,
+SplitResult SplitIntoPieces(const std::string& sourcePath, std::int64_t pieceSize, const std::string& nameTemplate,
                             const std::string& targetFolder, TProgressBar& progress,
                             const SplitOptions& options = {});
 
+// SplitIntoPieces on a stream of unknown length (a pipe, standard input), read to its end: the
+// pieces are written one after another as the bytes arrive, and hashed on the way for the
+// checksum file; recovery data is made once the last piece is written. Before anything is
+// written, a folder whose file system holds no file of pieceSize bytes is refused. The bar is told
+// the bytes so far with a total of kUnknownTotal, and asked to cancel while the stream is quiet
+// too. Errors as SplitIntoPieces, and more than kLastPieceNumber pieces is found on the way; but
+// a stream cannot be read again, so on any failure or a cancel every file of this run is removed
+// before the error or Cancelled is thrown.
+SplitResult SplitStreamIntoPieces(FileStream& input, std::int64_t pieceSize, const std::string& nameTemplate,
+                                  const std::string& targetFolder, TProgressBar& progress,
+                                  const SplitOptions& options = {});
+
 // SplitIntoPieces with its checksum file, returning false ("no error") whenever it reaches its end.
-bool SplitFile(const std::string& sourcePath, std::int32_t pieceSize, const std::string& nameTemplate,
+bool SplitFile(const std::string& sourcePath, std::int64_t pieceSize, const std::string& nameTemplate,
                const std::string& targetFolder, TProgressBar& progress);
 
 } // namespace fendrel

@@ -102,10 +102,16 @@ TEST_F(Cli, RefusesBadUsageWithExitCodeTwo) {
         const char* arguments;
         const char* message;
     } cases[] = {
-        {"split a.bin --size 0", "fendrel-cli: invalid piece size '0': give 1 to 2147483647 bytes\n"},
-        {"split a.bin --size 2G", "fendrel-cli: invalid piece size '2G': give 1 to 2147483647 bytes\n"},
-        {"split a.bin --size lots", "fendrel-cli: invalid piece size 'lots': give 1 to 2147483647 bytes\n"},
-        {"split a.bin", "fendrel-cli: --size is required\n"},
+        {"split a.bin --size 0", "fendrel-cli: invalid piece size '0': give 1 byte or more, as 4G or 4294967295, "
+                                 "or a standard size such as DVD\n"},
+        {"split a.bin --size 8388608T", "fendrel-cli: invalid piece size '8388608T': give 1 byte or more"},
+        {"split a.bin --size lots", "fendrel-cli: invalid piece size 'lots': give 1 byte or more"},
+        {"split a.bin", "fendrel-cli: give the piece size (--size) or the number of pieces (--count)\n"},
+        {"split a.bin --size 1 --count 2", "fendrel-cli: --size excludes --count\n"},
+        {"split a.bin --count 0", "fendrel-cli: --count: Value 0 not in range"},
+        {"split a.bin --count 5", "fendrel-cli: A file of 3 bytes cannot be cut into 5 equal pieces"},
+        {"split - --size 1", "fendrel-cli: a split of standard input (-) needs the name of what it holds"},
+        {"split - --count 2 --name x.tar", "fendrel-cli: --count needs the size of SOURCE"},
         {"join a.bin", "fendrel-cli: OUTPUT is required\n"},
         {"", "fendrel-cli: A subcommand is required\n"},
         {"shred a.bin", "fendrel-cli: "},
