@@ -46,7 +46,9 @@ struct SplitResult {
 // 1, an unusable template, no target folder, more than kLastPieceNumber pieces, a source or
 // piece that cannot be opened or created (a link, pipe or device among them), a short read or
 // write, a source that holds more bytes than its size said, recovery data asked for a set of more
-// than 32768 non-empty pieces (PAR2's limit; refused before anything is written). Pieces before the failing one stay,
+// than 32768 non-empty pieces (PAR2's limit; refused before anything is written), a target folder
+// whose file system holds no file as large as a piece or whose free space cannot hold the set
+// with its checksum and recovery files (TargetRoom.h; refused before anything is written). Pieces before the failing one stay,
 // complete, and the failing one holds what was written; later ones are removed; the checksum
 // file still says the set is unfinished, so no join takes it for whole. When the bar asks to
 // cancel, up to the moment the checksum file is written, the pieces and the checksum file of

@@ -50,9 +50,9 @@ void RequireRoom(const std::string& folder, const VolumeFacts& volume, const Pla
     }
     if (planned.bytes - planned.bytesFreed > volume.freeBytes) {
         throw PathError("The folder ", folder,
-                        " has " + std::to_string(volume.freeBytes) + " bytes free, and " + planned.what +
-                            " need " + std::to_string(planned.bytes - planned.bytesFreed) +
-                            " bytes: free some space there or choose another folder");
+                        " has " + std::to_string(volume.freeBytes) + " bytes free; " +
+                            std::to_string(planned.bytes - planned.bytesFreed) + " bytes are needed for " +
+                            planned.what + ": free some space there or choose another folder");
     }
 }
 
