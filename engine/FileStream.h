@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,6 +120,10 @@ public:
     // pipe still sees a stop. Throws Error("Stream read error").
     std::optional<std::size_t> ReadArriving(std::byte* into, std::size_t count, std::chrono::milliseconds atMost);
 
+    // Reads exactly `count` bytes at `offset`, leaving the position alone. Throws
+    // Error("Stream read error") naming the file when it fails or ends before them.
+    void ReadExactlyAt(std::int64_t offset, std::byte* into, std::size_t count) const;
+
     // True when the file still has bytes at `offset`.
     bool HasBytesAt(std::int64_t offset) const;
 
@@ -127,6 +132,7 @@ public:
 
     // Writes all of `bytes` at the end. Throws Error("Stream write error").
     void Write(std::string_view bytes);
+    void Write(std::span<const std::byte> bytes);
 
     // Writes all of `bytes` at `offset`, leaving the position alone, so that parts of a file can
     // be filled in any order. Throws Error("Stream write error").

@@ -163,9 +163,9 @@ std::int64_t RecoveryFileBytes(std::int64_t sourceSize, std::int64_t pieceSize, 
 
 // The bytes of the set's own files (pieces, checksum file, recovery files) already in the folder:
 // the split replaces them, so they count as free. In a folder that may be written but not listed
-// (a drop box) none are counted.
-std::int64_t BytesOfOldSet(const std::string& targetFolder, const std::string& nameTemplate,
-                           std::int64_t pieceCount) {
+// (a drop box) no pieces are counted.
+std::int64_t BytesOfOldSet(const std::string& targetFolder, const std::string& nameTemplate, std::int64_t pieceCount,
+                           const std::vector<std::string>& oldRecoveryFiles) {
     std::int64_t bytes = 0;
     const auto add = [&bytes](const std::string& path) {
         if (const auto entry = EntryAt(path); entry && entry->kind == FileKind::Regular) {
@@ -173,14 +173,14 @@ std::int64_t BytesOfOldSet(const std::string& targetFolder, const std::string& n
         }
     };
     add(JoinPath(targetFolder, ChecksumFilePath(nameTemplate)));
+    for (const std::string& path : oldRecoveryFiles) {
+        add(path);
+    }
     try {
         for (const NumberedPiece& piece : PiecesOfSet(JoinPath(targetFolder, PieceFileName(nameTemplate, 1)))) {
             if (piece.number <= pieceCount) {
                 add(piece.path);
             }
-        }
-        for (const std::string& path : par2::RecoveryFilesOf(targetFolder, SetName(nameTemplate))) {
-            add(path);
         }
     } catch (const Error&) {
         // Not listed: what is there cannot be counted, so none of it is.
@@ -191,13 +191,14 @@ std::int64_t BytesOfOldSet(const std::string& targetFolder, const std::string& n
 // Refuses, before the old set is touched, a folder whose file system holds no file as large as a
 // piece or whose free space cannot hold the set.
 void RequireRoomForSet(const std::string& targetFolder, const std::string& nameTemplate, std::int64_t sourceSize,
-                       std::int64_t pieceSize, const SplitOptions& options) {
+                       std::int64_t pieceSize, const SplitOptions& options,
+                       const std::vector<std::string>& oldRecoveryFiles) {
     const std::int64_t pieceCount = PieceCount(sourceSize, pieceSize);
     PlannedWrite planned;
     planned.largestFile = std::min(pieceSize, sourceSize);
     planned.bytes = sourceSize + (options.checksumFile ? ChecksumFileBytes(nameTemplate, pieceCount) : 0) +
                     RecoveryFileBytes(sourceSize, pieceSize, options);
-    planned.bytesFreed = BytesOfOldSet(targetFolder, nameTemplate, pieceCount);
+    planned.bytesFreed = BytesOfOldSet(targetFolder, nameTemplate, pieceCount, oldRecoveryFiles);
     planned.what = WantsRecovery(options) ? "the pieces, their checksum file and recovery data"
                    : options.checksumFile ? "the pieces and their checksum file"
                                           : "the pieces";
@@ -275,7 +276,7 @@ bool CopyPiece(const SplitJob& job, SplitState& state, std::int64_t number, Copy
         const std::int64_t step = std::min(bytes - done, kBytesBetweenReports);
         job.source.CopyRangeTo(piece, start + done, step, buffer);
         done += step;
-        state.Copied(number, step);
+        state.Copied(step);
     }
     if (made) {
         made->Close();
@@ -300,10 +301,7 @@ void CopyPieces(const SplitJob& job, SplitState& state) {
 // Moves the bar, on the calling thread, as the copying threads finish pieces in number order.
 // The bytes told are never past the end of the next piece in order, so that a bar drawn from
 // them never runs ahead of the position that piece's end will give.
-// The bytes written in order, from the first piece on, are told to `written`, for the threads
-// that hash them.
-void ReportProgress(SplitState& state, TProgressBar& progress, const SplitJob& job, std::int64_t pieceCount,
-                    WrittenSoFar& written) {
+void ReportProgress(SplitState& state, TProgressBar& progress, const SplitJob& job, std::int64_t pieceCount) {
     std::int64_t bytesTold = 0;
     for (SplitState::News known; !known.over;) {
         if (progress.CancelRequested()) {
@@ -320,10 +318,6 @@ void ReportProgress(SplitState& state, TProgressBar& progress, const SplitJob& j
         for (std::int64_t number = known.piecesInOrder + 1; number <= news.piecesInOrder; ++number) {
             progress.SetPosition(ProgressPercent(job.Start(number) + job.Bytes(number), job.sourceSize));
         }
-        // A piece is whole only once it is closed, when it counts as in order: its last byte waits till then.
-        const std::int64_t nextPieceBytes =
-            next > pieceCount ? 0 : std::max<std::int64_t>(0, std::min(news.nextPieceBytes, job.Bytes(next) - 1));
-        written.Advance(next > pieceCount ? job.sourceSize : job.Start(next) + nextPieceBytes);
         known = news;
     }
 }
@@ -332,7 +326,7 @@ void ReportProgress(SplitState& state, TProgressBar& progress, const SplitJob& j
 // When the bar cancels, `created` gets the numbers of the pieces the threads made, for the caller
 // to remove once nothing reads them any more (Windows removes no file that is open).
 void CopyAllPieces(const SplitJob& job, std::int64_t pieceCount, unsigned threads, TProgressBar& progress,
-                   WrittenSoFar& written, std::vector<std::int64_t>& created) {
+                   std::vector<std::int64_t>& created) {
     SplitState state(pieceCount, threads);
     try {
         std::vector<std::jthread> copiers;
@@ -340,7 +334,7 @@ void CopyAllPieces(const SplitJob& job, std::int64_t pieceCount, unsigned thread
             copiers.emplace_back([&] { CopyPieces(job, state); });
         }
         try {
-            ReportProgress(state, progress, job, pieceCount, written);
+            ReportProgress(state, progress, job, pieceCount);
         } catch (...) {
             state.GiveUp();
             throw;
@@ -357,30 +351,48 @@ void CopyAllPieces(const SplitJob& job, std::int64_t pieceCount, unsigned thread
     }
 }
 
-// The digests of the pieces and of the whole, made on two threads of their own of the pieces as
-// written, read back as each is finished: the checksum file lists what the pieces hold, even
-// when the source was changed while it was read.
-struct SetHashing {
-    WrittenSoFar written;
-    HashingThread pieces;
-    HashingThread whole;
-
-    SetHashing(const SplitJob& job, std::int64_t pieceCount)
-        : pieces(PieceRanges(job, pieceCount), HashingThread::Digests::EachRange, &written),
-          whole(PieceRanges(job, pieceCount), HashingThread::Digests::AllRanges, &written) {}
-
-    // The first piece through the split's own hold on it; the others, closed by then, by name.
-    static std::vector<HashedRange> PieceRanges(const SplitJob& job, std::int64_t pieceCount) {
-        std::vector<HashedRange> ranges;
-        for (std::int64_t number = 1; number <= pieceCount; ++number) {
-            ranges.push_back(number == 1 ? HashedRange{&job.firstPiece, {}, 0, job.Bytes(number)}
-                                         : HashedRange{nullptr, job.PiecePath(number), 0, job.Bytes(number)});
+// Copies every piece in order on the calling thread, each buffer read once: written as it is and
+// hashed by the flight's readers, so that the checksum file lists what the pieces hold, even when
+// the source was changed while it was read. `created` gets the number of each piece made.
+void CopyPiecesThroughFlight(const SplitJob& job, std::int64_t pieceCount, BytesInFlight& flight,
+                             TProgressBar& progress, std::vector<std::int64_t>& created) {
+    ReportedCopy copy(progress, job.sourceSize);
+    for (std::int64_t number = 1; number <= pieceCount; ++number) {
+        if (progress.CancelRequested()) {
+            throw Cancelled();
         }
-        return ranges;
+        std::optional<FileStream> made;
+        if (number != 1) {
+            made.emplace(FileStream::Create(job.PiecePath(number), job.source.Access()));
+            created.push_back(number);
+        }
+        copy.CopyThrough(job.source, job.Start(number), job.Bytes(number), flight,
+                         made ? &*made : &job.firstPiece);
+        if (made) {
+            made->Close();
+        }
+        progress.SetPosition(ProgressPercent(job.Start(number) + job.Bytes(number), job.sourceSize));
     }
+}
+
+std::vector<std::int64_t> PieceSizes(const SplitJob& job, std::int64_t pieceCount) {
+    std::vector<std::int64_t> sizes;
+    for (std::int64_t number = 1; number <= pieceCount; ++number) {
+        sizes.push_back(job.Bytes(number));
+    }
+    return sizes;
+}
+
+// The digests of the pieces and of the whole, made of the bytes as they were written.
+struct PieceHashing {
+    SetHashing digests;
+    BytesInFlight flight; // after `digests`, whose state its readers use
+
+    PieceHashing(const SplitJob& job, std::int64_t pieceCount)
+        : digests(PieceSizes(job, pieceCount)), flight(digests.Readers()) {}
 };
 
-SetChecksums ChecksumsOf(const SplitJob& job, std::int64_t pieceCount, SetHashing& hashing,
+SetChecksums ChecksumsOf(const SplitJob& job, std::int64_t pieceCount, PieceHashing& hashing,
                          TProgressBar& progress) {
     SetChecksums checksums;
     checksums.sourceSize = job.sourceSize;
@@ -388,10 +400,18 @@ SetChecksums ChecksumsOf(const SplitJob& job, std::int64_t pieceCount, SetHashin
     for (std::int64_t number = 1; number <= pieceCount; ++number) {
         checksums.pieceNames.push_back(PieceFileName(job.nameTemplate, static_cast<std::uint32_t>(number)));
     }
-    checksums.pieceDigests = hashing.pieces.Wait(progress);
+    hashing.flight.Wait(progress);
+    checksums.pieceDigests = hashing.digests.RangeDigestsFrom(0);
     checksums.wholeName = SetName(job.nameTemplate);
-    checksums.wholeDigest = hashing.whole.Wait(progress).front();
+    checksums.wholeDigest = hashing.digests.WholeDigest();
     return checksums;
+}
+
+par2::CreateOptions RecoveryOptions(const SplitOptions& options) {
+    par2::CreateOptions recovery;
+    recovery.amount.percent = options.recoveryPercent;
+    recovery.amount.wholeFiles = options.recoveryPieces;
+    return recovery;
 }
 
 // The PAR2 files of the set, over every piece but an empty last one.
@@ -404,9 +424,7 @@ void AddRecoveryFiles(const SplitJob& job, const SplitOptions& options, TProgres
     if (names.empty()) {
         return;
     }
-    par2::CreateOptions recovery;
-    recovery.amount.percent = options.recoveryPercent;
-    recovery.amount.wholeFiles = options.recoveryPieces;
+    par2::CreateOptions recovery = RecoveryOptions(options);
     // Read through the split's own hold on it, which keeps everybody else away.
     recovery.heldFiles.push_back({names.front(), &job.firstPiece});
     const par2::CreateResult made =
@@ -417,10 +435,42 @@ void AddRecoveryFiles(const SplitJob& job, const SplitOptions& options, TProgres
     result.recoverySlices = made.recoverySlices;
 }
 
+// What can be known before the old set is touched: the recovery data PAR2 can hold, and room for
+// each of its files (a folder, a link or a device at a name is refused).
+void RequireRecoveryFilesPossible(std::int64_t sourceSize, std::int64_t pieceSize, const std::string& nameTemplate,
+                                  const std::string& targetFolder, const SplitOptions& options) {
+    std::vector<std::int64_t> sizes;
+    for (std::int64_t number = 1; number <= ProtectedPieces(sourceSize, pieceSize); ++number) {
+        sizes.push_back(std::min<std::int64_t>(pieceSize, sourceSize - (number - 1) * pieceSize));
+    }
+    for (const std::string& name :
+         par2::PlanRecoveryFiles(SetName(nameTemplate), sizes, RecoveryOptions(options))) {
+        const std::string path = JoinPath(targetFolder, name);
+        if (const auto entry = EntryAt(path); entry && entry->kind != FileKind::Regular) {
+            throw FileError("create", path, KindReason(entry->kind));
+        }
+    }
+}
+
+// The recovery files of the set now under these names, which a split may remove: those its
+// checksum file lists, or that describe exactly its pieces; never another set's.
+std::vector<std::string> OldRecoveryFiles(const std::string& firstPiecePath, const std::string& checksumPath,
+                                          const std::string& nameTemplate) {
+    std::vector<std::string> listed;
+    try {
+        if (const auto old = ReadChecksumFile(checksumPath, SetName(nameTemplate), par2::kMostInputSlices + 1)) {
+            listed = old->recoveryFiles;
+        }
+    } catch (const Error&) {
+        // An unfinished or damaged checksum file lists nothing to go by.
+    }
+    return par2::RecoveryFilesOfOldSet(firstPiecePath, listed);
+}
+
 // Makes the set whole once its pieces are copied: old pieces after the last removed, the
 // checksum file written (or the unfinished one removed). Returns the old pieces removed.
 std::int64_t FinishSet(const SplitJob& job, std::int64_t pieceCount, const std::string& checksumPath,
-                       SetHashing* hashing, const std::vector<std::string>& recoveryFiles,
+                       PieceHashing* hashing, const std::vector<std::string>& recoveryFiles,
                        TProgressBar& progress) {
     std::optional<SetChecksums> checksums;
     if (hashing) {
@@ -525,30 +575,36 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int64_t pieceSiz
     RequireJoinablePieceCount(pieceCount);
     if (WantsRecovery(options)) {
         RequireProtectablePieceCount(ProtectedPieces(sourceSize, pieceSize));
+        RequireRecoveryFilesPossible(sourceSize, pieceSize, nameTemplate, targetFolder, options);
     }
-    RequireRoomForSet(targetFolder, nameTemplate, sourceSize, pieceSize, options);
-
     const std::string firstPiecePath = JoinPath(targetFolder, PieceFileName(nameTemplate, 1));
     const std::string checksumPath = JoinPath(targetFolder, ChecksumFilePath(nameTemplate));
+    const std::vector<std::string> oldRecoveryFiles = OldRecoveryFiles(firstPiecePath, checksumPath, nameTemplate);
+    RequireRoomForSet(targetFolder, nameTemplate, sourceSize, pieceSize, options, oldRecoveryFiles);
     FileStream firstPiece = StartSet(firstPiecePath, checksumPath, source.Access());
     const SplitJob job{source, firstPiece, sourceSize, pieceSize, nameTemplate, targetFolder};
-    std::optional<SetHashing> hashing;
+    std::optional<PieceHashing> hashing;
     if (options.checksumFile) {
         hashing.emplace(job, pieceCount);
     }
     // Recovery files of an earlier split of the set describe pieces that are going.
-    par2::RemoveRecoveryFiles(targetFolder, SetName(nameTemplate));
+    for (const std::string& path : oldRecoveryFiles) {
+        RemoveEntry(path);
+    }
     SplitResult result{pieceCount, sourceSize, 0, {}, 0};
     const bool recovery = WantsRecovery(options);
     const std::int64_t barTotal = sourceSize * (recovery ? 1 + kRecoveryShareOfBar : 1);
     PartOfBar piecesPart(progress, 0, sourceSize, barTotal);
     PartOfBar recoveryPart(progress, sourceSize, sourceSize * kRecoveryShareOfBar, barTotal);
-    WrittenSoFar unhashed;
     std::vector<std::int64_t> created;
     std::int64_t removed = 0;
     try {
-        CopyAllPieces(job, pieceCount, CopyingThreads(options, pieceCount), recovery ? piecesPart : progress,
-                      hashing ? hashing->written : unhashed, created);
+        TProgressBar& piecesBar = recovery ? piecesPart : progress;
+        if (hashing) {
+            CopyPiecesThroughFlight(job, pieceCount, hashing->flight, piecesBar, created);
+        } else {
+            CopyAllPieces(job, pieceCount, CopyingThreads(options, pieceCount), piecesBar, created);
+        }
         created.resize(static_cast<std::size_t>(pieceCount));
         std::iota(created.begin(), created.end(), std::int64_t{1});
         RequireWholeSourceCopied(source, sourcePath, sourceSize);
@@ -558,7 +614,7 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int64_t pieceSiz
         removed = FinishSet(job, pieceCount, checksumPath, hashing ? &*hashing : nullptr, result.recoveryFiles,
                             recovery ? recoveryPart : progress);
     } catch (const Cancelled&) {
-        hashing.reset(); // its threads read the pieces about to go
+        hashing.reset();
         // Before the copy ended, the pieces its threads made; after it, all are this run's.
         for (const std::int64_t number : created) {
             if (number != 1) {
@@ -571,7 +627,9 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int64_t pieceSiz
         }
         RemoveEntry(firstPiecePath);
         RemoveEntry(checksumPath);
-        par2::RemoveRecoveryFiles(targetFolder, SetName(nameTemplate));
+        for (const std::string& name : result.recoveryFiles) {
+            RemoveEntry(JoinPath(targetFolder, name));
+        }
         throw;
     }
     firstPiece.Close();
@@ -589,8 +647,12 @@ SplitResult SplitStreamIntoPieces(FileStream& input, std::int64_t pieceSize, con
     RequireRoomIn(targetFolder, {pieceSize, 0, 0, "the pieces"});
     const std::string firstPiecePath = JoinPath(targetFolder, PieceFileName(nameTemplate, 1));
     const std::string checksumPath = JoinPath(targetFolder, ChecksumFilePath(nameTemplate));
+    const std::vector<std::string> oldRecoveryFiles = OldRecoveryFiles(firstPiecePath, checksumPath, nameTemplate);
     FileStream firstPiece = StartSet(firstPiecePath, checksumPath, kStreamPiecePermissions);
-    par2::RemoveRecoveryFiles(targetFolder, SetName(nameTemplate));
+    // Recovery files of an earlier split of the set describe pieces that are going.
+    for (const std::string& path : oldRecoveryFiles) {
+        RemoveEntry(path);
+    }
     StreamSet made;
     Sha256 whole;
     SplitResult result{};
@@ -624,7 +686,9 @@ SplitResult SplitStreamIntoPieces(FileStream& input, std::int64_t pieceSize, con
         }
         RemoveEntry(firstPiecePath);
         RemoveEntry(checksumPath);
-        par2::RemoveRecoveryFiles(targetFolder, SetName(nameTemplate));
+        for (const std::string& name : result.recoveryFiles) {
+            RemoveEntry(JoinPath(targetFolder, name));
+        }
         throw;
     }
     firstPiece.Close();

@@ -240,9 +240,10 @@ TEST_F(Cli, StopsOnCtrlCOrAKillRemovingWhatTheSplitWrote) {
     for (const auto& row : cases) {
         // The third piece's copy is held up for a while; the signal comes meanwhile.
         const std::string command =
-            "cd " + Quote(folder.Path()) +
-            " && (strace -f -qq -o /dev/null -e trace=copy_file_range "
-            "-e inject=copy_file_range:delay_exit=2000000:when=3 sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " +
+            "cd " + Quote(folder.Path()) + " && (strace -f -qq -o /dev/null -P " + Quote(folder.Path("data.bin")) +
+            " -e trace=pread64,copy_file_range "
+            "-e inject=pread64,copy_file_range:delay_exit=2000000:when=3 sh -c 'echo $$ > pid; exec \"$0\" "
+            "\"$@\"' " +
             Quote(FENDREL_CLI) + " split data.bin -s 1000 2>err & " + test::WaitUntil("[ -e data.bin.002 ]") +
             "kill -" + row.signal + " $(cat pid); wait $!; echo $? >code)";
         test::RunCommand(command);
@@ -276,10 +277,11 @@ TEST_F(Cli, StopsDuringTheLastChecksumsReplacingNothing) {
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.arguments);
-        // Every read for a checksum takes half a second, so the signal comes while they are made.
+        // Every read and write takes half a second, so the signal comes while the last bytes are
+        // checked, before the set or the output is whole.
         const std::string command =
             "cd " + Quote(folder.Path()) +
-            " && (strace -f -qq -o /dev/null -e trace=pread64 -e inject=pread64:delay_exit=500000 "
+            " && (strace -f -qq -o /dev/null -e trace=pread64,write -e inject=pread64,write:delay_exit=500000 "
             "sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " +
             Quote(FENDREL_CLI) + " " + row.arguments + " 2>err & " + test::WaitUntil(row.copied) + "kill -" +
             row.signal + " $(cat pid); wait $!; echo $? >code)";

@@ -121,11 +121,12 @@ TEST_F(Checksums, ASplitKilledHalfWayLeavesASetNoJoinTakesForWhole) {
     const std::string script = "echo $$ >" + Quote(folder.Path("pid")) + "; exec " + Quote(ENGINE_PROBE) +
                                " --threads 1 split " + Quote(folder.Path("data.bin")) + " 2000 data.bin.bin " +
                                Quote(folder.Path());
-    RunCommand("strace -f -qq -o /dev/null -e trace=copy_file_range "
-               "-e inject=copy_file_range:delay_exit=20000000:when=3 sh -c " +
-               Quote(script) + " & " +
-               test::WaitUntil("grep -q 'did not finish' " + Quote(folder.Path("data.bin.sha256"))) +
-               "kill -KILL $(cat " + Quote(folder.Path("pid")) + ") $!; wait");
+    RunCommand(
+        "strace -f -qq -o /dev/null -P " + Quote(folder.Path("data.bin")) +
+        " -e trace=pread64,copy_file_range -e inject=pread64,copy_file_range:delay_exit=20000000:when=3 sh -c " +
+        Quote(script) + " & " +
+        test::WaitUntil("grep -q 'did not finish' " + Quote(folder.Path("data.bin.sha256"))) +
+        "kill -KILL $(cat " + Quote(folder.Path("pid")) + ") $!; wait");
 
     EXPECT_EQ(ReadFile(folder.Path("data.bin.sha256")),
               "# fendrel: the split that made this set did not finish\n");
@@ -292,7 +293,7 @@ TEST(ParallelSplit, AWriteFailingInOneThreadsPieceStopsThePiecesAfterIt) {
 
     const auto result = test::RunProbe(
         "strace -f -qq -o /dev/null -P " + folder.Path("data.bin.004") +
-            " -e trace=copy_file_range -e inject=copy_file_range:error=ENOSPC",
+            " -e trace=write,copy_file_range -e inject=write,copy_file_range:error=ENOSPC",
         {"--threads", "2", "split", folder.Path("data.bin"), "1000", "data.bin.bin", folder.Path()});
 
     EXPECT_EQ(result.output, "Stream write error");
