@@ -121,8 +121,8 @@ int Split(const SplitRequest& request, const std::string& nameTemplate, std::int
         options.recoveryPieces = request.recoveryPieces;
         if (ReadsStandardInput(request)) {
             fendrel::FileStream input = fendrel::FileStream::StandardInput();
-            result = fendrel::SplitStreamIntoPieces(input, pieceSize, nameTemplate, request.folder, *progress,
-                                                    options);
+            result =
+                fendrel::SplitStreamIntoPieces(input, pieceSize, nameTemplate, request.folder, *progress, options);
         } else {
             result = fendrel::SplitIntoPieces(request.source, pieceSize, nameTemplate, request.folder, *progress,
                                               options);
@@ -289,8 +289,9 @@ std::string NameTemplateFor(const SplitRequest& request) {
 
 // The commands, their options, and what the user gave for them.
 struct CommandLine {
-    CLI::App app{"Cut a file into numbered pieces (name.ext.001, .002, ...) and join such pieces back, byte for byte.",
-                 kProgram};
+    CLI::App app{
+        "Cut a file into numbered pieces (name.ext.001, .002, ...) and join such pieces back, byte for byte.",
+        kProgram};
     bool quiet = false;
     SplitRequest split;
     JoinRequest join;
@@ -323,7 +324,8 @@ void DefineSplit(CommandLine& line) {
                         "stream's name in full: backup.tar gives backup.tar.001");
     command->add_option("-i,--into", split.folder, "The folder for the pieces (default: the current folder)");
     command->add_flag("-q,--quiet", line.quiet, "Show no progress bar and no summary");
-    command->add_flag("--no-checksum", split.noChecksum, "Write no checksum file (NAME.TYPE.sha256) beside the pieces");
+    command->add_flag("--no-checksum", split.noChecksum,
+                      "Write no checksum file (NAME.TYPE.sha256) beside the pieces");
     auto* recoveryShare = command->add_option(
         "--recovery", split.recovery,
         "Write PAR2 recovery files (NAME.TYPE.par2, NAME.TYPE.vol*.par2) of this share of the set, as 10%");
@@ -372,7 +374,8 @@ void DefineCommands(CommandLine& line) {
     // The whole manual in one --help: each command's options after the list of commands.
     line.app.footer([&line] {
         std::string commands;
-        for (const CLI::App* command : {line.splitCommand, line.joinCommand, line.verifyCommand, line.repairCommand}) {
+        for (const CLI::App* command :
+             {line.splitCommand, line.joinCommand, line.verifyCommand, line.repairCommand}) {
             commands += "\n" + command->help(kProgram, CLI::AppFormatMode::Sub);
         }
         return commands;
@@ -406,11 +409,13 @@ std::string SizeUsage(const std::string& size) {
 std::variant<std::int64_t, std::string> PieceSizeFor(const SplitRequest& request) {
     if (request.count) {
         if (ReadsStandardInput(request)) {
-            return std::string("--count needs the size of SOURCE, which standard input does not tell: give --size");
+            return std::string(
+                "--count needs the size of SOURCE, which standard input does not tell: give --size");
         }
         // Its errors name the file: SizeOfFile's short texts would not.
         const std::int64_t sourceSize =
-            fendrel::FileStream::OpenRead(request.source, fendrel::FileStream::Accepts::RegularFilesAndDisks).Size();
+            fendrel::FileStream::OpenRead(request.source, fendrel::FileStream::Accepts::RegularFilesAndDisks)
+                .Size();
         try {
             return fendrel::PieceSizeForCount(sourceSize, *request.count);
         } catch (const fendrel::Error& error) {

@@ -31,10 +31,10 @@ struct KnownFileSystem {
     const char* name;
 };
 constexpr KnownFileSystem kKnownFileSystems[] = {
-    {0x4d44, "FAT32"},     {0x2011BAB0, "exFAT"}, {0x5346544e, "NTFS"},  {0xEF53, "ext4"},
-    {0x58465342, "XFS"},   {0x9123683E, "Btrfs"}, {0x01021994, "tmpfs"}, {0x794c7630, "overlay"},
-    {0x6969, "NFS"},       {0xFF534D42, "CIFS"},  {0x65735546, "FUSE"},  {0x2FC12FC1, "ZFS"},
-    {0xF2F52010, "F2FS"},  {0x15013346, "UDF"},   {0x9660, "ISO 9660"},
+    {0x4d44, "FAT32"},    {0x2011BAB0, "exFAT"}, {0x5346544e, "NTFS"},  {0xEF53, "ext4"},
+    {0x58465342, "XFS"},  {0x9123683E, "Btrfs"}, {0x01021994, "tmpfs"}, {0x794c7630, "overlay"},
+    {0x6969, "NFS"},      {0xFF534D42, "CIFS"},  {0x65735546, "FUSE"},  {0x2FC12FC1, "ZFS"},
+    {0xF2F52010, "F2FS"}, {0x15013346, "UDF"},   {0x9660, "ISO 9660"},
 };
 
 std::string FileSystemName(decltype(statfs::f_type) magic) {

@@ -6,8 +6,8 @@
 #include "engine/PieceNames.h"
 #include "engine/PieceSet.h"
 #include "engine/ReplacingFile.h"
-#include "engine/TargetRoom.h"
 #include "engine/ReportedCopy.h"
+#include "engine/TargetRoom.h"
 #include "engine/par2/Recovery.h"
 
 #include <algorithm>

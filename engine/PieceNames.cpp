@@ -85,9 +85,9 @@ std::int64_t PieceSizeForCount(std::int64_t sourceSize, std::int64_t count) {
     }
     const std::int64_t pieceSize = sourceSize / count + 1;
     if (const std::int64_t pieces = PieceCount(sourceSize, pieceSize); pieces != count) {
-        throw Error("A file of " + std::to_string(sourceSize) + " bytes cannot be cut into " + std::to_string(count) +
-                    " equal pieces (pieces of " + std::to_string(pieceSize) + " bytes make " + std::to_string(pieces) +
-                    "); choose another count or a piece size");
+        throw Error("A file of " + std::to_string(sourceSize) + " bytes cannot be cut into " +
+                    std::to_string(count) + " equal pieces (pieces of " + std::to_string(pieceSize) +
+                    " bytes make " + std::to_string(pieces) + "); choose another count or a piece size");
     }
     return pieceSize;
 }

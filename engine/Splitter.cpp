@@ -164,8 +164,8 @@ std::int64_t RecoveryFileBytes(std::int64_t sourceSize, std::int64_t pieceSize, 
 // The bytes of the set's own files (pieces, checksum file, recovery files) already in the folder:
 // the split replaces them, so they count as free. In a folder that may be written but not listed
 // (a drop box) no pieces are counted.
-std::int64_t BytesOfOldSet(const std::string& targetFolder, const std::string& nameTemplate, std::int64_t pieceCount,
-                           const std::vector<std::string>& oldRecoveryFiles) {
+std::int64_t BytesOfOldSet(const std::string& targetFolder, const std::string& nameTemplate,
+                           std::int64_t pieceCount, const std::vector<std::string>& oldRecoveryFiles) {
     std::int64_t bytes = 0;
     const auto add = [&bytes](const std::string& path) {
         if (const auto entry = EntryAt(path); entry && entry->kind == FileKind::Regular) {
@@ -519,7 +519,8 @@ bool FillPieceFromStream(FileStream& input, FileStream& piece, std::int64_t piec
                          Sha256& whole, StreamSet& made, TProgressBar& progress) {
     Sha256 digest;
     for (std::int64_t inPiece = 0; inPiece < pieceSize;) {
-        const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(pieceSize - inPiece, CopyBuffer::kSize));
+        const auto wanted =
+            static_cast<std::size_t>(std::min<std::int64_t>(pieceSize - inPiece, CopyBuffer::kSize));
         const std::size_t got = ReadFromStream(input, buffer.data(), wanted, progress);
         if (got == 0) {
             made.pieceDigests.push_back(digest.HexDigest());
@@ -547,8 +548,8 @@ void CopyStream(FileStream& input, FileStream& firstPiece, const std::string& na
         made.pieceNames.push_back(PieceFileName(nameTemplate, static_cast<std::uint32_t>(number)));
         std::optional<FileStream> created;
         if (number != 1) {
-            created.emplace(FileStream::Create(JoinPath(targetFolder, made.pieceNames.back()),
-                                               kStreamPiecePermissions));
+            created.emplace(
+                FileStream::Create(JoinPath(targetFolder, made.pieceNames.back()), kStreamPiecePermissions));
         }
         const bool ended =
             FillPieceFromStream(input, created ? *created : firstPiece, pieceSize, buffer, whole, made, progress);
@@ -669,9 +670,9 @@ SplitResult SplitStreamIntoPieces(FileStream& input, std::int64_t pieceSize, con
         }
         result.oldPiecesRemoved = RemoveOldPiecesAfter(firstPiecePath, pieceCount);
         if (options.checksumFile) {
-            const SetChecksums checksums{made.bytes,         pieceSize,         made.pieceNames,
-                                         made.pieceDigests,  SetName(nameTemplate), whole.HexDigest(),
-                                         result.recoveryFiles};
+            const SetChecksums checksums{
+                made.bytes,        pieceSize,           made.pieceNames, made.pieceDigests, SetName(nameTemplate),
+                whole.HexDigest(), result.recoveryFiles};
             WriteChecksumFile(checksumPath, checksums, kStreamPiecePermissions);
         } else {
             RemoveEntry(checksumPath);

@@ -44,8 +44,8 @@ void RequireRoom(const std::string& folder, const VolumeFacts& volume, const Pla
     if (const auto largest = LargestFileOn(volume.fileSystem); largest && planned.largestFile > *largest) {
         const std::string limit = std::to_string(*largest);
         throw PathError("The folder ", folder,
-                        " cannot take files of " + std::to_string(planned.largestFile) + " bytes: " +
-                            volume.fileSystem + " holds files up to " + limit +
+                        " cannot take files of " + std::to_string(planned.largestFile) +
+                            " bytes: " + volume.fileSystem + " holds files up to " + limit +
                             " bytes: choose that size or less");
     }
     if (planned.bytes - planned.bytesFreed > volume.freeBytes) {

@@ -45,8 +45,9 @@ std::int64_t StrToInt64(std::string_view text) {
     }
     std::uint64_t value = 0;
     const auto hexDigits = HexDigitsAfterPrefix(rest);
-    const bool read = hexDigits ? ReadDigits(*hexDigits, 16, kLargestHex, value)
-                                : ReadDigits(rest, 10, negative ? kLargestMagnitude : kLargestMagnitude - 1, value);
+    const bool read = hexDigits
+                          ? ReadDigits(*hexDigits, 16, kLargestHex, value)
+                          : ReadDigits(rest, 10, negative ? kLargestMagnitude : kLargestMagnitude - 1, value);
     if (!read) {
         throw invalid();
     }

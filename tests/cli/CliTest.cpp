@@ -317,7 +317,8 @@ TEST_F(Cli, CutsIntoACountOfEqualPieces) {
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out.rfind("5 pieces of a.bin written to .", 0), 0u) << result.out;
     for (int piece = 1; piece <= 4; ++piece) {
-        EXPECT_EQ(ReadFile(folder.Path("a.bin.00" + std::to_string(piece))), source.substr((piece - 1) * 201, 201));
+        EXPECT_EQ(ReadFile(folder.Path("a.bin.00" + std::to_string(piece))),
+                  source.substr((piece - 1) * 201, 201));
     }
     EXPECT_EQ(ReadFile(folder.Path("a.bin.005")), source.substr(804));
     EXPECT_FALSE(std::filesystem::exists(folder.Path("a.bin.006")));
@@ -339,18 +340,21 @@ TEST_F(Cli, SplitsStandardInputNamedInFull) {
     for (const auto& row : cases) {
         SCOPED_TRACE(row.producer);
         std::filesystem::create_directory(folder.Path("set"));
-        const CliResult result =
-            Run("split - --size 1000 --name backup.tar --into set --recovery 10%", std::string(row.producer) + " | ");
+        const CliResult result = Run("split - --size 1000 --name backup.tar --into set --recovery 10%",
+                                     std::string(row.producer) + " | ");
         ASSERT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_EQ(result.out.rfind(std::to_string(row.pieces.size()) + " pieces of backup.tar written to set", 0), 0u)
+        EXPECT_EQ(result.out.rfind(std::to_string(row.pieces.size()) + " pieces of backup.tar written to set", 0),
+                  0u)
             << result.out;
         for (std::size_t index = 0; index < row.pieces.size(); ++index) {
             EXPECT_EQ(ReadFile(folder.Path("set/backup.tar.00" + std::to_string(index + 1))), row.pieces[index]);
         }
-        EXPECT_FALSE(std::filesystem::exists(folder.Path("set/backup.tar.00" + std::to_string(row.pieces.size() + 1))));
-        const std::string whole = ReadFile(folder.Path("data")).substr(0, row.pieces.size() * 1000 - 1000 +
-                                                                           row.pieces.back().size());
-        EXPECT_EQ(test::RunCommand("cd " + Quote(folder.Path("set")) + " && sha256sum -c --quiet backup.tar.sha256 "
+        EXPECT_FALSE(
+            std::filesystem::exists(folder.Path("set/backup.tar.00" + std::to_string(row.pieces.size() + 1))));
+        const std::string whole =
+            ReadFile(folder.Path("data")).substr(0, row.pieces.size() * 1000 - 1000 + row.pieces.back().size());
+        EXPECT_EQ(test::RunCommand("cd " + Quote(folder.Path("set")) +
+                                   " && sha256sum -c --quiet backup.tar.sha256 "
                                    "--ignore-missing 2>&1")
                       .output,
                   "");

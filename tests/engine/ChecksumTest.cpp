@@ -256,8 +256,13 @@ TEST(ChecksumFileText, ReadsSha256sumLinesAndRefusesOthers) {
 // A 9 GiB image in DVD-sized pieces: the sizes line keeps 64 bits, so a join checks the sizes.
 TEST(ChecksumFileText, KeepsSizesPastThirtyTwoBits) {
     TestFolder folder;
-    const SetChecksums written{9663676416, 4700372992, {"x.001", "x.002", "x.003"}, {std::string(64, 'a'),
-                               std::string(64, 'b'), std::string(64, 'c')}, "x", std::string(64, 'd'), {}};
+    const SetChecksums written{9663676416,
+                               4700372992,
+                               {"x.001", "x.002", "x.003"},
+                               {std::string(64, 'a'), std::string(64, 'b'), std::string(64, 'c')},
+                               "x",
+                               std::string(64, 'd'),
+                               {}};
     WriteChecksumFile(folder.Path("x.sha256"), written, 0644);
     const std::optional<SetChecksums> read = ReadChecksumFile(folder.Path("x.sha256"), "x", 3);
     ASSERT_TRUE(read);

@@ -183,7 +183,8 @@ TEST(PieceNames, PieceCountTakesPiecesOfAnySize) {
         {kLargestPieceSize, kLargestPieceSize, 2},
     };
     for (const auto& row : cases) {
-        EXPECT_EQ(PieceCount(row.sourceSize, row.pieceSize), row.pieces) << row.sourceSize << " / " << row.pieceSize;
+        EXPECT_EQ(PieceCount(row.sourceSize, row.pieceSize), row.pieces)
+            << row.sourceSize << " / " << row.pieceSize;
     }
 }
 
@@ -193,13 +194,13 @@ TEST(PieceNames, PieceSizeForCountCutsIntoExactlyThatMany) {
         std::int64_t count;
         std::int64_t pieceSize;
     } cases[] = {
-        {1000, 5, 201},               // 4 x 201 + 196: not 200, which would add an empty sixth
-        {1000, 1, 1001},              // the whole file, without an empty second piece
-        {1001, 5, 201},               // 4 x 201 + 197
-        {0, 1, 1},                    // an empty file is one empty piece
-        {9663676416, 3, 3221225473},  // 9 GiB in three pieces over 2^31
+        {1000, 5, 201},              // 4 x 201 + 196: not 200, which would add an empty sixth
+        {1000, 1, 1001},             // the whole file, without an empty second piece
+        {1001, 5, 201},              // 4 x 201 + 197
+        {0, 1, 1},                   // an empty file is one empty piece
+        {9663676416, 3, 3221225473}, // 9 GiB in three pieces over 2^31
         {1099511627776, 2, 549755813889},
-        {20, 5, 5},                   // 5 x (5 - 1) bytes: the least that always can
+        {20, 5, 5}, // 5 x (5 - 1) bytes: the least that always can
     };
     for (const auto& row : cases) {
         const std::int64_t pieceSize = PieceSizeForCount(row.sourceSize, row.count);

@@ -153,7 +153,8 @@ TEST_F(Splitter, ReplacesAnExistingPieceWithoutAsking) {
 
 TEST_F(Splitter, RefusesPieceSizesBelowOneBeforeTouchingAnyFile) {
     WriteFile(folder.Path("data.bin"), "abc");
-    for (std::int64_t size : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{-2147483647 - 1}, std::int64_t{-4294967296}}) {
+    for (std::int64_t size :
+         {std::int64_t{0}, std::int64_t{-1}, std::int64_t{-2147483647 - 1}, std::int64_t{-4294967296}}) {
         EXPECT_EQ(
             ThrownMessage([&] { SplitFile(folder.Path("data.bin"), size, "data.bin.bin", folder.Path(), bar); }),
             "A piece size of " + std::to_string(size) + " bytes is not possible: a piece holds at least 1 byte");

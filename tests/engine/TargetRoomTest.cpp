@@ -1,11 +1,11 @@
 // The target folder checked before a split or a join writes: the file system's largest file and
 // the free space.
 #include "engine/TargetRoom.h"
+#include "engine/Error.h"
 #include "engine/Joiner.h"
 #include "engine/Splitter.h"
 #include "tests/common/Commands.h"
 #include "tests/common/TestFiles.h"
-#include "engine/Error.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +36,9 @@ std::string Refusal(const std::string& folder, const VolumeFacts& volume, const 
 }
 
 TEST(TargetRoom, RefusesPiecesLargerThanTheFileSystemHolds) {
-    const std::string fat32 = "The folder \"/media/stick\" cannot take files of 4294967296 bytes: FAT32 holds files "
-                              "up to 4294967295 bytes: choose that size or less";
+    const std::string fat32 =
+        "The folder \"/media/stick\" cannot take files of 4294967296 bytes: FAT32 holds files "
+        "up to 4294967295 bytes: choose that size or less";
     const struct {
         const char* fileSystem;
         std::int64_t largestFile;
@@ -46,8 +47,9 @@ TEST(TargetRoom, RefusesPiecesLargerThanTheFileSystemHolds) {
         {"FAT32", 2147483648, ""},
         {"FAT32", 4294967295, ""},
         {"FAT32", 4294967296, fat32},
-        {"FAT", 4294967296, "The folder \"/media/stick\" cannot take files of 4294967296 bytes: FAT holds files up "
-                            "to 4294967295 bytes: choose that size or less"},
+        {"FAT", 4294967296,
+         "The folder \"/media/stick\" cannot take files of 4294967296 bytes: FAT holds files up "
+         "to 4294967295 bytes: choose that size or less"},
         {"FAT16", 4294967295, ""},
         {"exFAT", kTebibyte, ""},
         {"NTFS", kTebibyte, ""},
@@ -55,8 +57,9 @@ TEST(TargetRoom, RefusesPiecesLargerThanTheFileSystemHolds) {
         {"", kTebibyte, ""}, // a file system this program does not know sets no limit of its own
     };
     for (const auto& row : cases) {
-        EXPECT_EQ(Refusal("/media/stick", {row.fileSystem, 2 * kTebibyte}, {row.largestFile, row.largestFile, 0, "x"}),
-                  row.refusal)
+        EXPECT_EQ(
+            Refusal("/media/stick", {row.fileSystem, 2 * kTebibyte}, {row.largestFile, row.largestFile, 0, "x"}),
+            row.refusal)
             << row.fileSystem << " " << row.largestFile;
     }
 }
@@ -102,22 +105,23 @@ TEST(TargetRoom, AFat32FolderRefusesPiecesOverFourGibibytesBeforeAnythingChanges
     WriteFile(folder.Path("film.iso.sha256"), "old checksums");
     RecordingBar bar;
 
-    EXPECT_EQ(ThrownMessage([&] {
-                  SplitIntoPieces(folder.Path("film.iso"), 4700372992, "film.iso.iso", folder.Path(), bar);
-              }),
-              "The folder \"" + folder.Path() +
-                  "\" cannot take files of 4700372992 bytes: FAT32 holds files up to 4294967295 bytes: choose that "
-                  "size or less");
+    EXPECT_EQ(
+        ThrownMessage(
+            [&] { SplitIntoPieces(folder.Path("film.iso"), 4700372992, "film.iso.iso", folder.Path(), bar); }),
+        "The folder \"" + folder.Path() +
+            "\" cannot take files of 4700372992 bytes: FAT32 holds files up to 4294967295 bytes: choose that "
+            "size or less");
     EXPECT_EQ(ReadFile(folder.Path("film.iso.001")), "old piece");
     EXPECT_EQ(ReadFile(folder.Path("film.iso.sha256")), "old checksums");
 
     std::filesystem::create_directory(test::Native(folder.Path("set")));
     MakeSparse(folder.Path("set/film.iso.001"), std::int64_t{3} << 30);
     MakeSparse(folder.Path("set/film.iso.002"), std::int64_t{2} << 30);
-    EXPECT_EQ(ThrownMessage([&] { JoinPieces(folder.Path("set/film.iso.001"), folder.Path("film.joined"), bar); }),
-              "The folder \"" + folder.Path() +
-                  "\" cannot take files of 5368709120 bytes: FAT32 holds files up to 4294967295 bytes: choose that "
-                  "size or less");
+    EXPECT_EQ(
+        ThrownMessage([&] { JoinPieces(folder.Path("set/film.iso.001"), folder.Path("film.joined"), bar); }),
+        "The folder \"" + folder.Path() +
+            "\" cannot take files of 5368709120 bytes: FAT32 holds files up to 4294967295 bytes: choose that "
+            "size or less");
     EXPECT_FALSE(std::filesystem::exists(test::Native(folder.Path("film.joined"))));
 }
 
@@ -154,7 +158,8 @@ TEST_F(SmallDisk, ASplitThatWouldNotFitIsRefusedBeforeAnyPieceExists) {
     const std::string refusal =
         ThrownMessage([&] { SplitIntoPieces(folder.Path("big.bin"), 1 << 20, "big.bin.bin", disk, bar); });
     // The pieces' 5 MiB, and the checksum file's room.
-    const std::string needs = "The folder \"" + disk + "\" has 4194304 bytes free; 5247641 bytes are needed for the "
+    const std::string needs = "The folder \"" + disk +
+                              "\" has 4194304 bytes free; 5247641 bytes are needed for the "
                               "pieces and their checksum file: free some space there or choose another folder";
     EXPECT_EQ(refusal, needs);
     EXPECT_TRUE(FilesIn(disk).empty());

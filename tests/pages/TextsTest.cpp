@@ -102,8 +102,11 @@ TEST(StandardSizes, RowsReadAsTheListShowsThem) {
 
 TEST(StandardSizes, TodaysMediaFollowTheDisksInOrder) {
     const std::pair<const char*, const char*> media[] = {
-        {"FAT32 largest file", "4294967295"}, {"DVD", "4700372992"},   {"DVD DL", "8543666176"},
-        {"BD", "25025314816"},                {"BD DL", "50050629632"},
+        {"FAT32 largest file", "4294967295"},
+        {"DVD", "4700372992"},
+        {"DVD DL", "8543666176"},
+        {"BD", "25025314816"},
+        {"BD DL", "50050629632"},
     };
     const std::vector<SizeRow> rows = StandardSizeRows();
     ASSERT_EQ(rows.size(), 15u + std::size(media));

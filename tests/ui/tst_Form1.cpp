@@ -512,10 +512,10 @@ private slots:
         QTest::newRow("blank after") << "100 "
                                      << "a.bin"
                                      << "a" << here << "'100 ' is not a valid integer value.";
-        QTest::newRow("zero")
-            << "0"
-            << "a.bin"
-            << "a" << here << "A piece size of 0 bytes is not possible: a piece holds at least 1 byte.";
+        QTest::newRow("zero") << "0"
+                              << "a.bin"
+                              << "a" << here
+                              << "A piece size of 0 bytes is not possible: a piece holds at least 1 byte.";
         QTest::newRow("missing source")
             << "100"
             << "gone.bin"
@@ -929,8 +929,9 @@ private slots:
     // A 5 GiB film in DVD-sized pieces onto a stick that says it is FAT32 (none can be mounted
     // here): the error box says so before any piece exists.
     void aFolderOnFat32RefusesPiecesOverFourGibibytesBeforeWriting() {
-        const fendrel::VolumeQueryOverride fat32(
-            [](const std::string&) { return fendrel::VolumeFacts{"FAT32", std::int64_t{1} << 40}; });
+        const fendrel::VolumeQueryOverride fat32([](const std::string&) {
+            return fendrel::VolumeFacts{"FAT32", std::int64_t{1} << 40};
+        });
         ModalAnswers answers;
         QFile source(Path(QStringLiteral("film.mkv")));
         QVERIFY(source.open(QIODevice::WriteOnly));
