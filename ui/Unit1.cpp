@@ -314,6 +314,12 @@ void TForm1::TakeDrop(const pages::DropAction& drop) {
     }
 }
 
+void TForm1::OpenNamedFiles(const std::vector<std::string>& paths) {
+    if (const auto action = pages::ClassifyNamedFiles(paths)) {
+        TakeDrop(*action);
+    }
+}
+
 // A failed job leaves its bar at 0, and a cancelled one says so on it.
 TForm1::JobEnd TForm1::RunJob(QWidget& page, QPushButton& resetButton, QProgressBar& bar, pages::JobKind kind,
                               const std::function<void(fendrel::TProgressBar&)>& job) {

@@ -286,6 +286,12 @@ void TForm1::Show() {
     FormShow();
 }
 
+void TForm1::OpenNamedFiles(const std::vector<std::string>& paths) {
+    if (const auto action = fendrel::pages::ClassifyNamedFiles(paths)) {
+        TakeDrop(*action);
+    }
+}
+
 LRESULT TForm1::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     window_ = window;
     switch (message) {

@@ -121,6 +121,8 @@ public:
 
     // Shows the window on its welcome page, as start-up does.
     void Show();
+    // The files named on the command line (UTF-8), taken as a drop on the welcome page.
+    void OpenNamedFiles(const std::vector<std::string>& paths);
 
     void FormShow();
     // Welcome page.

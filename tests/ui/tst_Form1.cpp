@@ -1142,6 +1142,57 @@ private slots:
         }
     }
 
+    // `fendrel FILE`: the window as start-up leaves it, with the files named on the command line.
+    void filesNamedAtStartUpOpenTheirPage_data() {
+        QTest::addColumn<QStringList>("named");
+        QTest::addColumn<QString>("shownPage");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("none") << QStringList{} << "Panel3" << QStringList{};
+        QTest::newRow("a piece") << QStringList{"holiday.avi.001"} << "Panel5" << QStringList{};
+        QTest::newRow("a file") << QStringList{"holiday.avi"} << "Panel1" << QStringList{};
+        QTest::newRow("a missing file") << QStringList{"gone.bin"} << "Panel1" << QStringList{"File not found."};
+        QTest::newRow("two files") << QStringList{"holiday.avi", "holiday.avi.001"} << "Panel3"
+                                   << QStringList{"2 files were dropped; drop one file at a time, to split it or "
+                                                  "to join the set it begins."};
+    }
+    void filesNamedAtStartUpOpenTheirPage() {
+        QFETCH(QStringList, named);
+        QFETCH(QString, shownPage);
+        QFETCH(QStringList, messages);
+        ModalAnswers answers;
+        WriteBytes(Path(QStringLiteral("holiday.avi")), QByteArray(50, 'q'));
+        WriteBytes(Path(QStringLiteral("holiday.avi.001")), QByteArray(20, 'q'));
+        std::vector<std::string> paths;
+        for (const QString& name : named) {
+            paths.push_back(Path(name).toStdString());
+        }
+        Form1->OpenNamedFiles(paths);
+
+        QCOMPARE(answers.Texts(), messages);
+        QCOMPARE(VisiblePage(), shownPage);
+        if (shownPage == QStringLiteral("Panel1")) {
+            QCOMPARE(Form1->windowTitle(), QStringLiteral("Action:Split file"));
+        }
+        if (shownPage == QStringLiteral("Panel1") && messages.isEmpty()) {
+            QCOMPARE(Field("Edit1")->text(), Path(named.front()));
+            QCOMPARE(Field("Edit8")->text(), QStringLiteral(".avi"));
+            QCOMPARE(Field("Edit12")->text(), QStringLiteral("50"));
+            QCOMPARE(Field("Edit4")->text(), QStringLiteral("holiday"));
+            QCOMPARE(Field("Edit3")->text(), folder->path());
+            QVERIFY(Find<QWidget>(Form1, "GroupBox2")->isEnabled());
+        }
+        if (shownPage == QStringLiteral("Panel5")) {
+            QCOMPARE(Form1->windowTitle(), QStringLiteral("Action:Combine files"));
+            QCOMPARE(Field("Edit5")->text(), Path(named.front()));
+            QCOMPARE(Field("Edit11")->text(), QStringLiteral("holiday.avi"));
+            QCOMPARE(Field("Edit6")->text(), Path(QStringLiteral("holiday.avi")));
+            QCOMPARE(Label("Label22")->text(), QStringLiteral("Ready to begin !!!"));
+        }
+        if (shownPage == QStringLiteral("Panel3")) {
+            QCOMPARE(Form1->windowTitle(), QStringLiteral("Welcome"));
+        }
+    }
+
     void droppingSeveralFilesAFolderOrAMissingFileChangesNothing_data() {
         QTest::addColumn<QStringList>("dropped");
         QTest::addColumn<QString>("message");

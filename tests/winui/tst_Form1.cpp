@@ -556,6 +556,54 @@ TEST_F(Form1Test, FilesDroppedOnTheWelcomePageOpenTheirPage) {
     EXPECT_EQ(Text1(Id::Edit5), Path("movie.avi.001"));
 }
 
+// `fendrel.exe FILE`, "Open with Fendrel": the window just shown, given the files named on its
+// command line.
+TEST_F(Form1Test, FilesNamedAtStartUpOpenTheirPage) {
+    WriteFile(folder.Path("holiday.avi"), RandomBytes(50));
+    WriteFile(folder.Path("holiday.avi.001"), "12");
+    const struct {
+        std::vector<std::string> named;
+        Id page;
+        std::vector<std::wstring> messages;
+    } cases[] = {
+        {{}, Id::Panel3, {}},
+        {{"holiday.avi.001"}, Id::Panel5, {}},
+        {{"holiday.avi"}, Id::Panel1, {}},
+        {{"gone.bin"}, Id::Panel1, {L"File not found."}},
+        {{"holiday.avi", "holiday.avi.001"},
+         Id::Panel3,
+         {L"2 files were dropped; drop one file at a time, to split it or to join the set it begins."}},
+    };
+    for (const auto& named : cases) {
+        Form1->Button8Click();
+        boxes.clear();
+        std::vector<std::string> paths;
+        for (const std::string& name : named.named) {
+            paths.push_back(folder.Path(name));
+        }
+        Form1->OpenNamedFiles(paths);
+        Pump();
+        const std::string label = named.named.empty() ? "(none)" : named.named.front();
+        EXPECT_EQ(BoxTexts(), named.messages) << label;
+        EXPECT_EQ(VisiblePage(), named.page) << label;
+        if (named.page == Id::Panel1 && named.messages.empty()) {
+            EXPECT_EQ(Text(Form1->Handle()), L"Action:Split file");
+            EXPECT_EQ(Text1(Id::Edit1), Path("holiday.avi"));
+            EXPECT_EQ(Text1(Id::Edit12), L"50");
+            EXPECT_EQ(Text1(Id::Edit4), L"holiday");
+            EXPECT_EQ(Text1(Id::Edit3), Path());
+            EXPECT_TRUE(::IsWindowEnabled(C1(Id::Edit4)));
+        }
+        if (named.page == Id::Panel5) {
+            EXPECT_EQ(Text(Form1->Handle()), L"Action:Combine files");
+            EXPECT_EQ(Text1(Id::Edit5), Path("holiday.avi.001"));
+            EXPECT_EQ(Text1(Id::Edit11), L"holiday.avi");
+            EXPECT_EQ(Text1(Id::Edit6), Path("holiday.avi"));
+            EXPECT_EQ(Text1(Id::Label22), L"Ready to begin !!!");
+        }
+    }
+}
+
 TEST_F(Form1Test, FieldsAndButtonsWhoseUseIsNotPlainHaveToolTips) {
     HWND tips = nullptr;
     for (HWND window = ::FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr);
