@@ -98,6 +98,7 @@ private:
     void SetStatus(const fendrel::pages::Status& status);
     void ApplySplitPageEnabled();
     void ShowRecoveryShareField();
+    void SayWhenShareRefused();
     void ChooseSource();
     void Split();
     void Combine();

@@ -158,6 +158,8 @@ private:
     LRESULT Colours(HDC dc, int id);
     void OnPanelClicked(HWND panel, POINT point);
     void OnClose();
+    void RememberFocus();
+    bool GiveFocusBack();
     void OnDropFiles(HDROP drop);
     void TakeDrop(const fendrel::pages::DropAction& drop);
 
@@ -169,6 +171,7 @@ private:
     void ApplyStepLocks();
     void ShowRecoveryShareField();
     void StepRecoveryShare(const NMUPDOWN& step);
+    void KeepRecoveryShare();
     void SetStatus(std::string_view text, COLORREF colour);
     void ChooseSource();
     void UseSource(const std::string& path);

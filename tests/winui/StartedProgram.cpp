@@ -212,6 +212,9 @@ TEST_F(StartedProgram, ShowsTheWelcomePageAndSplitsAFileClickedThrough) {
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(BoxShows(box, L"All operations were succesfull!"));
     EXPECT_EQ(WindowText(form1_), L"Welcome");
+    // The result box belongs to the main window, which takes no clicks while it is open.
+    EXPECT_EQ(::GetWindow(box, GW_OWNER), form1_);
+    EXPECT_FALSE(::IsWindowEnabled(form1_));
     ::PostMessageW(box, WM_COMMAND, IDOK, 0);
 
     EXPECT_EQ(ReadFile(folder.Path("holiday.avi.001")), source.substr(0, 1000));
