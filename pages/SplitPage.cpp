@@ -44,6 +44,19 @@ std::string RecoveryShareText(int percent) {
     return std::to_string(percent) + std::string(kRecoveryShareSuffix);
 }
 
+namespace {
+
+std::string NoShareText(const std::string& typed) {
+    return "'" + typed + "' is not a share of recovery data: give a whole percentage from " +
+           std::to_string(kRecoveryShareLeast) + " to " + std::to_string(kRecoveryShareMost);
+}
+
+} // namespace
+
+std::string RecoveryShareRefusal(const std::string& typed, int kept) {
+    return NoShareText(typed) + ". The share stays " + RecoveryShareText(kept) + ".";
+}
+
 int ReadRecoveryShare(const RecoveryFields& fields) {
     if (!fields.checked) {
         return 0;
@@ -66,8 +79,7 @@ int ReadRecoveryShare(const RecoveryFields& fields) {
     const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), percent);
     if (digits.empty() || failure != std::errc() || end != digits.data() + digits.size() ||
         percent < kRecoveryShareLeast || percent > kRecoveryShareMost) {
-        throw Error("'" + fields.share + "' is not a share of recovery data: give a whole percentage from " +
-                    std::to_string(kRecoveryShareLeast) + " to " + std::to_string(kRecoveryShareMost));
+        throw Error(NoShareText(fields.share));
     }
     return percent;
 }

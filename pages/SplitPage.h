@@ -69,6 +69,10 @@ struct RecoveryFields {
 // kRecoveryShareLeast to kRecoveryShareMost.
 int ReadRecoveryShare(const RecoveryFields& fields);
 
+// What is said when the share field is left holding `typed`, no share it can take: what it
+// takes, and that it goes back to `kept`, the share it held before.
+std::string RecoveryShareRefusal(const std::string& typed, int kept);
+
 // The template that names the pieces (Edit7): the name, then the file type twice, so that the
 // piece number takes the place of the second. Throws Error when the name cannot name files.
 std::string PieceNameTemplate(std::string_view name, std::string_view fileType);

@@ -486,5 +486,37 @@ TEST_F(CliRecovery, RecoveryForMoreThan32768PiecesIsRefusedBeforeSplitting) {
     EXPECT_EQ(Run("split a.bin --size 1000 --recovery 0%").exitCode, 2);
 }
 
+// Exit codes say whether the set is whole: repair succeeds only when the set then verifies (here
+// par2cmdline's recovery files cover two pieces of three, and the third is damaged); verify of a
+// set without a checksum file takes the recovery data's verdict; no recovery pieces is a usage
+// error that says what to give.
+TEST_F(CliRecovery, ExitCodesSayWhetherTheSetIsWhole) {
+    WriteFile(folder.Path("a.bin"), source);
+    ASSERT_EQ(Run("split a.bin --size 100000").exitCode, 0);
+    ASSERT_EQ(test::RunCommand("cd " + Quote(folder.Path()) +
+                               " && par2 create -q -q -r50 a.bin.par2 a.bin.001 a.bin.002 >/dev/null 2>&1")
+                  .exitCode,
+              0);
+    std::string third = ReadFile(folder.Path("a.bin.003"));
+    third[5] ^= 1;
+    WriteFile(folder.Path("a.bin.003"), third);
+    const CliResult repair = Run("repair a.bin.001");
+    EXPECT_EQ(repair.exitCode, 1) << repair.out;
+    EXPECT_NE(repair.err.find("a.bin.003"), std::string::npos) << repair.err;
+
+    const CliResult unchecked = Run("split a.bin --size 100000 --name b --no-checksum --recovery-pieces 1");
+    ASSERT_EQ(unchecked.exitCode, 0) << unchecked.err;
+    const CliResult verify = Run("verify b.bin.001");
+    EXPECT_EQ(verify.exitCode, 0) << verify.err;
+    EXPECT_NE(verify.out.find("The recovery data finds the 3 pieces it protects whole"), std::string::npos)
+        << verify.out;
+
+    const CliResult none = Run("split a.bin --size 100000 --name c --recovery-pieces 0");
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_NE(none.err.find("--recovery-pieces takes a number of pieces from 1 up"), std::string::npos)
+        << none.err;
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("c.bin.001")));
+}
+
 } // namespace
 } // namespace fendrel

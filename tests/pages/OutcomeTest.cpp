@@ -107,6 +107,11 @@ TEST(JoinMessage, NamesThePiecesRebuiltFromRecoveryData) {
         JoinSucceededText("/m/holiday.avi", 1000, "holiday.avi.sha256", {"holiday.avi.002", "holiday.avi.005"}),
         joined + "\nFirst rebuilt from the recovery data, damaged or missing: holiday.avi.002 and "
                  "holiday.avi.005.");
+    // The engine finds them in the recovery set's own order; they are told by their numbers.
+    EXPECT_EQ(JoinSucceededText("/m/holiday.avi", 1000, "holiday.avi.sha256",
+                                {"holiday.avi.1000", "holiday.avi.010", "holiday.avi.002"}),
+              joined + "\nFirst rebuilt from the recovery data, damaged or missing: holiday.avi.002, "
+                       "holiday.avi.010 and holiday.avi.1000.");
 }
 
 TEST(OpenFolder, IsTheFolderThatHoldsTheFile) {

@@ -52,6 +52,18 @@ private slots:
         QCOMPARE(Row(QStringLiteral("BD DL"))->text(2), QStringLiteral("50050629632"));
     }
 
+    void itsTextsAreThePagesTexts() {
+        QCOMPARE(Form4->windowTitle(), fendrel::ui::FromUtf8(fendrel::pages::kSizesCaption));
+        QCOMPARE(TextsNotShown(Form4, fendrel::pages::SizesWindowTexts()), QStringList());
+        QStringList titles;
+        for (const std::string_view title : fendrel::pages::kSizeColumnTitles) {
+            titles << fendrel::ui::FromUtf8(title);
+        }
+        QCOMPARE(QStringList({List()->headerItem()->text(0), List()->headerItem()->text(1),
+                              List()->headerItem()->text(2)}),
+                 titles);
+    }
+
     void okWithNothingSelectedAsksForARow() {
         ModalAnswers answers;
         OpenFromSplitPage();

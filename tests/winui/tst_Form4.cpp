@@ -50,6 +50,21 @@ protected:
     }
 };
 
+TEST_F(Form4Test, ItsTextsAreThePagesTexts) {
+    EXPECT_EQ(Text(Form4->Handle()), Wide(pages::kSizesCaption));
+    EXPECT_EQ(TextsNotShown(Form4->Handle(), pages::SizesWindowTexts()), std::vector<std::string>{});
+    const HWND header = ListView_GetHeader(Form4->Control(TForm4::ListView1));
+    for (int column = 0; column < 3; ++column) {
+        wchar_t title[32] = {};
+        HDITEMW item{};
+        item.mask = HDI_TEXT;
+        item.pszText = title;
+        item.cchTextMax = 32;
+        Header_GetItem(header, column, &item);
+        EXPECT_EQ(std::wstring(title), Wide(pages::kSizeColumnTitles[column]));
+    }
+}
+
 TEST_F(Form4Test, ShowsTheFifteenSizesInItsWindow) {
     EXPECT_TRUE(::IsWindowVisible(Form4->Handle()));
     EXPECT_EQ(Text(Form4->Handle()), L"Standard Sizes");
