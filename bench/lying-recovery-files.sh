@@ -75,7 +75,8 @@ for row in "${rows[@]}"; do
         eval "$prepare"
         rm -f "$work/set/source.002"
         sync
-        read -r seconds peak < <(measure "$cli" repair "$work/set/source.001" --quiet)
+        # The files ignored, and why, go to standard error: out of the table.
+        read -r seconds peak < <(measure "$cli" repair "$work/set/source.001" --quiet 2>/dev/null)
         echo "$seconds" >> "$work/times"; echo "$peak" >> "$work/peaks"
         cmp "$work/piece" "$work/set/source.002"
     done

@@ -91,7 +91,7 @@ std::string SplitSucceededText(const SplitOutcome& outcome) {
         text += "1 piece, " + first;
     } else {
         const std::string last = PieceFileName(outcome.nameTemplate, static_cast<std::uint32_t>(outcome.pieces));
-        const std::int64_t lastSize = outcome.bytes - (outcome.pieces - 1) * std::int64_t{outcome.pieceSize};
+        const std::int64_t lastSize = outcome.bytes - (outcome.pieces - 1) * outcome.pieceSize;
         text += std::to_string(outcome.pieces) + " pieces of " + SizeText(outcome.pieceSize) + ", " + first +
                 " to " + last;
         if (lastSize == 0) {

@@ -23,7 +23,7 @@ struct SplitOutcome {
     std::string targetFolder;
     std::int64_t pieces;
     std::int64_t bytes;
-    std::int32_t pieceSize;
+    std::int64_t pieceSize;
     std::vector<std::string> recoveryFiles = {}; // the PAR2 files written beside them, if any
 };
 

@@ -84,9 +84,30 @@ int ReadRecoveryShare(const RecoveryFields& fields) {
     return percent;
 }
 
+std::optional<std::int64_t> CountInSizeField(std::string_view text) {
+    const std::size_t mark = text.find_first_not_of(' ');
+    if (mark == std::string_view::npos || text[mark] != kCountMark) {
+        return std::nullopt;
+    }
+    try {
+        return StrToInt64(text.substr(mark + 1));
+    } catch (const Error&) {
+        throw Error("'" + std::string(text) + "' is not a valid integer value");
+    }
+}
+
+std::int64_t PieceSizeFromField(std::string_view text, std::int64_t sourceSize) {
+    if (const auto count = CountInSizeField(text)) {
+        return PieceSizeForCount(sourceSize, *count);
+    }
+    return StrToInt64(text);
+}
+
 SplitRequest ReadSplitFields(const SplitFields& fields) {
     std::string nameTemplate = PieceNameTemplate(fields.name, fields.fileType);
-    const std::int32_t pieceSize = StrToInt(fields.pieceSize);
+    const std::int64_t pieceSize = CountInSizeField(fields.pieceSize)
+                                       ? PieceSizeFromField(fields.pieceSize, SizeOfFile(fields.source))
+                                       : StrToInt64(fields.pieceSize);
     return {fields.source, pieceSize, std::move(nameTemplate), fields.folder};
 }
 

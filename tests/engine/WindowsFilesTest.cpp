@@ -76,6 +76,16 @@ TEST(WindowsFiles, SplitsAndJoinsBackWithTheBarOfTheSplitter) {
     }
 }
 
+// The volume's own name for its file system and its free space, as the target checks ask them.
+TEST(WindowsFiles, TellsTheFileSystemAndFreeSpaceOfAFolder) {
+    const TestFolder folder;
+    const std::optional<VolumeFacts> volume = VolumeOf(folder.Path());
+    ASSERT_TRUE(volume);
+    EXPECT_FALSE(volume->fileSystem.empty());
+    EXPECT_GT(volume->freeBytes, 0);
+    EXPECT_FALSE(VolumeOf(folder.Path("missing")).has_value());
+}
+
 TEST(WindowsFiles, AFileHeldWithoutSharingGivesTheSharingError) {
     TestFolder folder;
     WriteFile(folder.Path("data.bin"), "abcdef");

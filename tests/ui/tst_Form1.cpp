@@ -8,6 +8,7 @@
 #include "ui/Unit4.h"
 
 #include "engine/Error.h"
+#include "engine/TargetRoom.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -574,10 +575,10 @@ private slots:
         QTest::newRow("blank after") << "100 "
                                      << "a.bin"
                                      << "a" << here << "'100 ' is not a valid integer value.";
-        QTest::newRow("zero")
-            << "0"
-            << "a.bin"
-            << "a" << here << "A piece size of 0 bytes is not possible: a piece holds from 1 to 2147483647 bytes.";
+        QTest::newRow("zero") << "0"
+                              << "a.bin"
+                              << "a" << here
+                              << "A piece size of 0 bytes is not possible: a piece holds at least 1 byte.";
         QTest::newRow("missing source")
             << "100"
             << "gone.bin"
@@ -977,6 +978,52 @@ private slots:
                  yes ? QByteArray(10, 'q') : QByteArray("old piece"));
         QCOMPARE(answers.boxes.size(), yes ? std::size_t{1} : std::size_t{0});
         QCOMPARE(VisiblePage(), yes ? QStringLiteral("Panel3") : QStringLiteral("Panel1"));
+    }
+
+    // "=5", the preview's own notation, asks for five pieces; the preview shows their size.
+    void aCountTypedInTheSizeFieldCutsThatManyPieces() {
+        ModalAnswers answers;
+        Click(Form1, "Button4");
+        ChooseSource(answers, QStringLiteral("holiday.avi"), 1000);
+        QTest::keyClicks(Field("Edit2"), QStringLiteral("=5"));
+        QCOMPARE(Label("PieceCount")->text(), QStringLiteral("= 5 pieces of 201 bytes"));
+
+        Click(Form1, "Button1");
+
+        QCOMPARE(answers.Headlines(), QStringList{QStringLiteral("All operations were succesfull!")});
+        for (const char* piece : {"holiday.avi.001", "holiday.avi.002", "holiday.avi.003", "holiday.avi.004"}) {
+            QCOMPARE(QFileInfo(Path(QString::fromLatin1(piece))).size(), 201);
+        }
+        QCOMPARE(QFileInfo(Path(QStringLiteral("holiday.avi.005"))).size(), 196);
+        QVERIFY(!QFileInfo::exists(Path(QStringLiteral("holiday.avi.006"))));
+    }
+
+    // A 5 GiB film in DVD-sized pieces onto a stick that says it is FAT32 (none can be mounted
+    // here): the error box says so before any piece exists.
+    void aFolderOnFat32RefusesPiecesOverFourGibibytesBeforeWriting() {
+        const fendrel::VolumeQueryOverride fat32([](const std::string&) {
+            return fendrel::VolumeFacts{"FAT32", std::int64_t{1} << 40};
+        });
+        ModalAnswers answers;
+        QFile source(Path(QStringLiteral("film.mkv")));
+        QVERIFY(source.open(QIODevice::WriteOnly));
+        QVERIFY(source.resize(qint64(5) << 30));
+        source.close();
+        Click(Form1, "Button4");
+        answers.fileAnswers.push_back(source.fileName());
+        Click(Form1, "Button3");
+        Field("Edit2")->setText(QStringLiteral("4700372992"));
+        QCOMPARE(Label("PieceCount")->text(), QStringLiteral("= 2 pieces"));
+
+        Click(Form1, "Button1");
+
+        QCOMPARE(answers.Texts(),
+                 QStringList{QStringLiteral("The folder \"%1\" cannot take files of 4700372992 bytes: FAT32 holds "
+                                            "files up to 4294967295 bytes: choose that size or less.")
+                                 .arg(folder->path())});
+        QCOMPARE(answers.boxes.at(0).kind, BoxKind::Error);
+        QCOMPARE(VisiblePage(), QStringLiteral("Panel1"));
+        QCOMPARE(FilesInFolder(), QStringList{QStringLiteral("film.mkv")});
     }
 
     void stepOneOffersTheNameAndTheFolderAndCountsThePieces() {

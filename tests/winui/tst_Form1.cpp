@@ -1,6 +1,7 @@
 // The main window under wine, driven by its messages: pages, Step 1, splits and joins of real
 // files, errors, cancel and the end of the program. The page rules themselves are tested in
 // tests/pages; here, their wiring.
+#include "engine/TargetRoom.h"
 #include "tests/winui/WindowTestSupport.h"
 
 namespace fendrel::test {
@@ -675,6 +676,39 @@ TEST_F(LongJobTest, ACancelledJoinLeavesTheOutputAsItWas) {
     EXPECT_EQ(ReadFile(folder.Path("out")), "old");
     EXPECT_EQ(FilesIn(folder.Path()), (std::vector<std::string>{"big.bin.001", "big.bin.002", "out"}));
     EXPECT_EQ(VisiblePage(), Id::Panel5);
+}
+
+// "=5", the preview's own notation, asks for five pieces; the preview shows their size.
+TEST_F(Form1Test, ACountTypedInTheSizeFieldCutsThatManyPieces) {
+    FillSplitPage("holiday.avi", 1000, L"holiday", L"=5");
+    EXPECT_EQ(Text1(Id::PieceCount), L"= 5 pieces of 201 bytes");
+    Click(C1(Id::Button1));
+    const std::string source = ReadFile(folder.Path("holiday.avi"));
+    EXPECT_EQ(ReadFile(folder.Path("holiday.avi.004")), source.substr(603, 201));
+    EXPECT_EQ(ReadFile(folder.Path("holiday.avi.005")), source.substr(804));
+    EXPECT_FALSE(std::filesystem::exists(Path("holiday.avi.006")));
+}
+
+// A 5 GiB film in DVD-sized pieces onto a stick that says it is FAT32: the error box says so
+// before any piece exists.
+TEST_F(Form1Test, AFolderOnFat32RefusesPiecesOverFourGibibytesBeforeWriting) {
+    const VolumeQueryOverride fat32([](const std::string&) {
+        return VolumeFacts{"FAT32", std::int64_t{1} << 40};
+    });
+    ChooseSource("film.mkv", 0);
+    std::filesystem::resize_file(Path("film.mkv"), std::uintmax_t{5} << 30);
+    Type(Id::Edit4, L"film");
+    Type(Id::Edit2, L"4700372992");
+    Type(Id::Edit3, Path());
+    EXPECT_EQ(Text1(Id::PieceCount), L"= 2 pieces");
+    Click(C1(Id::Button1));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, winui::BoxKind::Error);
+    EXPECT_NE(boxes[0].text.find(L"FAT32 holds files up to 4294967295 bytes: choose that size or less"),
+              std::wstring::npos)
+        << winui::Utf8(boxes[0].text);
+    EXPECT_EQ(VisiblePage(), Id::Panel1);
+    EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{"film.mkv"});
 }
 
 TEST_F(Form1Test, StepOneOffersTheNameAndFolderAndTheCountOfPiecesButKeepsWhatWasTyped) {

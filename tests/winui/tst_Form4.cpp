@@ -73,10 +73,14 @@ TEST_F(Form4Test, ShowsTheFifteenSizesInItsWindow) {
     EXPECT_EQ(client.right, 375);
     EXPECT_EQ(client.bottom, 290);
     EXPECT_TRUE(::GetWindowLongPtrW(Form4->Handle(), GWL_STYLE) & WS_SYSMENU);
-    EXPECT_EQ(::SendMessageW(List(), LVM_GETITEMCOUNT, 0, 0), 15);
+    EXPECT_EQ(::SendMessageW(List(), LVM_GETITEMCOUNT, 0, 0), 20);
     EXPECT_EQ(Cell(6, 0), L"64 KB");
     EXPECT_EQ(Cell(12, 1), L"3.5\"HDFloppy");
     EXPECT_EQ(Cell(14, 2), L"1073741824");
+    EXPECT_EQ(Cell(15, 0), L"FAT32 largest file");
+    EXPECT_EQ(Cell(15, 2), L"4294967295");
+    EXPECT_EQ(Cell(16, 2), L"4700372992");
+    EXPECT_EQ(Cell(19, 0), L"BD DL");
 }
 
 TEST_F(Form4Test, ARowClickedThenOkFillsTheSizeFieldAndFocusesIt) {
