@@ -99,8 +99,9 @@ TEST(RecoveryShare, IsAWholePercentageFromOneToAHundredReadOnlyWhenChecked) {
 }
 
 TEST(RecoveryShare, AFieldLeftWithNoShareSaysWhatItTakesAndWhatItKeeps) {
-    EXPECT_EQ(RecoveryShareRefusal("0 %", 10),
-              "'0 %' is not a share of recovery data: give a whole percentage from 1 to 100. The share stays 10 %.");
+    EXPECT_EQ(
+        RecoveryShareRefusal("0 %", 10),
+        "'0 %' is not a share of recovery data: give a whole percentage from 1 to 100. The share stays 10 %.");
     EXPECT_EQ(RecoveryShareRefusal("", 25),
               "'' is not a share of recovery data: give a whole percentage from 1 to 100. The share stays 25 %.");
 }
