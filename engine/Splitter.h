@@ -47,12 +47,12 @@ struct SplitResult {
 // 1, an unusable template, no target folder, more than kLastPieceNumber pieces, a source or
 // piece that cannot be opened or created (a link, pipe or device among them), a short read or
 // write, a source that holds more bytes than its size said, recovery data asked for a set of more
-// than 32768 non-empty pieces (PAR2's limit; refused before anything is written). Pieces before the failing one stay,
-// complete, and the failing one holds what was written; later ones are removed; the checksum
-// file still says the set is unfinished, so no join takes it for whole. When the bar asks to
-// cancel, up to the moment the checksum file is written, the pieces and the checksum file of
-// this run, and its recovery files, are removed and Cancelled is thrown. With recovery data, the
-// bar gives the pieces a fifth of its way and the recovery files the rest.
+// than 32768 non-empty pieces (PAR2's limit; refused before anything is written). Pieces before the failing one
+// stay, complete, and the failing one holds what was written; later ones are removed; the checksum file still says
+// the set is unfinished, so no join takes it for whole. When the bar asks to cancel, up to the moment the checksum
+// file is written, the pieces and the checksum file of this run, and its recovery files, are removed and Cancelled
+// is thrown. With recovery data, the bar counts bytes: those copied, then the recovery data's arithmetic and
+// hashing; PAR2's checksums of the pieces are made as their bytes pass, so that no piece is read back for them.
 SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSize, const std::string& nameTemplate,
                             const std::string& targetFolder, TProgressBar& progress,
                             const SplitOptions& options = {});
