@@ -166,11 +166,18 @@ bool HasRecoveryData(const std::string& firstPiece) {
     return !fendrel::par2::RecoveryFilesOf(fendrel::FolderOf(firstPiece), fendrel::SetName(firstPiece)).empty();
 }
 
+// Recovery files that hold no part of the recovery set used, and why, on standard error.
+void ReportIgnoredRecoveryFiles(const fendrel::par2::SetCheck& check) {
+    for (const std::string& ignored : check.recoveryFilesIgnored) {
+        std::fprintf(stderr, "%s: recovery file ignored: %s\n", kProgram, Shown(ignored).c_str());
+    }
+}
+
 // What the set's recovery data finds, and whether it can mend it; true when the set is whole.
 bool ReportRecoveryCheck(const std::string& firstPiece) {
     const auto progress = ProgressFor("checking", true);
-    const fendrel::par2::SetCheck check = fendrel::par2::CheckRecoverySet(
-        fendrel::FolderOf(firstPiece), fendrel::SetName(firstPiece), {}, *progress);
+    const fendrel::par2::SetCheck check = fendrel::par2::CheckRecoverySet(firstPiece, {}, *progress);
+    ReportIgnoredRecoveryFiles(check);
     if (check.Whole()) {
         std::printf("The recovery data finds the %zu pieces it protects whole\n", check.files.size());
     } else if (check.Repairable()) {
@@ -203,8 +210,9 @@ int Verify(const std::string& firstPiece, bool quiet) {
             throw;
         }
         std::fprintf(stderr, "%s: %s\n", kProgram, Shown(error.Explained()).c_str());
-        ReportRecoveryCheck(firstPiece);
-        return kFailed;
+        const bool whole = ReportRecoveryCheck(firstPiece);
+        // Without a checksum file the recovery data is the set's only check, and its verdict stands.
+        return whole && !fendrel::EntryAt(fendrel::ChecksumFilePath(firstPiece)) ? 0 : kFailed;
     }
 }
 
@@ -213,8 +221,12 @@ int Repair(const std::string& firstPiece, bool quiet) {
     fendrel::par2::SetCheck before;
     {
         const auto progress = ProgressFor(Shown(fendrel::SetName(firstPiece)), quiet);
-        before = fendrel::par2::RepairRecoverySet(fendrel::FolderOf(firstPiece), fendrel::SetName(firstPiece), {},
-                                                  *progress);
+        before = fendrel::par2::RepairRecoverySet(firstPiece, {}, *progress);
+        ReportIgnoredRecoveryFiles(before);
+        // Success means the set is whole: the checksum file, where there is one, has the last word.
+        if (fendrel::EntryAt(fendrel::ChecksumFilePath(firstPiece))) {
+            fendrel::VerifyPieces(firstPiece, *progress);
+        }
     }
     if (!quiet && before.Whole()) {
         std::printf("The %zu pieces of %s are whole; nothing to rebuild\n", before.files.size(),
@@ -287,7 +299,15 @@ int main(int argc, char** argv) {
     splitCommand
         ->add_option("--recovery-pieces", split.recoveryPieces,
                      "Write PAR2 recovery files that can rebuild any N whole pieces")
-        ->check(CLI::PositiveNumber)
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                return text.find_first_not_of("0123456789") == std::string::npos &&
+                               text.find_first_not_of('0') != std::string::npos
+                           ? std::string()
+                           : "--recovery-pieces takes a number of pieces from 1 up, as 2; for no recovery data, "
+                             "leave it out";
+            },
+            "N"))
         ->excludes(recoveryShare);
 
     JoinRequest join;

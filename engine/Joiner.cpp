@@ -466,7 +466,7 @@ bool RebuildFromRecoveryData(const std::string& firstPiecePath, TProgressBar& pr
     } catch (const Error&) {
         return false; // a folder that cannot be listed shows no recovery data; the join says why it failed
     }
-    const par2::SetCheck before = par2::RepairRecoverySet(folder, setName, {}, progress);
+    const par2::SetCheck before = par2::RepairRecoverySet(firstPiecePath, {}, progress);
     if (before.Whole()) {
         return false;
     }

@@ -341,9 +341,17 @@ private:
     std::vector<par2::FileHasher::Checksums> checksums_;
 };
 
+par2::CreateOptions RecoveryOptions(const SplitOptions& options) {
+    par2::CreateOptions recovery;
+    recovery.amount.percent = options.recoveryPercent;
+    recovery.amount.wholeFiles = options.recoveryPieces;
+    return recovery;
+}
+
 // The pieces the recovery data covers, as PAR2 names them and plans the set.
 struct RecoveryPlan {
     std::vector<std::string> names;
+    std::vector<std::int64_t> sizes;
     par2::CreateOptions options;
     par2::SetPlan set;
 };
@@ -356,14 +364,12 @@ std::optional<RecoveryPlan> PlanRecovery(std::int64_t sourceSize, std::int32_t p
         return std::nullopt;
     }
     RecoveryPlan plan;
-    std::vector<std::int64_t> sizes;
     for (std::int64_t number = 1; number <= ProtectedPieces(sourceSize, pieceSize); ++number) {
         plan.names.push_back(PieceFileName(nameTemplate, static_cast<std::uint32_t>(number)));
-        sizes.push_back(std::min<std::int64_t>(pieceSize, sourceSize - (number - 1) * pieceSize));
+        plan.sizes.push_back(std::min<std::int64_t>(pieceSize, sourceSize - (number - 1) * pieceSize));
     }
-    plan.options.amount.percent = options.recoveryPercent;
-    plan.options.amount.wholeFiles = options.recoveryPieces;
-    plan.set = par2::PlanSet(sizes, plan.options);
+    plan.options = RecoveryOptions(options);
+    plan.set = par2::PlanSet(plan.sizes, plan.options);
     return plan;
 }
 
@@ -419,6 +425,33 @@ void AddRecoveryFiles(const SplitJob& job, RecoveryPlan& plan, PieceHashing& has
     result.recoverySlices = made.recoverySlices;
 }
 
+// What can be known before the old set is touched: the recovery data PAR2 can hold, and room for
+// each of its files (a folder, a link or a device at a name is refused).
+void RequireRecoveryFilesPossible(const RecoveryPlan& plan, const std::string& nameTemplate,
+                                  const std::string& targetFolder) {
+    for (const std::string& name : par2::PlanRecoveryFiles(SetName(nameTemplate), plan.sizes, plan.options)) {
+        const std::string path = JoinPath(targetFolder, name);
+        if (const auto entry = EntryAt(path); entry && entry->kind != FileKind::Regular) {
+            throw FileError("create", path, KindReason(entry->kind));
+        }
+    }
+}
+
+// The recovery files of the set now under these names, which a split may remove: those its
+// checksum file lists, or that describe exactly its pieces; never another set's.
+std::vector<std::string> OldRecoveryFiles(const std::string& firstPiecePath, const std::string& checksumPath,
+                                          const std::string& nameTemplate) {
+    std::vector<std::string> listed;
+    try {
+        if (const auto old = ReadChecksumFile(checksumPath, SetName(nameTemplate), par2::kMostInputSlices + 1)) {
+            listed = old->recoveryFiles;
+        }
+    } catch (const Error&) {
+        // An unfinished or damaged checksum file lists nothing to go by.
+    }
+    return par2::RecoveryFilesOfOldSet(firstPiecePath, listed);
+}
+
 // Makes the set whole once its pieces are copied: old pieces after the last removed, the
 // checksum file written (or the unfinished one removed). Returns the old pieces removed.
 std::int64_t FinishSet(const SplitJob& job, std::int64_t pieceCount, const std::string& checksumPath,
@@ -457,9 +490,13 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSiz
         RequireProtectablePieceCount(ProtectedPieces(sourceSize, pieceSize));
     }
     std::optional<RecoveryPlan> recovery = PlanRecovery(sourceSize, pieceSize, nameTemplate, options);
+    if (recovery) {
+        RequireRecoveryFilesPossible(*recovery, nameTemplate, targetFolder);
+    }
 
     const std::string firstPiecePath = JoinPath(targetFolder, PieceFileName(nameTemplate, 1));
     const std::string checksumPath = JoinPath(targetFolder, ChecksumFilePath(nameTemplate));
+    const std::vector<std::string> oldRecoveryFiles = OldRecoveryFiles(firstPiecePath, checksumPath, nameTemplate);
     FileStream firstPiece = StartSet(firstPiecePath, checksumPath, source.Access());
     const SplitJob job{source, firstPiece, sourceSize, pieceSize, nameTemplate, targetFolder};
     std::optional<PieceHashing> hashing;
@@ -467,7 +504,9 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSiz
         hashing.emplace(job, pieceCount, options.checksumFile, recovery ? &*recovery : nullptr);
     }
     // Recovery files of an earlier split of the set describe pieces that are going.
-    par2::RemoveRecoveryFiles(targetFolder, SetName(nameTemplate));
+    for (const std::string& path : oldRecoveryFiles) {
+        RemoveEntry(path);
+    }
     SplitResult result{pieceCount, sourceSize, 0, {}, 0};
     // By bytes: those copied, then the recovery data's arithmetic and hashing.
     const std::int64_t recoveryWork = recovery ? par2::WorkAfterHashing(recovery->set) : 0;
@@ -504,7 +543,9 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSiz
         }
         RemoveEntry(firstPiecePath);
         RemoveEntry(checksumPath);
-        par2::RemoveRecoveryFiles(targetFolder, SetName(nameTemplate));
+        for (const std::string& name : result.recoveryFiles) {
+            RemoveEntry(JoinPath(targetFolder, name));
+        }
         throw;
     }
     firstPiece.Close();

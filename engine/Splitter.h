@@ -17,7 +17,8 @@ struct SplitOptions {
     unsigned copyingThreads = 0;
     // PAR2 recovery files (par2/Recovery.h) beside the pieces, made after them: this share of the
     // set in percent, or, when recoveryPieces > 0, enough that any that many whole pieces can be
-    // rebuilt. Both 0: none (and the recovery files of an earlier split of the set are removed).
+    // rebuilt. Both 0: none. Either way the recovery files of the set split before under these
+    // names go: those its checksum file lists, or that describe exactly its pieces; never another's.
     double recoveryPercent = 0;
     std::int32_t recoveryPieces = 0;
 };
@@ -47,7 +48,8 @@ struct SplitResult {
 // 1, an unusable template, no target folder, more than kLastPieceNumber pieces, a source or
 // piece that cannot be opened or created (a link, pipe or device among them), a short read or
 // write, a source that holds more bytes than its size said, recovery data asked for a set of more
-// than 32768 non-empty pieces (PAR2's limit; refused before anything is written). Pieces before the failing one
+// than 32768 non-empty pieces or more recovery slices than PAR2 allows, or a folder, link or
+// special file at a recovery file's name (all refused before anything is written). Pieces before the failing one
 // stay, complete, and the failing one holds what was written; later ones are removed; the checksum file still says
 // the set is unfinished, so no join takes it for whole. When the bar asks to cancel, up to the moment the checksum
 // file is written, the pieces and the checksum file of this run, and its recovery files, are removed and Cancelled

@@ -12,6 +12,7 @@
 #include "engine/par2/Work.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -376,17 +377,13 @@ void WriteRecoveryHeads(RecoveryFiles& files, const Md5Digest& setId, const SetP
     }
 }
 
-// Moves the new files into place, then removes the set's other PAR2 files, left by an earlier run.
-CreateResult CommitRecoveryFiles(const std::string& folder, const std::string& baseName, RecoveryFiles& files,
-                                 const SetPlan& plan) {
+// Moves the new files into place.
+CreateResult CommitRecoveryFiles(const std::string& folder, RecoveryFiles& files, const SetPlan& plan) {
     CreateResult result{{}, plan.sliceSize, plan.inputSlices, plan.recoverySlices};
-    std::vector<std::string> names;
     for (std::size_t index = 0; index < files.files.size(); ++index) {
         files.files[index]->Commit();
-        names.push_back(files.planned[index].name);
         result.files.push_back(JoinPath(FolderOrHere(folder), files.planned[index].name));
     }
-    RemoveRecoveryFiles(folder, baseName, names);
     return result;
 }
 
@@ -408,6 +405,23 @@ SetPlan PlanSet(const std::vector<std::int64_t>& inputSizes, const CreateOptions
     plan.recoverySlices = RecoverySliceCount(options, plan.inputSlices, plan.sliceSize,
                                              *std::max_element(inputSizes.begin(), inputSizes.end()));
     return plan;
+}
+
+std::vector<std::string> PlanRecoveryFiles(const std::string& baseName,
+                                           const std::vector<std::int64_t>& inputSizes,
+                                           const CreateOptions& options) {
+    std::vector<std::int64_t> sizes;
+    std::copy_if(inputSizes.begin(), inputSizes.end(), std::back_inserter(sizes),
+                 [](std::int64_t size) { return size > 0; });
+    if (sizes.empty()) {
+        return {};
+    }
+    std::vector<std::string> names;
+    for (const PlannedFile& file : PlanFiles(baseName, options.firstExponent,
+                                             static_cast<std::uint32_t>(PlanSet(sizes, options).recoverySlices))) {
+        names.push_back(file.name);
+    }
+    return names;
 }
 
 std::int64_t WorkAfterHashing(const SetPlan& plan) {
@@ -434,8 +448,8 @@ CreateResult CreateRecoveryFiles(const std::string& folder, const std::string& b
     const std::vector<Md5Digest> packetHashes = ComputeRecoverySlices(inputs, plan, options, setId, files, work);
     // Each recovery packet's head, with the hash of its slice.
     WriteRecoveryHeads(files, setId, plan, options, packetHashes);
-    // The new files in place of the old set's.
-    CreateResult result = CommitRecoveryFiles(folder, baseName, files, plan);
+    // The new files in place.
+    CreateResult result = CommitRecoveryFiles(folder, files, plan);
     progress.SetPosition(100);
     return result;
 }

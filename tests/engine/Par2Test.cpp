@@ -70,7 +70,8 @@ public:
     CreateResult Create(CreateOptions options = {}) {
         return CreateRecoveryFiles(folder.Path(), "a.bin", names, options, bar);
     }
-    SetCheck Repair() { return RepairRecoverySet(folder.Path(), "a.bin", {}, bar); }
+    SetCheck Repair() { return RepairRecoverySet(First(), {}, bar); }
+    std::string First() const { return folder.Path("a.bin.001"); }
     void RequireOriginalPieces() const {
         for (std::size_t index = 0; index < names.size(); ++index) {
             EXPECT_EQ(ReadFile(Path(static_cast<int>(index) + 1)), pieces[index]) << names[index];
@@ -182,14 +183,14 @@ TEST_P(Par2Damage, IsMended) {
     Create(Protecting(1));
     GetParam().apply(*this);
 
-    const SetCheck before = CheckRecoverySet(folder.Path(), "a.bin", {}, bar);
+    const SetCheck before = CheckRecoverySet(First(), {}, bar);
     EXPECT_FALSE(before.Whole());
     EXPECT_TRUE(before.Repairable());
     const SetCheck repaired = Repair();
 
     EXPECT_EQ(repaired.NamesNotIntact(), GetParam().rebuilt);
     RequireOriginalPieces();
-    EXPECT_TRUE(CheckRecoverySet(folder.Path(), "a.bin", {}, bar).Whole());
+    EXPECT_TRUE(CheckRecoverySet(First(), {}, bar).Whole());
     EXPECT_EQ(Par2cmdline("verify $(ls a.bin*.par2 | head -n 1)"), 0);
 }
 
@@ -314,7 +315,7 @@ TEST_F(Par2, WorksInPassesWithinTheMemorySetting) {
 
     fs::remove(Path(2));
     fs::remove(Path(4));
-    EXPECT_EQ(RepairRecoverySet(folder.Path(), "a.bin", {.memoryLimit = 256 * 1024, .threads = 2}, bar).slicesLost,
+    EXPECT_EQ(RepairRecoverySet(First(), {.memoryLimit = 256 * 1024, .threads = 2}, bar).slicesLost,
               2 * SlicesOf(kPieceSize, result.sliceSize));
     RequireOriginalPieces();
 }
