@@ -7,6 +7,7 @@
 #include "engine/PieceSet.h"
 #include "engine/ReplacingFile.h"
 #include "engine/ReportedCopy.h"
+#include "engine/TargetRoom.h"
 #include "engine/par2/Recovery.h"
 
 #include <algorithm>
@@ -442,12 +443,26 @@ std::int64_t CopyCheckedSet(CheckedSet& set, FileStream& output, TProgressBar& p
     return joined;
 }
 
+// The folder that holds a file, as a user names it: "." for a bare name, no closing separator
+// unless it is a root ("/", "C:\\").
+std::string FolderNamed(const std::string& path) {
+    std::string folder = FolderOf(path);
+    const bool isRoot = folder.size() == 1 || (folder.size() >= 2 && folder[folder.size() - 2] == ':');
+    if (!folder.empty() && !isRoot) {
+        folder.pop_back();
+    }
+    return folder.empty() ? "." : folder;
+}
+
 std::int64_t JoinSet(const std::string& firstPiecePath, const std::string& outputPath, TProgressBar& progress) {
     CheckedSet set = CheckSet(firstPiecePath);
     if (const auto output = InfoAt(outputPath)) {
         RequireOutsideSet(output->identity, QuotedPath(outputPath), set.pieces);
     }
     RequireReplaceableOutput(outputPath);
+    // The old output stays until the new one is whole: no room comes free before then.
+    const std::int64_t total = TotalSize(set.pieces);
+    RequireRoomIn(FolderNamed(outputPath), {total, total, 0, "the joined file"});
     ReplacingFile output(outputPath, set.pieces.front().info.permissions);
     const std::int64_t joined = CopyCheckedSet(set, output.Stream(), progress);
     output.Commit();

@@ -7,11 +7,14 @@
 #include "engine/PieceNames.h"
 #include "engine/PieceSet.h"
 #include "engine/ReportedCopy.h"
+#include "engine/Sha256.h"
 #include "engine/SplitState.h"
+#include "engine/TargetRoom.h"
 #include "engine/par2/Layout.h"
 #include "engine/par2/Recovery.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -38,11 +41,10 @@ int ProgressPercent(std::int64_t done, std::int64_t total) {
     return static_cast<int>(std::nearbyintl(static_cast<long double>(done) / total * 100.0L));
 }
 
-void RequireValidPieceSize(std::int32_t pieceSize) {
+void RequireValidPieceSize(std::int64_t pieceSize) {
     if (pieceSize < 1) {
         throw Error("A piece size of " + std::to_string(pieceSize) +
-                    " bytes is not possible: a piece holds from 1 to " + std::to_string(kLargestPieceSize) +
-                    " bytes");
+                    " bytes is not possible: a piece holds at least 1 byte");
     }
 }
 
@@ -112,7 +114,7 @@ bool WantsRecovery(const SplitOptions& options) {
 }
 
 // The pieces that recovery data covers: all but an empty last one, which PAR2 tools would call damaged.
-std::int64_t ProtectedPieces(std::int64_t sourceSize, std::int32_t pieceSize) {
+std::int64_t ProtectedPieces(std::int64_t sourceSize, std::int64_t pieceSize) {
     const std::int64_t pieces = PieceCount(sourceSize, pieceSize);
     return sourceSize % pieceSize == 0 ? pieces - 1 : pieces;
 }
@@ -123,6 +125,82 @@ void RequireProtectablePieceCount(std::int64_t protectedPieces) {
                     " pieces: PAR2 protects at most " + std::to_string(fendrel::par2::kMostInputSlices) +
                     " files in one set; choose a larger piece size, or no recovery data");
     }
+}
+
+// A line of the checksum file per piece and for the whole, and room for its comment lines.
+std::int64_t ChecksumFileBytes(const std::string& nameTemplate, std::int64_t pieceCount) {
+    constexpr std::int64_t kDigestAndBlanks = 64 + 4;
+    constexpr std::int64_t kCommentBytes = 4096;
+    const auto nameBytes = static_cast<std::int64_t>(nameTemplate.size()) + 16;
+    return (pieceCount + 1) * (kDigestAndBlanks + nameBytes) + kCommentBytes;
+}
+
+// About what the PAR2 files take, laid out as they will be: each recovery slice in a packet of its
+// own, and each file repeating the set's description (a packet per piece, a checksum per slice).
+std::int64_t RecoveryFileBytes(std::int64_t sourceSize, std::int64_t pieceSize, const SplitOptions& options) {
+    const std::int64_t protectedPieces = ProtectedPieces(sourceSize, pieceSize);
+    if (!WantsRecovery(options) || protectedPieces == 0) {
+        return 0;
+    }
+    std::vector<std::int64_t> sizes(static_cast<std::size_t>(protectedPieces), pieceSize);
+    sizes.back() = sourceSize - (protectedPieces - 1) * pieceSize;
+    const std::int64_t sliceSize = par2::ChooseSliceSize(sizes, par2::kDefaultSliceCount);
+    std::int64_t inputSlices = 0;
+    for (const std::int64_t size : sizes) {
+        inputSlices += par2::SlicesOf(size, sliceSize);
+    }
+    const std::int64_t recoverySlices = options.recoveryPieces > 0
+                                            ? options.recoveryPieces * par2::SlicesOf(sizes.front(), sliceSize)
+                                            : par2::RecoverySlicesForShare(inputSlices, options.recoveryPercent);
+    constexpr std::int64_t kPacketBytes = 128;  // a packet's header and fixed fields, and more
+    constexpr std::int64_t kChecksumBytes = 20; // MD5 and CRC32 of a slice
+    const std::int64_t description = protectedPieces * (2 * kPacketBytes) + inputSlices * kChecksumBytes;
+    const auto files = static_cast<std::int64_t>(std::bit_width(static_cast<std::uint64_t>(recoverySlices))) + 1;
+    return recoverySlices * (sliceSize + kPacketBytes) + files * description;
+}
+
+// The bytes of the set's own files (pieces, checksum file, recovery files) already in the folder:
+// the split replaces them, so they count as free. In a folder that may be written but not listed
+// (a drop box) no pieces are counted.
+std::int64_t BytesOfOldSet(const std::string& targetFolder, const std::string& nameTemplate,
+                           std::int64_t pieceCount, const std::vector<std::string>& oldRecoveryFiles) {
+    std::int64_t bytes = 0;
+    const auto add = [&bytes](const std::string& path) {
+        if (const auto entry = EntryAt(path); entry && entry->kind == FileKind::Regular) {
+            bytes += entry->size;
+        }
+    };
+    add(JoinPath(targetFolder, ChecksumFilePath(nameTemplate)));
+    for (const std::string& path : oldRecoveryFiles) {
+        add(path);
+    }
+    try {
+        for (const NumberedPiece& piece : PiecesOfSet(JoinPath(targetFolder, PieceFileName(nameTemplate, 1)))) {
+            if (piece.number <= pieceCount) {
+                add(piece.path);
+            }
+        }
+    } catch (const Error&) {
+        // Not listed: what is there cannot be counted, so none of it is.
+    }
+    return bytes;
+}
+
+// Refuses, before the old set is touched, a folder whose file system holds no file as large as a
+// piece or whose free space cannot hold the set.
+void RequireRoomForSet(const std::string& targetFolder, const std::string& nameTemplate, std::int64_t sourceSize,
+                       std::int64_t pieceSize, const SplitOptions& options,
+                       const std::vector<std::string>& oldRecoveryFiles) {
+    const std::int64_t pieceCount = PieceCount(sourceSize, pieceSize);
+    PlannedWrite planned;
+    planned.largestFile = std::min(pieceSize, sourceSize);
+    planned.bytes = sourceSize + (options.checksumFile ? ChecksumFileBytes(nameTemplate, pieceCount) : 0) +
+                    RecoveryFileBytes(sourceSize, pieceSize, options);
+    planned.bytesFreed = BytesOfOldSet(targetFolder, nameTemplate, pieceCount, oldRecoveryFiles);
+    planned.what = WantsRecovery(options) ? "the pieces, their checksum file and recovery data"
+                   : options.checksumFile ? "the pieces and their checksum file"
+                                          : "the pieces";
+    RequireRoomIn(targetFolder, planned);
 }
 
 // The first piece, held with no sharing from before anything changes to the end of the split,
@@ -166,7 +244,7 @@ struct SplitJob {
     const FileStream& source;
     FileStream& firstPiece; // made by the caller, who keeps it
     std::int64_t sourceSize;
-    std::int32_t pieceSize;
+    std::int64_t pieceSize;
     std::string nameTemplate;
     std::string targetFolder;
 
@@ -358,7 +436,7 @@ struct RecoveryPlan {
 
 // Nothing when there is no recovery data to make (none asked, or every piece empty). Throws for
 // a set PAR2 cannot hold, before anything is written.
-std::optional<RecoveryPlan> PlanRecovery(std::int64_t sourceSize, std::int32_t pieceSize,
+std::optional<RecoveryPlan> PlanRecovery(std::int64_t sourceSize, std::int64_t pieceSize,
                                          const std::string& nameTemplate, const SplitOptions& options) {
     if (!WantsRecovery(options) || ProtectedPieces(sourceSize, pieceSize) == 0) {
         return std::nullopt;
@@ -409,12 +487,9 @@ SetChecksums ChecksumsOf(const SplitJob& job, std::int64_t pieceCount, PieceHash
     return checksums;
 }
 
-// The PAR2 files of the set, over every piece but an empty last one, of the checksums made as the
-// pieces were written.
-void AddRecoveryFiles(const SplitJob& job, RecoveryPlan& plan, PieceHashing& hashing, TProgressBar& progress,
-                      SplitResult& result) {
-    hashing.flight->Wait(progress);
-    plan.options.hashedInputs = hashing.recovery->ByName(plan.names);
+// The PAR2 files of the set, over every piece but an empty last one: of the checksums made as the
+// pieces were written, when the plan holds them, else of the pieces read back.
+void AddRecoveryFiles(const SplitJob& job, RecoveryPlan& plan, TProgressBar& progress, SplitResult& result) {
     // Read through the split's own hold on it, which keeps everybody else away.
     plan.options.heldFiles.push_back({plan.names.front(), &job.firstPiece});
     const par2::CreateResult made =
@@ -474,9 +549,82 @@ std::int64_t FinishSet(const SplitJob& job, std::int64_t pieceCount, const std::
     return removed;
 }
 
+// Pieces cut from a stream take no source's access bits: read and write for their owner, read
+// for others, as a new file gets under the usual umask.
+constexpr Permissions kStreamPiecePermissions = 0644;
+
+// What the stream gives next, up to `count` bytes; 0 at its end. A quiet pipe is waited on a
+// little at a time, so that a stop is obeyed while nothing arrives.
+std::size_t ReadFromStream(FileStream& input, std::byte* into, std::size_t count, TProgressBar& progress) {
+    for (;;) {
+        if (progress.CancelRequested()) {
+            throw Cancelled();
+        }
+        if (const auto got = input.ReadArriving(into, count, kLongestWithoutAsking)) {
+            return *got;
+        }
+    }
+}
+
+// The pieces a stream split has made so far, each listed before its first byte is written.
+struct StreamSet {
+    std::vector<std::string> pieceNames;
+    std::vector<std::string> pieceDigests;
+    std::int64_t bytes = 0;
+};
+
+// Fills one piece with up to `pieceSize` bytes of the stream, hashing them on the way; true
+// when the stream ended in it.
+bool FillPieceFromStream(FileStream& input, FileStream& piece, std::int64_t pieceSize, CopyBuffer& buffer,
+                         Sha256& whole, StreamSet& made, TProgressBar& progress) {
+    Sha256 digest;
+    for (std::int64_t inPiece = 0; inPiece < pieceSize;) {
+        const auto wanted =
+            static_cast<std::size_t>(std::min<std::int64_t>(pieceSize - inPiece, CopyBuffer::kSize));
+        const std::size_t got = ReadFromStream(input, buffer.data(), wanted, progress);
+        if (got == 0) {
+            made.pieceDigests.push_back(digest.HexDigest());
+            return true;
+        }
+        piece.Write({reinterpret_cast<const char*>(buffer.data()), got});
+        digest.Update(buffer.data(), got);
+        whole.Update(buffer.data(), got);
+        inPiece += static_cast<std::int64_t>(got);
+        made.bytes += static_cast<std::int64_t>(got);
+        progress.BytesCopied(made.bytes, kUnknownTotal);
+    }
+    made.pieceDigests.push_back(digest.HexDigest());
+    return false;
+}
+
+// Cuts the stream into pieces until it ends: a piece that is filled is followed by another, so
+// that a stream ending on a piece's end gives an empty last piece, as a file of that size does.
+void CopyStream(FileStream& input, FileStream& firstPiece, const std::string& nameTemplate,
+                const std::string& targetFolder, std::int64_t pieceSize, StreamSet& made, Sha256& whole,
+                TProgressBar& progress) {
+    CopyBuffer buffer;
+    for (std::int64_t number = 1;; ++number) {
+        RequireJoinablePieceCount(number);
+        made.pieceNames.push_back(PieceFileName(nameTemplate, static_cast<std::uint32_t>(number)));
+        std::optional<FileStream> created;
+        if (number != 1) {
+            created.emplace(
+                FileStream::Create(JoinPath(targetFolder, made.pieceNames.back()), kStreamPiecePermissions));
+        }
+        const bool ended =
+            FillPieceFromStream(input, created ? *created : firstPiece, pieceSize, buffer, whole, made, progress);
+        if (created) {
+            created->Close();
+        }
+        if (ended) {
+            return;
+        }
+    }
+}
+
 } // namespace
 
-SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSize, const std::string& nameTemplate,
+SplitResult SplitIntoPieces(const std::string& sourcePath, std::int64_t pieceSize, const std::string& nameTemplate,
                             const std::string& targetFolder, TProgressBar& progress, const SplitOptions& options) {
     progress.SetPosition(0);
     RequireValidPieceSize(pieceSize);
@@ -493,10 +641,10 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSiz
     if (recovery) {
         RequireRecoveryFilesPossible(*recovery, nameTemplate, targetFolder);
     }
-
     const std::string firstPiecePath = JoinPath(targetFolder, PieceFileName(nameTemplate, 1));
     const std::string checksumPath = JoinPath(targetFolder, ChecksumFilePath(nameTemplate));
     const std::vector<std::string> oldRecoveryFiles = OldRecoveryFiles(firstPiecePath, checksumPath, nameTemplate);
+    RequireRoomForSet(targetFolder, nameTemplate, sourceSize, pieceSize, options, oldRecoveryFiles);
     FileStream firstPiece = StartSet(firstPiecePath, checksumPath, source.Access());
     const SplitJob job{source, firstPiece, sourceSize, pieceSize, nameTemplate, targetFolder};
     std::optional<PieceHashing> hashing;
@@ -525,7 +673,9 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSiz
         std::iota(created.begin(), created.end(), std::int64_t{1});
         RequireWholeSourceCopied(source, sourcePath, sourceSize);
         if (recovery) {
-            AddRecoveryFiles(job, *recovery, *hashing, recoveryPart, result);
+            hashing->flight->Wait(recoveryPart);
+            recovery->options.hashedInputs = hashing->recovery->ByName(recovery->names);
+            AddRecoveryFiles(job, *recovery, recoveryPart, result);
         }
         removed = FinishSet(job, pieceCount, checksumPath, hashing ? &*hashing : nullptr, result.recoveryFiles,
                             recovery ? recoveryPart : progress);
@@ -553,7 +703,70 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSiz
     return result;
 }
 
-bool SplitFile(const std::string& sourcePath, std::int32_t pieceSize, const std::string& nameTemplate,
+SplitResult SplitStreamIntoPieces(FileStream& input, std::int64_t pieceSize, const std::string& nameTemplate,
+                                  const std::string& targetFolder, TProgressBar& progress,
+                                  const SplitOptions& options) {
+    RequireValidPieceSize(pieceSize);
+    RequireUsablePieceName(nameTemplate);
+    RequireTargetFolder(targetFolder);
+    // How much will come is not known: only whether the file system holds pieces that large.
+    RequireRoomIn(targetFolder, {pieceSize, 0, 0, "the pieces"});
+    const std::string firstPiecePath = JoinPath(targetFolder, PieceFileName(nameTemplate, 1));
+    const std::string checksumPath = JoinPath(targetFolder, ChecksumFilePath(nameTemplate));
+    const std::vector<std::string> oldRecoveryFiles = OldRecoveryFiles(firstPiecePath, checksumPath, nameTemplate);
+    FileStream firstPiece = StartSet(firstPiecePath, checksumPath, kStreamPiecePermissions);
+    // Recovery files of an earlier split of the set describe pieces that are going.
+    for (const std::string& path : oldRecoveryFiles) {
+        RemoveEntry(path);
+    }
+    StreamSet made;
+    Sha256 whole;
+    SplitResult result{};
+    try {
+        CopyStream(input, firstPiece, nameTemplate, targetFolder, pieceSize, made, whole, progress);
+        const auto pieceCount = static_cast<std::int64_t>(made.pieceNames.size());
+        const SplitJob job{input, firstPiece, made.bytes, pieceSize, nameTemplate, targetFolder};
+        if (WantsRecovery(options)) {
+            RequireProtectablePieceCount(ProtectedPieces(made.bytes, pieceSize));
+            // The size, and so the slices, are known only now: the pieces are read back for the hashes.
+            if (std::optional<RecoveryPlan> plan = PlanRecovery(made.bytes, pieceSize, nameTemplate, options)) {
+                AddRecoveryFiles(job, *plan, progress, result);
+            }
+        }
+        if (progress.CancelRequested()) {
+            throw Cancelled();
+        }
+        result.oldPiecesRemoved = RemoveOldPiecesAfter(firstPiecePath, pieceCount);
+        if (options.checksumFile) {
+            const SetChecksums checksums{
+                made.bytes,        pieceSize,           made.pieceNames, made.pieceDigests, SetName(nameTemplate),
+                whole.HexDigest(), result.recoveryFiles};
+            WriteChecksumFile(checksumPath, checksums, kStreamPiecePermissions);
+        } else {
+            RemoveEntry(checksumPath);
+        }
+    } catch (...) {
+        // A stream cannot be read again: whatever stopped the split, pieces of part of it are no use.
+        for (std::size_t index = 1; index < made.pieceNames.size(); ++index) {
+            RemoveEntry(JoinPath(targetFolder, made.pieceNames[index]));
+        }
+        {
+            const FileStream unwanted(std::move(firstPiece)); // closed before it goes, for Windows
+        }
+        RemoveEntry(firstPiecePath);
+        RemoveEntry(checksumPath);
+        for (const std::string& name : result.recoveryFiles) {
+            RemoveEntry(JoinPath(targetFolder, name));
+        }
+        throw;
+    }
+    firstPiece.Close();
+    result.pieces = static_cast<std::int64_t>(made.pieceNames.size());
+    result.bytes = made.bytes;
+    return result;
+}
+
+bool SplitFile(const std::string& sourcePath, std::int64_t pieceSize, const std::string& nameTemplate,
                const std::string& targetFolder, TProgressBar& progress) {
     SplitIntoPieces(sourcePath, pieceSize, nameTemplate, targetFolder, progress);
     return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/FileStream.h"
 #include "engine/Progress.h"
 
 #include <cstdint>
@@ -49,18 +50,32 @@ struct SplitResult {
 // piece that cannot be opened or created (a link, pipe or device among them), a short read or
 // write, a source that holds more bytes than its size said, recovery data asked for a set of more
 // than 32768 non-empty pieces or more recovery slices than PAR2 allows, or a folder, link or
-// special file at a recovery file's name (all refused before anything is written). Pieces before the failing one
+// special file at a recovery file's name, a target folder whose file system holds no file as
+// large as a piece or whose free space cannot hold the set with its checksum and recovery files
+// (TargetRoom.h) (all refused before anything is written). Pieces before the failing one
 // stay, complete, and the failing one holds what was written; later ones are removed; the checksum file still says
 // the set is unfinished, so no join takes it for whole. When the bar asks to cancel, up to the moment the checksum
 // file is written, the pieces and the checksum file of this run, and its recovery files, are removed and Cancelled
 // is thrown. With recovery data, the bar counts bytes: those copied, then the recovery data's arithmetic and
 // hashing; PAR2's checksums of the pieces are made as their bytes pass, so that no piece is read back for them.
-SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSize, const std::string& nameTemplate,
+SplitResult SplitIntoPieces(const std::string& sourcePath, std::int64_t pieceSize, const std::string& nameTemplate,
                             const std::string& targetFolder, TProgressBar& progress,
                             const SplitOptions& options = {});
 
+// SplitIntoPieces on a stream of unknown length (a pipe, standard input), read to its end: the
+// pieces are written one after another as the bytes arrive, and hashed on the way for the
+// checksum file; recovery data is made once the last piece is written. Before anything is
+// written, a folder whose file system holds no file of pieceSize bytes is refused. The bar is told
+// the bytes so far with a total of kUnknownTotal, and asked to cancel while the stream is quiet
+// too. Errors as SplitIntoPieces, and more than kLastPieceNumber pieces is found on the way; but
+// a stream cannot be read again, so on any failure or a cancel every file of this run is removed
+// before the error or Cancelled is thrown.
+SplitResult SplitStreamIntoPieces(FileStream& input, std::int64_t pieceSize, const std::string& nameTemplate,
+                                  const std::string& targetFolder, TProgressBar& progress,
+                                  const SplitOptions& options = {});
+
 // SplitIntoPieces with its checksum file, returning false ("no error") whenever it reaches its end.
-bool SplitFile(const std::string& sourcePath, std::int32_t pieceSize, const std::string& nameTemplate,
+bool SplitFile(const std::string& sourcePath, std::int64_t pieceSize, const std::string& nameTemplate,
                const std::string& targetFolder, TProgressBar& progress);
 
 } // namespace fendrel

@@ -44,6 +44,19 @@ std::string RecoveryShareText(int percent) {
     return std::to_string(percent) + std::string(kRecoveryShareSuffix);
 }
 
+namespace {
+
+std::string NoShareText(const std::string& typed) {
+    return "'" + typed + "' is not a share of recovery data: give a whole percentage from " +
+           std::to_string(kRecoveryShareLeast) + " to " + std::to_string(kRecoveryShareMost);
+}
+
+} // namespace
+
+std::string RecoveryShareRefusal(const std::string& typed, int kept) {
+    return NoShareText(typed) + ". The share stays " + RecoveryShareText(kept) + ".";
+}
+
 int ReadRecoveryShare(const RecoveryFields& fields) {
     if (!fields.checked) {
         return 0;
@@ -66,15 +79,35 @@ int ReadRecoveryShare(const RecoveryFields& fields) {
     const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), percent);
     if (digits.empty() || failure != std::errc() || end != digits.data() + digits.size() ||
         percent < kRecoveryShareLeast || percent > kRecoveryShareMost) {
-        throw Error("'" + fields.share + "' is not a share of recovery data: give a whole percentage from " +
-                    std::to_string(kRecoveryShareLeast) + " to " + std::to_string(kRecoveryShareMost));
+        throw Error(NoShareText(fields.share));
     }
     return percent;
 }
 
+std::optional<std::int64_t> CountInSizeField(std::string_view text) {
+    const std::size_t mark = text.find_first_not_of(' ');
+    if (mark == std::string_view::npos || text[mark] != kCountMark) {
+        return std::nullopt;
+    }
+    try {
+        return StrToInt64(text.substr(mark + 1));
+    } catch (const Error&) {
+        throw Error("'" + std::string(text) + "' is not a valid integer value");
+    }
+}
+
+std::int64_t PieceSizeFromField(std::string_view text, std::int64_t sourceSize) {
+    if (const auto count = CountInSizeField(text)) {
+        return PieceSizeForCount(sourceSize, *count);
+    }
+    return StrToInt64(text);
+}
+
 SplitRequest ReadSplitFields(const SplitFields& fields) {
     std::string nameTemplate = PieceNameTemplate(fields.name, fields.fileType);
-    const std::int32_t pieceSize = StrToInt(fields.pieceSize);
+    const std::int64_t pieceSize = CountInSizeField(fields.pieceSize)
+                                       ? PieceSizeFromField(fields.pieceSize, SizeOfFile(fields.source))
+                                       : StrToInt64(fields.pieceSize);
     return {fields.source, pieceSize, std::move(nameTemplate), fields.folder};
 }
 

@@ -21,6 +21,8 @@ constexpr std::size_t kKeptPacketOverhead = 256;
 // The share of the memory setting the packets kept may take.
 constexpr std::size_t kKeptShareOfMemory = 4;
 constexpr std::size_t kReadBuffer = 1 << 20;
+// Sets one file may bring: a file of one set holds one, a folder of a few sets' files a few each.
+constexpr std::size_t kMostSetsPerFile = 16;
 // Recovery slices kept, over all sets found: every exponent of a few sets.
 constexpr std::size_t kMostRecoveryPackets = 4 * kMostRecoverySlices;
 
@@ -90,6 +92,21 @@ public:
         return wasteLeft_ > 0 || NextMagic(offset + 1) >= offset + static_cast<std::int64_t>(length);
     }
 
+    // The `length` bytes at `offset`, through the window (packets other than recovery slices fit in
+    // it); nothing when the file ends first.
+    std::optional<std::string_view> BytesAt(std::int64_t offset, std::uint64_t length) {
+        if (length > kReadBuffer) {
+            return std::nullopt;
+        }
+        if (!InWindow(offset, length)) {
+            Fill(offset);
+        }
+        if (!InWindow(offset, length)) {
+            return std::nullopt;
+        }
+        return std::string_view(window_.data() + (offset - windowStart_), length);
+    }
+
     void Wasted(std::uint64_t length) { wasteLeft_ -= static_cast<std::int64_t>(length); }
 
     const FileStream& File() const { return file_; }
@@ -132,30 +149,46 @@ bool RecoverySliceHashMatches(const FileStream& file, std::int64_t offset, const
     return md5.Final() == header.packetMd5;
 }
 
-void Keep(Found& found, std::size_t fileIndex, const PacketHeader& header, std::string_view body) {
+// Keeps what a packet says, counting only what is new against the limit: copies of a packet in
+// every file of a set cost nothing more. A file may bring only a few sets of its own.
+void Keep(Found& found, std::size_t fileIndex, std::size_t& setsFromFile, const PacketHeader& header,
+          std::string_view body) {
     const std::lock_guard lock(found.mutex);
-    if (found.keptBytes + body.size() + kKeptPacketOverhead > found.mostKeptBytes) {
-        return;
+    const auto fits = [&](std::size_t bytes) {
+        if (found.keptBytes + bytes + kKeptPacketOverhead > found.mostKeptBytes) {
+            return false;
+        }
+        found.keptBytes += bytes + kKeptPacketOverhead;
+        return true;
+    };
+    auto set = found.sets.find(header.setId);
+    if (set == found.sets.end()) {
+        if (setsFromFile == kMostSetsPerFile || !fits(0)) {
+            return;
+        }
+        ++setsFromFile;
+        set = found.sets.try_emplace(header.setId).first;
     }
-    found.keptBytes += body.size() + kKeptPacketOverhead;
-    SetParts& set = found.sets[header.setId];
+    SetParts& parts = set->second;
     if (header.kind == PacketKind::Main) {
         // A set's ID is the MD5 of its Main packet's body: another body under that ID is forged.
         auto main = ParseMainBody(body);
         if (main && Md5::Of(body.data(), body.size()) == header.setId &&
-            (!set.main || set.main->first > fileIndex)) {
-            set.main.emplace(fileIndex, std::move(*main));
+            (!parts.main || parts.main->first > fileIndex) && (parts.main || fits(body.size()))) {
+            parts.main.emplace(fileIndex, std::move(*main));
         }
     } else if (header.kind == PacketKind::FileDescription) {
-        if (auto description = ParseFileDescription(body)) {
-            set.descriptions.try_emplace(description->fileId, std::move(*description));
+        auto description = ParseFileDescription(body);
+        if (description && !parts.descriptions.contains(description->fileId) && fits(body.size())) {
+            parts.descriptions.emplace(description->fileId, std::move(*description));
         }
     } else if (header.kind == PacketKind::SliceChecksums) {
-        if (auto checksums = ParseSliceChecksums(body)) {
-            set.checksums.try_emplace(checksums->fileId, std::move(*checksums));
+        auto checksums = ParseSliceChecksums(body);
+        if (checksums && !parts.checksums.contains(checksums->fileId) && fits(body.size())) {
+            parts.checksums.emplace(checksums->fileId, std::move(*checksums));
         }
     }
-    set.files.insert(fileIndex);
+    parts.files.insert(fileIndex);
 }
 
 std::optional<std::int64_t> ReadRecoverySlice(PacketScanner& scanner, std::size_t fileIndex, std::int64_t offset,
@@ -183,8 +216,8 @@ std::optional<std::int64_t> ReadRecoverySlice(PacketScanner& scanner, std::size_
 }
 
 // Reads one packet at `offset`; the offset after it, or nothing when there is no sound packet.
-std::optional<std::int64_t> ReadPacket(PacketScanner& scanner, std::size_t fileIndex, std::int64_t offset,
-                                       Found& found, WorkProgress& progress) {
+std::optional<std::int64_t> ReadPacket(PacketScanner& scanner, std::size_t fileIndex, std::size_t& setsFromFile,
+                                       std::int64_t offset, Found& found, WorkProgress& progress) {
     const FileStream& file = scanner.File();
     const auto header = scanner.HeaderAt(offset);
     if (!header || header->length > static_cast<std::uint64_t>(file.Size() - offset)) {
@@ -196,14 +229,13 @@ std::optional<std::int64_t> ReadPacket(PacketScanner& scanner, std::size_t fileI
     if (header->length > kLargestOtherPacket || !scanner.WorthChecking(offset, header->length)) {
         return std::nullopt;
     }
-    std::string packet(header->length, '\0');
-    if (file.ReadAt(offset, reinterpret_cast<std::byte*>(packet.data()), packet.size()) != packet.size() ||
-        !PacketHashMatches(packet)) {
+    const auto packet = scanner.BytesAt(offset, header->length);
+    if (!packet || !PacketHashMatches(*packet)) {
         scanner.Wasted(header->length);
         return std::nullopt;
     }
-    progress.Add(static_cast<std::int64_t>(packet.size()));
-    Keep(found, fileIndex, *header, std::string_view(packet).substr(kHeaderSize));
+    progress.Add(static_cast<std::int64_t>(packet->size()));
+    Keep(found, fileIndex, setsFromFile, *header, packet->substr(kHeaderSize));
     return offset + static_cast<std::int64_t>(header->length);
 }
 
@@ -215,10 +247,11 @@ void ScanFile(const std::string& path, std::size_t fileIndex, Found& found, Work
         return; // a recovery file that cannot be read is one less source, not a failure
     }
     PacketScanner scanner(*file);
+    std::size_t setsFromFile = 0;
     for (std::int64_t offset = scanner.NextMagic(0);
          offset + static_cast<std::int64_t>(kHeaderSize) <= file->Size();) {
         progress.ThrowIfStopped();
-        const auto next = ReadPacket(scanner, fileIndex, offset, found, progress);
+        const auto next = ReadPacket(scanner, fileIndex, setsFromFile, offset, found, progress);
         offset = next ? *next : scanner.NextMagic(offset + 1);
     }
 }

@@ -253,6 +253,24 @@ TEST(ChecksumFileText, ReadsSha256sumLinesAndRefusesOthers) {
     EXPECT_FALSE(ReadChecksumFile(folder.Path("none.sha256"), "none", 2));
 }
 
+// A 9 GiB image in DVD-sized pieces: the sizes line keeps 64 bits, so a join checks the sizes.
+TEST(ChecksumFileText, KeepsSizesPastThirtyTwoBits) {
+    TestFolder folder;
+    const SetChecksums written{9663676416,
+                               4700372992,
+                               {"x.001", "x.002", "x.003"},
+                               {std::string(64, 'a'), std::string(64, 'b'), std::string(64, 'c')},
+                               "x",
+                               std::string(64, 'd'),
+                               {}};
+    WriteChecksumFile(folder.Path("x.sha256"), written, 0644);
+    const std::optional<SetChecksums> read = ReadChecksumFile(folder.Path("x.sha256"), "x", 3);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->sourceSize, 9663676416);
+    EXPECT_EQ(read->pieceSize, 4700372992);
+    EXPECT_EQ(read->pieceDigests, written.pieceDigests);
+}
+
 TEST(ParallelSplit, AFailingPieceLeavesWhatAOneThreadSplitLeaves) {
     TestFolder folder;
     WriteFile(folder.Path("data.bin"), RandomBytes(10000));

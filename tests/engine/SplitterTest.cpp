@@ -153,11 +153,11 @@ TEST_F(Splitter, ReplacesAnExistingPieceWithoutAsking) {
 
 TEST_F(Splitter, RefusesPieceSizesBelowOneBeforeTouchingAnyFile) {
     WriteFile(folder.Path("data.bin"), "abc");
-    for (std::int32_t size : {0, -1, -2147483647 - 1}) {
+    for (std::int64_t size :
+         {std::int64_t{0}, std::int64_t{-1}, std::int64_t{-2147483647 - 1}, std::int64_t{-4294967296}}) {
         EXPECT_EQ(
             ThrownMessage([&] { SplitFile(folder.Path("data.bin"), size, "data.bin.bin", folder.Path(), bar); }),
-            "A piece size of " + std::to_string(size) +
-                " bytes is not possible: a piece holds from 1 to 2147483647 bytes");
+            "A piece size of " + std::to_string(size) + " bytes is not possible: a piece holds at least 1 byte");
         EXPECT_FALSE(std::filesystem::exists(Piece(1)));
     }
     // Checked before the source is opened: a missing source gives the same error.
@@ -500,8 +500,8 @@ TEST_F(SplitterFaults, ASourceRewrittenDuringTheSplitGivesASetThatMatchesItsChec
     WriteFile(folder.Path("other"), RandomBytes(5000, 2));
     // The second piece's copy is held up; meanwhile the source gets other bytes of the same size, in place.
     const std::string command =
-        "strace -f -qq -o /dev/null -e trace=copy_file_range -e "
-        "inject=copy_file_range:delay_exit=2000000:when=2 " +
+        "strace -f -qq -o /dev/null -P " + test::Quote(folder.Path("data.bin")) +
+        " -e trace=pread64,copy_file_range -e inject=pread64,copy_file_range:delay_exit=2000000:when=2 " +
         test::Quote(ENGINE_PROBE) + " --threads 1 split " + test::Quote(folder.Path("data.bin")) +
         " 1000 data.bin.bin " + test::Quote(folder.Path()) + " & " +
         test::WaitUntil("[ -e " + test::Quote(Piece(2)) + " ]") + "cat " + test::Quote(folder.Path("other")) +
