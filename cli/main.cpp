@@ -10,6 +10,7 @@
 #include "engine/PieceNames.h"
 #include "engine/Splitter.h"
 #include "engine/par2/Recovery.h"
+#include "pages/SplitPage.h"
 
 #include <CLI/CLI.hpp>
 #include <chrono>
@@ -240,6 +241,16 @@ bool ParsePercent(std::string text, double& percent) {
     }
 }
 
+// The share the windows offer: any one piece rebuilt, and at least 10 %. A source that cannot be
+// read gets the least; the split says why it cannot be read.
+double DefaultRecoveryShare(const std::string& source, std::int32_t pieceSize) {
+    try {
+        return fendrel::pages::DefaultRecoveryShare(fendrel::SizeOfFile(source), pieceSize);
+    } catch (const fendrel::Error&) {
+        return fendrel::pages::kRecoveryShareDefault;
+    }
+}
+
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, message.c_str(), kProgram);
     return kUsageError;
@@ -283,7 +294,9 @@ int main(int argc, char** argv) {
                            "Write no checksum file (NAME.TYPE.sha256) beside the pieces");
     auto* recoveryShare = splitCommand->add_option(
         "--recovery", split.recovery,
-        "Write PAR2 recovery files (NAME.TYPE.par2, NAME.TYPE.vol*.par2) of this share of the set, as 10%");
+        "Write PAR2 recovery files (NAME.TYPE.par2, NAME.TYPE.vol*.par2) of this share of the set, as 10%; "
+        "with no share, enough to rebuild any one piece, and at least 10%");
+    recoveryShare->expected(0, 1);
     splitCommand
         ->add_option("--recovery-pieces", split.recoveryPieces,
                      "Write PAR2 recovery files that can rebuild any N whole pieces")
@@ -348,7 +361,9 @@ int main(int argc, char** argv) {
                 return UsageError(Shown(error.what()));
             }
             double recoveryPercent = 0;
-            if (split.recovery && !ParsePercent(*split.recovery, recoveryPercent)) {
+            if (split.recovery && split.recovery->empty()) {
+                recoveryPercent = DefaultRecoveryShare(split.source, *pieceSize);
+            } else if (split.recovery && !ParsePercent(*split.recovery, recoveryPercent)) {
                 return UsageError("invalid recovery share '" + Shown(*split.recovery) +
                                   "': give a percentage above 0, as 10%");
             }
