@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -28,5 +30,8 @@ int main(int argc, char** argv) {
     TApplication application(argc, argv);
     const Forms forms;
     Form1->show();
+    // The files named after the program's name, as the system gave their bytes; the application
+    // object has taken out the options meant for Qt itself.
+    Form1->OpenNamedFiles(std::vector<std::string>(argv + 1, argv + argc));
     return application.exec();
 }

@@ -55,9 +55,11 @@ void ProgressLine::Draw(bool force) {
     drawn_ = now;
     shown_ = true;
     const double seconds = std::chrono::duration<double>(now - started_).count();
-    const int percent = total_ > 0 ? static_cast<int>(done_ * 100 / total_) : 100;
+    // A stream's end is not known: no share of it to show.
+    const std::string percent =
+        total_ == kUnknownTotal ? std::string() : std::to_string(total_ > 0 ? done_ * 100 / total_ : 100) + "%";
     const std::string rate = seconds > 0 ? HumanBytes(done_ / seconds) + "/s" : "";
-    std::fprintf(terminal_, "\r%s %3d%%  %s  %s\x1b[K", label_.c_str(), percent, HumanBytes(done_).c_str(),
+    std::fprintf(terminal_, "\r%s %4s  %s  %s\x1b[K", label_.c_str(), percent.c_str(), HumanBytes(done_).c_str(),
                  rate.c_str());
     std::fflush(terminal_);
 }

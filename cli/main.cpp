@@ -15,8 +15,10 @@
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 namespace {
 
@@ -25,11 +27,13 @@ constexpr int kUsageError = 2;
 // What a shell reports for a program ended by a signal, plus the signal's number (130 for Ctrl-C).
 constexpr int kKilledBySignal = 128;
 constexpr const char* kProgram = "fendrel-cli";
-constexpr std::string_view kStandardOutputName = "-";
+// The file name that stands for standard output (join) or standard input (split).
+constexpr std::string_view kStandardStreamName = "-";
 
 struct SplitRequest {
-    std::string source;
-    std::string size;
+    std::string source; // "-": standard input
+    std::optional<std::string> size;
+    std::optional<std::int64_t> count;
     std::optional<std::string> name;
     std::string folder = ".";
     bool noChecksum = false;
@@ -96,9 +100,18 @@ std::string Shown(std::string_view text) {
     return shown;
 }
 
-int Split(const SplitRequest& request, const std::string& nameTemplate, std::int32_t pieceSize,
+bool ReadsStandardInput(const SplitRequest& request) {
+    return request.source == kStandardStreamName;
+}
+
+// The name the pieces are cut from: a stream's is the one given for it.
+std::string SourceName(const SplitRequest& request) {
+    return ReadsStandardInput(request) ? request.name.value_or("") : fendrel::FileNameOf(request.source);
+}
+
+int Split(const SplitRequest& request, const std::string& nameTemplate, std::int64_t pieceSize,
           double recoveryPercent, bool quiet) {
-    const std::string fileName = fendrel::FileNameOf(request.source);
+    const std::string fileName = SourceName(request);
     const auto start = std::chrono::steady_clock::now();
     fendrel::SplitResult result{};
     {
@@ -107,8 +120,14 @@ int Split(const SplitRequest& request, const std::string& nameTemplate, std::int
         options.checksumFile = !request.noChecksum;
         options.recoveryPercent = recoveryPercent;
         options.recoveryPieces = request.recoveryPieces;
-        result =
-            fendrel::SplitIntoPieces(request.source, pieceSize, nameTemplate, request.folder, *progress, options);
+        if (ReadsStandardInput(request)) {
+            fendrel::FileStream input = fendrel::FileStream::StandardInput();
+            result =
+                fendrel::SplitStreamIntoPieces(input, pieceSize, nameTemplate, request.folder, *progress, options);
+        } else {
+            result = fendrel::SplitIntoPieces(request.source, pieceSize, nameTemplate, request.folder, *progress,
+                                              options);
+        }
     }
     if (!quiet) {
         std::printf("%lld pieces of %s written to %s in %.2f s", static_cast<long long>(result.pieces),
@@ -128,7 +147,7 @@ int Split(const SplitRequest& request, const std::string& nameTemplate, std::int
 
 // OUTPUT "-" is standard output; the summary then goes to standard error, out of the data's way.
 int Join(const JoinRequest& request, bool quiet) {
-    const bool toStandardOutput = request.output == kStandardOutputName;
+    const bool toStandardOutput = request.output == kStandardStreamName;
     const std::string outputName = toStandardOutput ? "standard output" : Shown(request.output);
     const auto start = std::chrono::steady_clock::now();
     std::int64_t joined = 0;
@@ -167,11 +186,18 @@ bool HasRecoveryData(const std::string& firstPiece) {
     return !fendrel::par2::RecoveryFilesOf(fendrel::FolderOf(firstPiece), fendrel::SetName(firstPiece)).empty();
 }
 
+// Recovery files that hold no part of the recovery set used, and why, on standard error.
+void ReportIgnoredRecoveryFiles(const fendrel::par2::SetCheck& check) {
+    for (const std::string& ignored : check.recoveryFilesIgnored) {
+        std::fprintf(stderr, "%s: recovery file ignored: %s\n", kProgram, Shown(ignored).c_str());
+    }
+}
+
 // What the set's recovery data finds, and whether it can mend it; true when the set is whole.
 bool ReportRecoveryCheck(const std::string& firstPiece) {
     const auto progress = ProgressFor("checking", true);
-    const fendrel::par2::SetCheck check = fendrel::par2::CheckRecoverySet(
-        fendrel::FolderOf(firstPiece), fendrel::SetName(firstPiece), {}, *progress);
+    const fendrel::par2::SetCheck check = fendrel::par2::CheckRecoverySet(firstPiece, {}, *progress);
+    ReportIgnoredRecoveryFiles(check);
     if (check.Whole()) {
         std::printf("The recovery data finds the %zu pieces it protects whole\n", check.files.size());
     } else if (check.Repairable()) {
@@ -204,8 +230,9 @@ int Verify(const std::string& firstPiece, bool quiet) {
             throw;
         }
         std::fprintf(stderr, "%s: %s\n", kProgram, Shown(error.Explained()).c_str());
-        ReportRecoveryCheck(firstPiece);
-        return kFailed;
+        const bool whole = ReportRecoveryCheck(firstPiece);
+        // Without a checksum file the recovery data is the set's only check, and its verdict stands.
+        return whole && !fendrel::EntryAt(fendrel::ChecksumFilePath(firstPiece)) ? 0 : kFailed;
     }
 }
 
@@ -214,8 +241,12 @@ int Repair(const std::string& firstPiece, bool quiet) {
     fendrel::par2::SetCheck before;
     {
         const auto progress = ProgressFor(Shown(fendrel::SetName(firstPiece)), quiet);
-        before = fendrel::par2::RepairRecoverySet(fendrel::FolderOf(firstPiece), fendrel::SetName(firstPiece), {},
-                                                  *progress);
+        before = fendrel::par2::RepairRecoverySet(firstPiece, {}, *progress);
+        ReportIgnoredRecoveryFiles(before);
+        // Success means the set is whole: the checksum file, where there is one, has the last word.
+        if (fendrel::EntryAt(fendrel::ChecksumFilePath(firstPiece))) {
+            fendrel::VerifyPieces(firstPiece, *progress);
+        }
     }
     if (!quiet && before.Whole()) {
         std::printf("The %zu pieces of %s are whole; nothing to rebuild\n", before.files.size(),
@@ -242,8 +273,8 @@ bool ParsePercent(std::string text, double& percent) {
 }
 
 // The share the windows offer: any one piece rebuilt, and at least 10 %. A source that cannot be
-// read gets the least; the split says why it cannot be read.
-double DefaultRecoveryShare(const std::string& source, std::int32_t pieceSize) {
+// read (or standard input, whose size is not known) gets the least; the split says why it cannot be read.
+double DefaultRecoveryShare(const std::string& source, std::int64_t pieceSize) {
     try {
         return fendrel::pages::DefaultRecoveryShare(fendrel::SizeOfFile(source), pieceSize);
     } catch (const fendrel::Error&) {
@@ -257,125 +288,208 @@ int UsageError(const std::string& message) {
 }
 
 // The window's rule: the pieces bear NAME (by default the source's name without its type),
-// then the source's file type twice, of which the piece number replaces the last. Throws
+// then the source's file type twice, of which the piece number replaces the last. A stream has
+// no name of its own: NAME is its file name, in full (backup.tar gives backup.tar.001). Throws
 // fendrel::Error when NAME cannot name pieces.
 std::string NameTemplateFor(const SplitRequest& request) {
-    const std::string fileName = fendrel::FileNameOf(request.source);
+    const std::string fileName = SourceName(request);
     const std::string fileType = fendrel::LastExtension(fileName);
-    return fendrel::NameTemplate(request.name.value_or(fileName.substr(0, fileName.size() - fileType.size())),
-                                 fileType);
+    const std::string stem = fileName.substr(0, fileName.size() - fileType.size());
+    return fendrel::NameTemplate(ReadsStandardInput(request) ? stem : request.name.value_or(stem), fileType);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    CLI::App app(
+// The commands, their options, and what the user gave for them.
+struct CommandLine {
+    CLI::App app{
         "Cut a file into numbered pieces (name.ext.001, .002, ...) and join such pieces back, byte for byte.",
-        kProgram);
-    app.set_version_flag("--version", std::string(kProgram) + " 1.0.0");
-    app.require_subcommand(1);
+        kProgram};
     bool quiet = false;
-    app.add_flag("-q,--quiet", quiet, "Show no progress bar and no summary");
-
     SplitRequest split;
-    CLI::App* splitCommand = app.add_subcommand("split", "Cut SOURCE into pieces of SIZE bytes");
-    splitCommand->add_option("SOURCE", split.source, "The file to cut")->required();
-    splitCommand
-        ->add_option("-s,--size", split.size,
-                     "Bytes per piece: a number, with K, M, G (x1024), KB, MB, GB (x1000), KiB, MiB or GiB, or a "
-                     "standard size such as \"1.44 MB\" or 1.44MB")
-        ->required();
-    splitCommand->add_option("-n,--name", split.name,
-                             "What the pieces are called (default: SOURCE without its type)");
-    splitCommand->add_option("-i,--into", split.folder, "The folder for the pieces (default: the current folder)");
-    splitCommand->add_flag("-q,--quiet", quiet, "Show no progress bar and no summary");
+    JoinRequest join;
+    std::string verifyFirstPiece;
+    std::string repairFirstPiece;
+    CLI::App* splitCommand = nullptr;
+    CLI::App* joinCommand = nullptr;
+    CLI::App* verifyCommand = nullptr;
+    CLI::App* repairCommand = nullptr;
+};
 
-    splitCommand->add_flag("--no-checksum", split.noChecksum,
-                           "Write no checksum file (NAME.TYPE.sha256) beside the pieces");
-    auto* recoveryShare = splitCommand->add_option(
+void DefineSplit(CommandLine& line) {
+    SplitRequest& split = line.split;
+    CLI::App* command = line.app.add_subcommand(
+        "split", "Cut SOURCE into pieces of SIZE bytes, or into COUNT pieces; SOURCE - reads standard input");
+    line.splitCommand = command;
+    command->add_option("SOURCE", split.source, "The file to cut, or - for standard input (then --name is needed)")
+        ->required();
+    auto* size = command->add_option(
+        "-s,--size", split.size,
+        "Bytes per piece: a number, with K, M, G, T (x1024), KB, MB, GB, TB (x1000), KiB ... TiB, or a standard "
+        "size such as \"1.44 MB\", 1.44MB, \"FAT32 largest file\", DVD, \"DVD DL\", BD or \"BD DL\"");
+    command
+        ->add_option("-c,--count", split.count,
+                     "Cut SOURCE into this many pieces, all of one size but the smaller last one")
+        ->check(CLI::PositiveNumber)
+        ->excludes(size);
+    command->add_option("-n,--name", split.name,
+                        "What the pieces are called (default: SOURCE without its type); with SOURCE -, the "
+                        "stream's name in full: backup.tar gives backup.tar.001");
+    command->add_option("-i,--into", split.folder, "The folder for the pieces (default: the current folder)");
+    command->add_flag("-q,--quiet", line.quiet, "Show no progress bar and no summary");
+    command->add_flag("--no-checksum", split.noChecksum,
+                      "Write no checksum file (NAME.TYPE.sha256) beside the pieces");
+    auto* recoveryShare = command->add_option(
         "--recovery", split.recovery,
         "Write PAR2 recovery files (NAME.TYPE.par2, NAME.TYPE.vol*.par2) of this share of the set, as 10%; "
         "with no share, enough to rebuild any one piece, and at least 10%");
     recoveryShare->expected(0, 1);
-    splitCommand
+    command
         ->add_option("--recovery-pieces", split.recoveryPieces,
                      "Write PAR2 recovery files that can rebuild any N whole pieces")
-        ->check(CLI::PositiveNumber)
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                return text.find_first_not_of("0123456789") == std::string::npos &&
+                               text.find_first_not_of('0') != std::string::npos
+                           ? std::string()
+                           : "--recovery-pieces takes a number of pieces from 1 up, as 2; for no recovery data, "
+                             "leave it out";
+            },
+            "N"))
         ->excludes(recoveryShare);
+}
 
-    JoinRequest join;
-    CLI::App* joinCommand = app.add_subcommand("join", "Join FIRST_PIECE and the pieces after it into OUTPUT");
-    joinCommand->add_option("FIRST_PIECE", join.firstPiece, "The first piece, NAME.001")->required();
-    joinCommand->add_option("OUTPUT", join.output, "The file to create, or - for standard output")->required();
-    joinCommand->add_flag("-q,--quiet", quiet, "Show no progress bar and no summary");
+void DefineJoin(CommandLine& line) {
+    line.joinCommand = line.app.add_subcommand("join", "Join FIRST_PIECE and the pieces after it into OUTPUT");
+    line.joinCommand->add_option("FIRST_PIECE", line.join.firstPiece, "The first piece, NAME.001")->required();
+    line.joinCommand->add_option("OUTPUT", line.join.output, "The file to create, or - for standard output")
+        ->required();
+    line.joinCommand->add_flag("-q,--quiet", line.quiet, "Show no progress bar and no summary");
+}
 
-    std::string verifyFirstPiece;
-    CLI::App* verifyCommand = app.add_subcommand(
+void DefineVerifyAndRepair(CommandLine& line) {
+    line.verifyCommand = line.app.add_subcommand(
         "verify", "Check FIRST_PIECE and the pieces after it against their checksum file; write nothing");
-    verifyCommand->add_option("FIRST_PIECE", verifyFirstPiece, "The first piece, NAME.001")->required();
-    verifyCommand->add_flag("-q,--quiet", quiet, "Show no summary");
-
-    std::string repairFirstPiece;
-    CLI::App* repairCommand = app.add_subcommand(
+    line.verifyCommand->add_option("FIRST_PIECE", line.verifyFirstPiece, "The first piece, NAME.001")->required();
+    line.verifyCommand->add_flag("-q,--quiet", line.quiet, "Show no summary");
+    line.repairCommand = line.app.add_subcommand(
         "repair",
         "Rebuild damaged or missing pieces of FIRST_PIECE's set from its PAR2 recovery files; join nothing");
-    repairCommand->add_option("FIRST_PIECE", repairFirstPiece, "The first piece, NAME.001")->required();
-    repairCommand->add_flag("-q,--quiet", quiet, "Show no progress bar and no summary");
+    line.repairCommand->add_option("FIRST_PIECE", line.repairFirstPiece, "The first piece, NAME.001")->required();
+    line.repairCommand->add_flag("-q,--quiet", line.quiet, "Show no progress bar and no summary");
+}
+
+void DefineCommands(CommandLine& line) {
+    line.app.set_version_flag("--version", std::string(kProgram) + " 1.0.0");
+    line.app.require_subcommand(1);
+    line.app.add_flag("-q,--quiet", line.quiet, "Show no progress bar and no summary");
+    DefineSplit(line);
+    DefineJoin(line);
+    DefineVerifyAndRepair(line);
     // The whole manual in one --help: each command's options after the list of commands.
-    app.footer([&] {
+    line.app.footer([&line] {
         std::string commands;
-        for (const CLI::App* command : {splitCommand, joinCommand, verifyCommand, repairCommand}) {
+        for (const CLI::App* command :
+             {line.splitCommand, line.joinCommand, line.verifyCommand, line.repairCommand}) {
             commands += "\n" + command->help(kProgram, CLI::AppFormatMode::Sub);
         }
         return commands;
     });
+}
 
+// Reads the arguments; the exit code when that ends the run (help, version, a usage error).
+std::optional<int> ParseArguments(CommandLine& line, int argc, char** argv) {
     try {
         const std::vector<std::string> arguments = fendrel::cli::Arguments(argc, argv);
         std::vector<const char*> pointers;
         for (const std::string& argument : arguments) {
             pointers.push_back(argument.c_str());
         }
-        app.parse(static_cast<int>(pointers.size()), pointers.data());
+        line.app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::Success& done) {
-        return app.exit(done);
+        return line.app.exit(done);
     } catch (const CLI::ParseError& error) {
         return UsageError(error.what());
     }
+    return std::nullopt;
+}
 
-    fendrel::cli::CatchInterrupts();
+std::string SizeUsage(const std::string& size) {
+    return "invalid piece size '" + Shown(size) +
+           "': give 1 byte or more, as 4G or 4294967295, or a standard size such as DVD";
+}
+
+// The piece size asked for: --size as given, or the size that cuts the file into --count pieces.
+// A usage error's text when there is none.
+std::variant<std::int64_t, std::string> PieceSizeFor(const SplitRequest& request) {
+    if (request.count) {
+        if (ReadsStandardInput(request)) {
+            return std::string(
+                "--count needs the size of SOURCE, which standard input does not tell: give --size");
+        }
+        // Its errors name the file: SizeOfFile's short texts would not.
+        const std::int64_t sourceSize =
+            fendrel::FileStream::OpenRead(request.source, fendrel::FileStream::Accepts::RegularFilesAndDisks)
+                .Size();
+        try {
+            return fendrel::PieceSizeForCount(sourceSize, *request.count);
+        } catch (const fendrel::Error& error) {
+            return std::string(error.what());
+        }
+    }
+    if (!request.size) {
+        return std::string("give the piece size (--size) or the number of pieces (--count)");
+    }
+    if (const std::optional<std::int64_t> pieceSize = fendrel::cli::ParsePieceSize(*request.size)) {
+        return *pieceSize;
+    }
+    return SizeUsage(*request.size);
+}
+
+// Checks what the split was given, then splits.
+int RunSplit(const SplitRequest& request, bool quiet) {
+    if (ReadsStandardInput(request) && !request.name) {
+        return UsageError("a split of standard input (-) needs the name of what it holds: give --name, as "
+                          "--name backup.tar");
+    }
+    const auto pieceSize = PieceSizeFor(request);
+    if (const auto* usage = std::get_if<std::string>(&pieceSize)) {
+        return UsageError(*usage);
+    }
+    if (request.folder.empty()) {
+        return UsageError("the folder for the pieces (--into) is empty");
+    }
+    std::string nameTemplate;
     try {
-        if (splitCommand->parsed()) {
-            const std::optional<std::int32_t> pieceSize = fendrel::cli::ParsePieceSize(split.size);
-            if (!pieceSize) {
-                return UsageError("invalid piece size '" + Shown(split.size) + "': give 1 to " +
-                                  std::to_string(fendrel::kLargestPieceSize) + " bytes");
-            }
-            if (split.folder.empty()) {
-                return UsageError("the folder for the pieces (--into) is empty");
-            }
-            std::string nameTemplate;
-            try {
-                nameTemplate = NameTemplateFor(split);
-            } catch (const fendrel::Error& error) {
-                return UsageError(Shown(error.what()));
-            }
-            double recoveryPercent = 0;
-            if (split.recovery && split.recovery->empty()) {
-                recoveryPercent = DefaultRecoveryShare(split.source, *pieceSize);
-            } else if (split.recovery && !ParsePercent(*split.recovery, recoveryPercent)) {
-                return UsageError("invalid recovery share '" + Shown(*split.recovery) +
-                                  "': give a percentage above 0, as 10%");
-            }
-            return Split(split, nameTemplate, *pieceSize, recoveryPercent, quiet);
-        }
-        if (verifyCommand->parsed()) {
-            return Verify(verifyFirstPiece, quiet);
-        }
-        if (repairCommand->parsed()) {
-            return Repair(repairFirstPiece, quiet);
-        }
-        return Join(join, quiet);
+        nameTemplate = NameTemplateFor(request);
+    } catch (const fendrel::Error& error) {
+        return UsageError(Shown(error.what()));
+    }
+    double recoveryPercent = 0;
+    if (request.recovery && request.recovery->empty()) {
+        recoveryPercent = DefaultRecoveryShare(request.source, std::get<std::int64_t>(pieceSize));
+    } else if (request.recovery && !ParsePercent(*request.recovery, recoveryPercent)) {
+        return UsageError("invalid recovery share '" + Shown(*request.recovery) +
+                          "': give a percentage above 0, as 10%");
+    }
+    return Split(request, nameTemplate, std::get<std::int64_t>(pieceSize), recoveryPercent, quiet);
+}
+
+int RunCommand(const CommandLine& line) {
+    if (line.splitCommand->parsed()) {
+        return RunSplit(line.split, line.quiet);
+    }
+    if (line.verifyCommand->parsed()) {
+        return Verify(line.verifyFirstPiece, line.quiet);
+    }
+    if (line.repairCommand->parsed()) {
+        return Repair(line.repairFirstPiece, line.quiet);
+    }
+    return Join(line.join, line.quiet);
+}
+
+// Runs the command, turning a stop and every error into its message and exit code.
+int Reporting(const std::function<int()>& command) {
+    try {
+        return command();
     } catch (const fendrel::Cancelled&) {
         std::fprintf(stderr, "%s: stopped; what this run wrote is removed\n", kProgram);
         return kKilledBySignal + fendrel::cli::InterruptingSignal();
@@ -386,4 +500,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", kProgram, Shown(error.what()).c_str());
         return kFailed;
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CommandLine line;
+    DefineCommands(line);
+    if (const std::optional<int> exitCode = ParseArguments(line, argc, argv)) {
+        return *exitCode;
+    }
+    // A stop (Ctrl-C, a kill) is obeyed between blocks, and the job cleans up after itself.
+    fendrel::cli::CatchInterrupts();
+    return Reporting([&line] { return RunCommand(line); });
 }

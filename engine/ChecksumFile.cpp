@@ -22,9 +22,9 @@ constexpr std::string_view kUnfinished = "# fendrel: the split that made this se
 constexpr const char* kSizesFormat = "# fendrel: %lld bytes in pieces of %lld bytes";
 constexpr std::string_view kRecoveryFile = "# fendrel: recovery file ";
 
-// sha256sum's escaping: a line whose name holds a backslash or a line break starts with a
-// backslash, and those characters are written as \\, \n and \r.
-std::string ChecksumLine(const std::string& digest, const std::string& name) {
+// sha256sum's escaping: a name that holds a backslash or a line break is marked by a backslash
+// before its line, and those characters are written as \\, \n and \r.
+std::string Escaped(const std::string& name) {
     std::string escaped;
     for (const char character : name) {
         escaped += character == '\\'   ? "\\\\"
@@ -32,7 +32,18 @@ std::string ChecksumLine(const std::string& digest, const std::string& name) {
                    : character == '\r' ? "\\r"
                                        : std::string(1, character);
     }
+    return escaped;
+}
+
+std::string ChecksumLine(const std::string& digest, const std::string& name) {
+    const std::string escaped = Escaped(name);
     return (escaped.size() == name.size() ? "" : "\\") + digest + "  " + escaped + "\n";
+}
+
+// A recovery file's comment line, its name escaped as a checksum line's is, the mark before the name.
+std::string RecoveryFileLine(const std::string& name) {
+    const std::string escaped = Escaped(name);
+    return std::string(kRecoveryFile) + (escaped.size() == name.size() ? "" : "\\") + escaped + "\n";
 }
 
 std::optional<std::string> Unescaped(std::string_view name) {
@@ -178,7 +189,11 @@ private:
             checksums_.pieceSize = pieceSize;
         }
         if (line.starts_with(kRecoveryFile)) {
-            checksums_.recoveryFiles.emplace_back(line.substr(kRecoveryFile.size()));
+            const std::string_view name = line.substr(kRecoveryFile.size());
+            const auto plain = name.starts_with('\\') ? Unescaped(name.substr(1)) : std::string(name);
+            if (plain) {
+                checksums_.recoveryFiles.push_back(*plain);
+            }
         }
     }
 
@@ -216,7 +231,7 @@ void WriteChecksumFile(const std::string& checksumPath, const SetChecksums& chec
                   static_cast<long long>(checksums.pieceSize));
     std::string contents = std::string(sizes) + "\n";
     for (const std::string& name : checksums.recoveryFiles) {
-        contents += std::string(kRecoveryFile) + name + "\n";
+        contents += RecoveryFileLine(name);
     }
     for (std::size_t index = 0; index < checksums.pieceNames.size(); ++index) {
         contents += ChecksumLine(checksums.pieceDigests[index], checksums.pieceNames[index]);

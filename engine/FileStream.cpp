@@ -33,6 +33,10 @@ void FileStream::Write(std::string_view bytes) {
     WriteAll(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size());
 }
 
+void FileStream::Write(std::span<const std::byte> bytes) {
+    WriteAll(bytes.data(), bytes.size());
+}
+
 void FileStream::WriteAt(std::int64_t offset, std::string_view bytes) {
     WriteAll(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size(), &offset);
 }
@@ -76,6 +80,12 @@ std::size_t FileStream::ReadAt(std::int64_t offset, std::byte* into, std::size_t
         filled += got;
     }
     return filled;
+}
+
+void FileStream::ReadExactlyAt(std::int64_t offset, std::byte* into, std::size_t count) const {
+    if (ReadAt(offset, into, count) != count) {
+        throw Error("Stream read error", AbsolutePath(path_));
+    }
 }
 
 bool FileStream::HasBytesAt(std::int64_t offset) const {

@@ -2,10 +2,12 @@
 
 #include "engine/Error.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +89,10 @@ public:
     // The process's standard output, for writing; left open when the object goes.
     static FileStream StandardOutput();
 
+    // The process's standard input, for reading as a stream of unknown length; left open when
+    // the object goes.
+    static FileStream StandardInput();
+
     FileStream(FileStream&& other) noexcept;
     FileStream& operator=(FileStream&& other) noexcept;
     ~FileStream();
@@ -109,6 +115,15 @@ public:
     // Throws Error("Stream read error").
     std::size_t ReadAt(std::int64_t offset, std::byte* into, std::size_t count) const;
 
+    // Reads up to `count` bytes at the position once some arrive within `atMost`: 0 at the end,
+    // nothing when none came in that time (or a signal came), so that a caller reading a quiet
+    // pipe still sees a stop. Throws Error("Stream read error").
+    std::optional<std::size_t> ReadArriving(std::byte* into, std::size_t count, std::chrono::milliseconds atMost);
+
+    // Reads exactly `count` bytes at `offset`, leaving the position alone. Throws
+    // Error("Stream read error") naming the file when it fails or ends before them.
+    void ReadExactlyAt(std::int64_t offset, std::byte* into, std::size_t count) const;
+
     // True when the file still has bytes at `offset`.
     bool HasBytesAt(std::int64_t offset) const;
 
@@ -117,6 +132,7 @@ public:
 
     // Writes all of `bytes` at the end. Throws Error("Stream write error").
     void Write(std::string_view bytes);
+    void Write(std::span<const std::byte> bytes);
 
     // Writes all of `bytes` at `offset`, leaving the position alone, so that parts of a file can
     // be filled in any order. Throws Error("Stream write error").
@@ -159,6 +175,18 @@ private:
 // files", "File access denied" (also for a folder) or "I/O error <number>"; a named pipe,
 // socket or device is refused at once with "Cannot open file ...".
 std::int64_t SizeOfFile(const std::string& path);
+
+// What the file system that holds a folder tells of itself: its name, as users know it ("FAT32",
+// "NTFS", "ext4", "tmpfs"; empty when this program does not know it), and the bytes the user may
+// still write there.
+struct VolumeFacts {
+    std::string fileSystem;
+    std::int64_t freeBytes;
+};
+
+// The facts of the file system that holds `folder` ("" is the current folder); nothing when the
+// system cannot say (no such folder: creating a file there says why).
+std::optional<VolumeFacts> VolumeOf(const std::string& folder);
 
 // The facts of the file the path leads to (links followed), or nothing when there is none.
 std::optional<FileInfo> InfoAt(const std::string& path);

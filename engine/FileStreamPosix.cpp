@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -17,8 +19,32 @@ namespace {
 constexpr const char* kSharingViolation =
     "The process cannot access the file because it is being used by another process";
 
-// Standard output's descriptor, which the stream over it never closes.
+// Standard input's and output's descriptors, which the streams over them never close.
+constexpr int kStandardInput = 0;
 constexpr int kStandardOutput = 1;
+
+// The file systems a folder may lie on, by the magic number statfs gives, under the names users
+// know. The FAT driver gives one number for FAT12, FAT16 and FAT32 and holds files of up to
+// 4 GiB - 1 byte on each: they go by the name of the one people meet, on USB sticks.
+struct KnownFileSystem {
+    decltype(statfs::f_type) magic;
+    const char* name;
+};
+constexpr KnownFileSystem kKnownFileSystems[] = {
+    {0x4d44, "FAT32"},    {0x2011BAB0, "exFAT"}, {0x5346544e, "NTFS"},  {0xEF53, "ext4"},
+    {0x58465342, "XFS"},  {0x9123683E, "Btrfs"}, {0x01021994, "tmpfs"}, {0x794c7630, "overlay"},
+    {0x6969, "NFS"},      {0xFF534D42, "CIFS"},  {0x65735546, "FUSE"},  {0x2FC12FC1, "ZFS"},
+    {0xF2F52010, "F2FS"}, {0x15013346, "UDF"},   {0x9660, "ISO 9660"},
+};
+
+std::string FileSystemName(decltype(statfs::f_type) magic) {
+    for (const KnownFileSystem& known : kKnownFileSystems) {
+        if (known.magic == magic) {
+            return known.name;
+        }
+    }
+    return {};
+}
 
 // Calls `call` again for as long as a signal interrupts it.
 template <typename Call> auto RetryingInterrupts(Call call) {
@@ -276,6 +302,36 @@ FileStream FileStream::StandardOutput() {
     return stream;
 }
 
+FileStream FileStream::StandardInput() {
+    FileStream stream(kStandardInput, "standard input", false);
+    struct stat status {};
+    if (const auto info = Info(::fstat(kStandardInput, &status), status)) {
+        stream.identity_ = info->identity;
+    }
+    return stream;
+}
+
+std::optional<std::size_t> FileStream::ReadArriving(std::byte* into, std::size_t count,
+                                                    std::chrono::milliseconds atMost) {
+    const int handle = static_cast<int>(handle_);
+    pollfd waiting{handle, POLLIN, 0};
+    const int ready = ::poll(&waiting, 1, static_cast<int>(atMost.count()));
+    if (ready < 0 && errno != EINTR) {
+        throw StreamError("Stream read error", path_, errno);
+    }
+    if (ready <= 0) {
+        return std::nullopt;
+    }
+    const ssize_t got = ::read(handle, into, count);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+        return std::nullopt;
+    }
+    if (got < 0) {
+        throw StreamError("Stream read error", path_, errno);
+    }
+    return static_cast<std::size_t>(got);
+}
+
 FileStream::~FileStream() {
     if (handle_ >= 0 && owned_) {
         ::close(static_cast<int>(handle_));
@@ -393,6 +449,16 @@ std::int64_t SizeOfFile(const std::string& path) {
         throw FileError("open", path, KindReason(kind));
     }
     return S_ISBLK(status.st_mode) ? DiskSize(handle) : status.st_size;
+}
+
+std::optional<VolumeFacts> VolumeOf(const std::string& folder) {
+    struct statfs facts {};
+    if (RetryingInterrupts([&] { return ::statfs(folder.empty() ? "." : folder.c_str(), &facts); }) != 0) {
+        return std::nullopt;
+    }
+    // What an unprivileged user may still write: the blocks kept for root are not theirs.
+    const auto freeBytes = static_cast<std::int64_t>(facts.f_bavail) * static_cast<std::int64_t>(facts.f_bsize);
+    return VolumeFacts{FileSystemName(facts.f_type), freeBytes};
 }
 
 // Case matters in POSIX names: "A.001" and "a.001" are two files.

@@ -229,6 +229,52 @@ FileStream FileStream::StandardOutput() {
     return stream;
 }
 
+FileStream FileStream::StandardInput() {
+    const HANDLE handle = ::GetStdHandle(STD_INPUT_HANDLE);
+    FileStream stream(reinterpret_cast<std::intptr_t>(handle), "standard input", false);
+    if (const auto facts = FactsOf(handle)) {
+        stream.identity_ = facts->identity;
+    }
+    return stream;
+}
+
+// A pipe is asked how much waits in it, a little at a time, for Windows has no read that gives up
+// after a while; its writer gone (ERROR_BROKEN_PIPE) is its end. Files and consoles are read at once.
+std::optional<std::size_t> FileStream::ReadArriving(std::byte* into, std::size_t count,
+                                                    std::chrono::milliseconds atMost) {
+    const HANDLE handle = Handle(handle_);
+    if (::GetFileType(handle) == FILE_TYPE_PIPE) {
+        constexpr DWORD kPeekInterval = 10;
+        for (DWORD waited = 0;; waited += kPeekInterval) {
+            DWORD waiting = 0;
+            if (!::PeekNamedPipe(handle, nullptr, 0, nullptr, &waiting, nullptr)) {
+                if (::GetLastError() == ERROR_BROKEN_PIPE) {
+                    return 0;
+                }
+                throw StreamError("Stream read error", path_, ::GetLastError());
+            }
+            if (waiting > 0) {
+                count = std::min<std::size_t>(count, waiting);
+                break;
+            }
+            if (waited >= static_cast<DWORD>(atMost.count())) {
+                return std::nullopt;
+            }
+            ::Sleep(kPeekInterval);
+        }
+    }
+    DWORD got = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(count, CopyBuffer::kSize));
+    if (!::ReadFile(handle, into, wanted, &got, nullptr)) {
+        const DWORD reason = ::GetLastError();
+        if (reason == ERROR_BROKEN_PIPE || reason == ERROR_HANDLE_EOF) {
+            return 0;
+        }
+        throw StreamError("Stream read error", path_, reason);
+    }
+    return got;
+}
+
 FileStream::~FileStream() {
     if (handle_ != -1 && owned_) {
         ::CloseHandle(Handle(handle_));
@@ -294,6 +340,23 @@ void FileStream::Close() {
     if (owned_ && !::CloseHandle(handle)) {
         throw StreamError("Stream write error", path_, ::GetLastError());
     }
+}
+
+// The volume's own name for its file system ("FAT32", "FAT", "NTFS", "exFAT") and the bytes the
+// user may still write there (their quota included).
+std::optional<VolumeFacts> VolumeOf(const std::string& folder) {
+    const std::wstring path = ApiPath(folder.empty() ? "." : folder);
+    wchar_t root[MAX_PATH + 1] = {};
+    ULARGE_INTEGER freeForUser{};
+    if (!::GetVolumePathNameW(path.c_str(), root, MAX_PATH) ||
+        !::GetDiskFreeSpaceExW(path.c_str(), &freeForUser, nullptr, nullptr)) {
+        return std::nullopt;
+    }
+    wchar_t fileSystem[MAX_PATH + 1] = {};
+    if (!::GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, nullptr, fileSystem, MAX_PATH)) {
+        fileSystem[0] = L'\0';
+    }
+    return VolumeFacts{Narrow(fileSystem), static_cast<std::int64_t>(freeForUser.QuadPart)};
 }
 
 // Step 1's short texts, by the system's error number.

@@ -5,131 +5,153 @@
 
 #include <algorithm>
 #include <chrono>
-#include <memory>
-#include <optional>
 #include <utility>
 
 namespace fendrel {
 namespace {
 
-// Large enough that SHA-256 runs at full speed, small enough that two hashing threads stay
-// within the program's few MiB.
-constexpr std::size_t kHashedAtOnce = 256 * 1024;
-
-// How long a hashing thread that waits for bytes to be written sleeps before it asks whether to stop.
-constexpr std::chrono::milliseconds kLongestAsleep{20};
-
-// How long a wait for the digests may go without asking the bar whether to cancel.
+// How long a wait for the readers may go without asking the bar whether to cancel.
 constexpr std::chrono::milliseconds kLongestWithoutAsking{100};
 
 } // namespace
 
-void WrittenSoFar::Advance(std::int64_t bytes) {
+BytesInFlight::BytesInFlight(std::vector<Reader> readers)
+    : readers_(std::move(readers)), memory_(std::make_unique_for_overwrite<std::byte[]>(kBuffers * kBufferSize)),
+      bytes_(kBuffers), takenCount_(readers_.size()) {
+    for (std::size_t reader = 0; reader < readers_.size(); ++reader) {
+        threads_.emplace_back([this, reader] { Run(reader); });
+    }
+}
+
+BytesInFlight::~BytesInFlight() {
     {
         const std::lock_guard lock(mutex_);
-        bytes_ = std::max(bytes_, bytes);
+        stop_ = true;
     }
-    advanced_.notify_all();
+    passed_.notify_all();
+    threads_.clear();
 }
 
-// Asks `stop` every few milliseconds rather than through a stop callback: the plainer means, and
-// one a test under Wine never saw hang, where the callback's did once.
-bool WrittenSoFar::WaitFor(std::int64_t bytes, std::stop_token stop) const {
-    std::unique_lock lock(mutex_);
-    while (bytes_ < bytes) {
-        if (stop.stop_requested()) {
-            return false;
-        }
-        advanced_.wait_for(lock, kLongestAsleep);
-    }
-    return true;
+std::size_t BytesInFlight::SlowestReader() const {
+    return readers_.empty() ? passedCount_ : *std::min_element(takenCount_.begin(), takenCount_.end());
 }
 
-HashingThread::HashingThread(std::vector<HashedRange> ranges, Digests digests, const WrittenSoFar* written)
-    : ranges_(std::move(ranges)), digestsWanted_(digests), written_(written),
-      thread_([this](std::stop_token stop) { Run(stop); }) {}
-
-HashingThread::~HashingThread() {
-    thread_.request_stop();
-}
-
-// `start`: where the range begins among all the ranges' bytes, as WrittenSoFar counts them.
-void HashingThread::HashRange(const HashedRange& range, std::int64_t start, Sha256& digest, std::byte* buffer,
-                              std::stop_token stop) const {
-    std::optional<FileStream> opened;
-    for (std::int64_t done = 0; done < range.count && !stop.stop_requested();) {
-        const auto wanted = static_cast<std::size_t>(
-            std::min<std::int64_t>(range.count - done, static_cast<std::int64_t>(kHashedAtOnce)));
-        // A file opened by name is opened only once it is written whole: its writer holds it till then.
-        const std::int64_t needed =
-            range.file ? start + done + static_cast<std::int64_t>(wanted) : start + range.count;
-        if (written_ && !written_->WaitFor(needed, stop)) {
-            return;
-        }
-        if (range.file == nullptr && !opened) {
-            opened.emplace(FileStream::OpenRead(range.path, FileStream::Accepts::RegularFilesNoLinks));
-        }
-        const FileStream& file = range.file ? *range.file : *opened;
-        const std::size_t got = file.ReadAt(range.offset + done, buffer, wanted);
-        if (got == 0) {
-            return; // a file that shrank: its digest will not match
-        }
-        digest.Update(buffer, got);
-        done += static_cast<std::int64_t>(got);
-    }
-}
-
-void HashingThread::Run(std::stop_token stop) {
-    try {
-        const auto buffer = std::make_unique_for_overwrite<std::byte[]>(kHashedAtOnce);
-        Sha256 digest;
-        std::int64_t start = 0;
-        for (const HashedRange& range : ranges_) {
-            HashRange(range, start, digest, buffer.get(), stop);
-            start += range.count;
-            if (stop.stop_requested()) {
-                break;
+void BytesInFlight::Run(std::size_t reader) {
+    for (std::size_t next = 0;; ++next) {
+        std::span<const std::byte> bytes;
+        {
+            std::unique_lock lock(mutex_);
+            passed_.wait(lock, [&] { return stop_ || passedCount_ > next; });
+            if (stop_) {
+                return;
             }
-            if (digestsWanted_ == Digests::EachRange) {
-                const std::lock_guard lock(mutex_);
-                digests_.push_back(std::exchange(digest, Sha256()).HexDigest());
-            }
+            bytes = {memory_.get() + next % kBuffers * kBufferSize, bytes_[next % kBuffers]};
         }
-        if (digestsWanted_ == Digests::AllRanges && !stop.stop_requested()) {
+        try {
+            readers_[reader](bytes);
+        } catch (...) {
             const std::lock_guard lock(mutex_);
-            digests_.push_back(digest.HexDigest());
+            error_ = error_ ? error_ : std::current_exception();
+            stop_ = true;
         }
-    } catch (...) {
-        const std::lock_guard lock(mutex_);
-        error_ = std::current_exception();
+        {
+            const std::lock_guard lock(mutex_);
+            takenCount_[reader] = next + 1;
+        }
+        taken_.notify_all();
     }
-    {
-        const std::lock_guard lock(mutex_);
-        over_ = true;
-    }
-    ended_.notify_all();
 }
 
-std::vector<std::string> HashingThread::DigestsFrom(std::size_t first) const {
-    const std::lock_guard lock(mutex_);
-    return {digests_.begin() + static_cast<std::ptrdiff_t>(std::min(first, digests_.size())), digests_.end()};
-}
-
-std::vector<std::string> HashingThread::Wait(TProgressBar& progress) {
-    // Asked at least once: a stop asked while the last digests were made is obeyed however quick they were.
-    for (bool over = false; !over;) {
-        if (progress.CancelRequested()) {
-            thread_.request_stop();
-            throw Cancelled();
-        }
-        std::unique_lock lock(mutex_);
-        over = ended_.wait_for(lock, kLongestWithoutAsking, [&] { return over_; });
-    }
-    thread_.join();
+std::span<std::byte> BytesInFlight::NextBuffer() {
+    std::unique_lock lock(mutex_);
+    taken_.wait(lock, [&] { return stop_ || passedCount_ - SlowestReader() < kBuffers; });
     if (error_) {
         std::rethrow_exception(error_);
     }
-    return digests_;
+    return {memory_.get() + passedCount_ % kBuffers * kBufferSize, kBufferSize};
+}
+
+void BytesInFlight::Pass(std::size_t bytes) {
+    {
+        const std::lock_guard lock(mutex_);
+        bytes_[passedCount_ % kBuffers] = bytes;
+        ++passedCount_;
+    }
+    passed_.notify_all();
+}
+
+void BytesInFlight::Wait(TProgressBar& progress) {
+    // Asked at least once: a stop asked while the last buffers were hashed is obeyed however quick they were.
+    for (bool over = false; !over;) {
+        if (progress.CancelRequested()) {
+            throw Cancelled();
+        }
+        std::unique_lock lock(mutex_);
+        over =
+            taken_.wait_for(lock, kLongestWithoutAsking, [&] { return stop_ || SlowestReader() == passedCount_; });
+        if (error_) {
+            std::rethrow_exception(error_);
+        }
+    }
+}
+
+struct SetHashing::State {
+    std::vector<std::int64_t> rangeSizes;
+    // The reader of the ranges: the one being hashed, and what is left of it.
+    std::size_t range = 0;
+    std::int64_t rangeLeft = 0;
+    Sha256 rangeDigest;
+    Sha256 wholeDigest;
+    mutable std::mutex mutex;
+    std::vector<std::string> rangeDigests;
+
+    // Ends the ranges that are complete, empty ones among them.
+    void EndFullRanges() {
+        while (range < rangeSizes.size() && rangeLeft == 0) {
+            std::string digest = std::exchange(rangeDigest, Sha256()).HexDigest();
+            {
+                const std::lock_guard lock(mutex);
+                rangeDigests.push_back(std::move(digest));
+            }
+            if (++range < rangeSizes.size()) {
+                rangeLeft = rangeSizes[range];
+            }
+        }
+    }
+
+    void HashRanges(std::span<const std::byte> bytes) {
+        while (!bytes.empty() && range < rangeSizes.size()) {
+            const auto step = static_cast<std::size_t>(std::min<std::int64_t>(rangeLeft, bytes.size()));
+            rangeDigest.Update(bytes.data(), step);
+            rangeLeft -= static_cast<std::int64_t>(step);
+            bytes = bytes.subspan(step);
+            EndFullRanges();
+        }
+    }
+};
+
+SetHashing::SetHashing(std::vector<std::int64_t> rangeSizes) : state_(std::make_unique<State>()) {
+    state_->rangeSizes = std::move(rangeSizes);
+    state_->rangeLeft = state_->rangeSizes.empty() ? 0 : state_->rangeSizes.front();
+    state_->EndFullRanges();
+}
+
+SetHashing::~SetHashing() = default;
+
+std::vector<BytesInFlight::Reader> SetHashing::Readers() {
+    State& state = *state_;
+    return {[&state](std::span<const std::byte> bytes) { state.HashRanges(bytes); },
+            [&state](std::span<const std::byte> bytes) { state.wholeDigest.Update(bytes.data(), bytes.size()); }};
+}
+
+std::vector<std::string> SetHashing::RangeDigestsFrom(std::size_t first) const {
+    const std::lock_guard lock(state_->mutex);
+    const std::vector<std::string>& digests = state_->rangeDigests;
+    return {digests.begin() + static_cast<std::ptrdiff_t>(std::min(first, digests.size())), digests.end()};
+}
+
+std::string SetHashing::WholeDigest() {
+    return state_->wholeDigest.HexDigest();
 }
 
 } // namespace fendrel

@@ -1,79 +1,86 @@
 #pragma once
 
-#include "engine/FileStream.h"
 #include "engine/Progress.h"
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <mutex>
-#include <stop_token>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace fendrel {
 
-// A byte range to hash: of an open file that the caller keeps open, or of a file named by its
-// path, which the hashing thread opens itself (never through a symbolic link).
-struct HashedRange {
-    const FileStream* file;
-    std::string path;
-    std::int64_t offset;
-    std::int64_t count;
-};
-
-// How many bytes of a sequence of ranges are written and may be hashed: the hashing thread
-// follows the writer, so that what is hashed is what was written, read back from the page cache.
-class WrittenSoFar {
+// Bytes that pass once through a few buffers: the caller fills one, hands it over, and writes it
+// as it is, while every reader (a function on a thread of its own, a hash) takes the buffers in
+// order; a buffer is filled again once every reader is done with it. What the readers see is
+// what the caller wrote, with no read-back. Memory: kBuffers x kBufferSize.
+class BytesInFlight {
 public:
-    // The first `bytes` bytes of the ranges, taken in order, are written.
-    void Advance(std::int64_t bytes);
-    // Waits until `bytes` bytes are written; false when `stop` came first.
-    bool WaitFor(std::int64_t bytes, std::stop_token stop) const;
+    // Large enough for full-speed hashing and few system calls, small enough that the whole
+    // flight stays within a few MiB.
+    static constexpr std::size_t kBufferSize = 256 * 1024;
+    // Two ahead of each reader, so that a reader never waits for the filler.
+    static constexpr std::size_t kBuffers = 4;
+
+    using Reader = std::function<void(std::span<const std::byte>)>;
+
+    explicit BytesInFlight(std::vector<Reader> readers);
+    // Stops the readers at their next buffer and waits for them.
+    ~BytesInFlight();
+    BytesInFlight(const BytesInFlight&) = delete;
+    BytesInFlight& operator=(const BytesInFlight&) = delete;
+
+    // The next buffer to fill, once every reader is done with it; it stays the caller's to
+    // write until the next call. Throws the error that stopped a reader.
+    std::span<std::byte> NextBuffer();
+    // Hands the first `bytes` bytes of the buffer NextBuffer gave to the readers.
+    void Pass(std::size_t bytes);
+
+    // Waits until every reader has taken every buffer passed; throws the error that stopped a
+    // reader, and Cancelled (after stopping them) when the bar asks to cancel meanwhile.
+    void Wait(TProgressBar& progress);
 
 private:
+    void Run(std::size_t reader);
+    std::size_t SlowestReader() const; // buffers taken by the reader furthest behind
+
+    std::vector<Reader> readers_;
+    std::unique_ptr<std::byte[]> memory_;
     mutable std::mutex mutex_;
-    mutable std::condition_variable advanced_;
-    std::int64_t bytes_ = 0;
-};
-
-// Hashes ranges in order with SHA-256 on a thread of its own, reading them from the page
-// cache while the caller's copy runs: one digest for each range, or one over all of them.
-// Given a WrittenSoFar, it reads no byte before the writer says it is written, and opens a file
-// named by its path only once all of its range is written.
-// Memory: a buffer of 256 KiB.
-class HashingThread {
-public:
-    enum class Digests { EachRange, AllRanges };
-
-    HashingThread(std::vector<HashedRange> ranges, Digests digests, const WrittenSoFar* written = nullptr);
-    // Stops the thread at its next buffer and waits for it.
-    ~HashingThread();
-    HashingThread(const HashingThread&) = delete;
-    HashingThread& operator=(const HashingThread&) = delete;
-
-    // The digests made so far, from the one numbered `first` (0: all of them).
-    std::vector<std::string> DigestsFrom(std::size_t first) const;
-
-    // Waits for the end and gives every digest; throws the error that stopped the thread, and
-    // Cancelled (after stopping it) when the bar asks to cancel meanwhile.
-    std::vector<std::string> Wait(TProgressBar& progress);
-
-private:
-    void Run(std::stop_token stop);
-    void HashRange(const HashedRange& range, std::int64_t start, class Sha256& digest, std::byte* buffer,
-                   std::stop_token stop) const;
-
-    std::vector<HashedRange> ranges_;
-    Digests digestsWanted_;
-    const WrittenSoFar* written_;
-    mutable std::mutex mutex_;
-    std::condition_variable ended_;
-    bool over_ = false;
-    std::vector<std::string> digests_;
+    std::condition_variable passed_;
+    std::condition_variable taken_;
+    std::size_t passedCount_ = 0;
+    std::vector<std::size_t> bytes_;      // of each buffer passed, by its place in the ring
+    std::vector<std::size_t> takenCount_; // by each reader
+    bool stop_ = false;
     std::exception_ptr error_;
-    std::jthread thread_;
+    std::vector<std::jthread> threads_;
+};
+
+// The SHA-256 of each of a run of byte ranges (the pieces of a set) and of all of them, made on
+// two readers of a BytesInFlight as the bytes pass.
+class SetHashing {
+public:
+    explicit SetHashing(std::vector<std::int64_t> rangeSizes);
+    ~SetHashing();
+
+    // The two readers, for a BytesInFlight that this object outlives.
+    std::vector<BytesInFlight::Reader> Readers();
+
+    // The digests of the ranges made so far, from the one numbered `first` (0: all of them).
+    std::vector<std::string> RangeDigestsFrom(std::size_t first) const;
+    // Once the flight has ended (BytesInFlight::Wait): the digest over all the bytes.
+    std::string WholeDigest();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 } // namespace fendrel

@@ -7,6 +7,7 @@
 #include "engine/PieceSet.h"
 #include "engine/ReplacingFile.h"
 #include "engine/ReportedCopy.h"
+#include "engine/TargetRoom.h"
 #include "engine/par2/Recovery.h"
 
 #include <algorithm>
@@ -303,21 +304,20 @@ std::optional<ListedDigests> ListedChecksums(const std::string& checksumPath, co
     return digests;
 }
 
-// The digests of the pieces and of the whole, made on threads of their own while the bytes are
-// copied, held against the checksum file. Given the output and how far it is written, they are
-// made of the bytes written, read back, so that what the join puts in place is what was checked;
-// otherwise (a verify, standard output) of the pieces, each read where it lies.
+// The digests of the pieces and of the whole, made on threads of their own of the bytes as they
+// pass through the join's buffers, held against the checksum file: what the join writes is what
+// was checked.
 class ChecksumCheck {
 public:
-    ChecksumCheck(std::string checksumPath, ListedDigests listed, const std::vector<Piece>& pieces,
-                  const FileStream* output = nullptr, const WrittenSoFar* written = nullptr)
+    ChecksumCheck(std::string checksumPath, ListedDigests listed, const std::vector<Piece>& pieces)
         : checksumPath_(std::move(checksumPath)), listed_(std::move(listed)), pieces_(pieces),
-          pieceHashing_(Ranges(pieces, output), HashingThread::Digests::EachRange, written),
-          wholeHashing_(Ranges(pieces, output), HashingThread::Digests::AllRanges, written) {}
+          hashing_(Sizes(pieces)), flight_(hashing_.Readers()) {}
+
+    BytesInFlight& Flight() { return flight_; }
 
     // Throws naming the first damaged piece among those hashed since the last call.
     void RequireNoDamageSoFar() {
-        const std::vector<std::string> digests = pieceHashing_.DigestsFrom(checked_);
+        const std::vector<std::string> digests = hashing_.RangeDigestsFrom(checked_);
         RequireMatching(digests, checked_);
         checked_ += digests.size();
     }
@@ -325,9 +325,9 @@ public:
     // Waits for the digests; throws naming the first damaged piece, or the whole when it differs,
     // and Cancelled when the bar asks for it meanwhile.
     void RequireAllMatching(TProgressBar& progress) {
-        const std::vector<std::string> digests = pieceHashing_.Wait(progress);
-        RequireMatching({digests.begin() + static_cast<std::ptrdiff_t>(checked_), digests.end()}, checked_);
-        const std::string whole = wholeHashing_.Wait(progress).front();
+        flight_.Wait(progress);
+        RequireNoDamageSoFar();
+        const std::string whole = hashing_.WholeDigest();
         if (!listed_.whole.empty() && whole != listed_.whole) {
             throw PathError("The joined bytes do not match the checksum of \"" + listed_.wholeName + "\" in ",
                             checksumPath_, "; the checksum file is damaged");
@@ -335,15 +335,12 @@ public:
     }
 
 private:
-    static std::vector<HashedRange> Ranges(const std::vector<Piece>& pieces, const FileStream* output) {
-        std::vector<HashedRange> ranges;
-        std::int64_t offset = 0;
+    static std::vector<std::int64_t> Sizes(const std::vector<Piece>& pieces) {
+        std::vector<std::int64_t> sizes;
         for (const Piece& piece : pieces) {
-            ranges.push_back(output ? HashedRange{output, {}, offset, piece.info.size}
-                                    : HashedRange{nullptr, piece.path, 0, piece.info.size});
-            offset += piece.info.size;
+            sizes.push_back(piece.info.size);
         }
-        return ranges;
+        return sizes;
     }
 
     void RequireMatching(const std::vector<std::string>& digests, std::size_t first) const {
@@ -360,8 +357,8 @@ private:
     ListedDigests listed_;
     const std::vector<Piece>& pieces_;
     std::size_t checked_ = 0;
-    HashingThread pieceHashing_;
-    HashingThread wholeHashing_;
+    SetHashing hashing_;
+    BytesInFlight flight_; // after hashing_, whose state its readers use
 };
 
 // A piece opened ahead of its turn, so that the system reads it while the one before is copied;
@@ -383,10 +380,12 @@ OpenedPiece OpenAhead(const Piece& piece) {
     }
 }
 
-std::int64_t CopyPieces(const std::vector<Piece>& pieces, FileStream& output, TProgressBar& progress,
-                        ChecksumCheck* check, WrittenSoFar* written) {
+// Copies the pieces into the output (none: a verify, which only reads them): in the kernel, or,
+// with a check, through the check's buffers, so that each byte is read once, hashed and written.
+std::int64_t CopyPieces(const std::vector<Piece>& pieces, FileStream* output, TProgressBar& progress,
+                        ChecksumCheck* check) {
     progress.SetPosition(10);
-    ReportedCopy copy(progress, TotalSize(pieces), written);
+    ReportedCopy copy(progress, TotalSize(pieces));
     OpenedPiece current = OpenAhead(pieces.front());
     for (std::size_t index = 0; index < pieces.size(); ++index) {
         if (progress.CancelRequested()) {
@@ -397,7 +396,11 @@ std::int64_t CopyPieces(const std::vector<Piece>& pieces, FileStream& output, TP
         }
         OpenedPiece next = index + 1 < pieces.size() ? OpenAhead(pieces[index + 1]) : OpenedPiece{};
         progress.SetPosition(85);
-        copy.Copy(*current.stream, output, current.stream->Size());
+        if (check) {
+            copy.CopyThrough(*current.stream, 0, current.stream->Size(), check->Flight(), output);
+        } else {
+            copy.Copy(*current.stream, *output, current.stream->Size());
+        }
         progress.SetPosition(100);
         if (check) {
             check->RequireNoDamageSoFar();
@@ -423,16 +426,14 @@ CheckedSet CheckSet(const std::string& firstPiecePath) {
     return set;
 }
 
-// Copies the set into the output; `readable` when the output can be read back, so that the
-// checksums are made of what was written. Cancelled, at the latest, once the checks are over.
-std::int64_t CopyCheckedSet(CheckedSet& set, FileStream& output, bool readable, TProgressBar& progress) {
-    WrittenSoFar written;
+// Copies the set into the output, checked against its checksum file if it has one. Cancelled, at
+// the latest, once the checks are over.
+std::int64_t CopyCheckedSet(CheckedSet& set, FileStream& output, TProgressBar& progress) {
     std::optional<ChecksumCheck> check;
     if (set.listed) {
-        check.emplace(set.checksumPath, std::move(*set.listed), set.pieces, readable ? &output : nullptr,
-                      readable ? &written : nullptr);
+        check.emplace(set.checksumPath, std::move(*set.listed), set.pieces);
     }
-    const std::int64_t joined = CopyPieces(set.pieces, output, progress, check ? &*check : nullptr, &written);
+    const std::int64_t joined = CopyPieces(set.pieces, &output, progress, check ? &*check : nullptr);
     if (check) {
         check->RequireAllMatching(progress);
     }
@@ -442,14 +443,28 @@ std::int64_t CopyCheckedSet(CheckedSet& set, FileStream& output, bool readable, 
     return joined;
 }
 
+// The folder that holds a file, as a user names it: "." for a bare name, no closing separator
+// unless it is a root ("/", "C:\\").
+std::string FolderNamed(const std::string& path) {
+    std::string folder = FolderOf(path);
+    const bool isRoot = folder.size() == 1 || (folder.size() >= 2 && folder[folder.size() - 2] == ':');
+    if (!folder.empty() && !isRoot) {
+        folder.pop_back();
+    }
+    return folder.empty() ? "." : folder;
+}
+
 std::int64_t JoinSet(const std::string& firstPiecePath, const std::string& outputPath, TProgressBar& progress) {
     CheckedSet set = CheckSet(firstPiecePath);
     if (const auto output = InfoAt(outputPath)) {
         RequireOutsideSet(output->identity, QuotedPath(outputPath), set.pieces);
     }
     RequireReplaceableOutput(outputPath);
+    // The old output stays until the new one is whole: no room comes free before then.
+    const std::int64_t total = TotalSize(set.pieces);
+    RequireRoomIn(FolderNamed(outputPath), {total, total, 0, "the joined file"});
     ReplacingFile output(outputPath, set.pieces.front().info.permissions);
-    const std::int64_t joined = CopyCheckedSet(set, output.Stream(), true, progress);
+    const std::int64_t joined = CopyCheckedSet(set, output.Stream(), progress);
     output.Commit();
     return joined;
 }
@@ -466,7 +481,7 @@ bool RebuildFromRecoveryData(const std::string& firstPiecePath, TProgressBar& pr
     } catch (const Error&) {
         return false; // a folder that cannot be listed shows no recovery data; the join says why it failed
     }
-    const par2::SetCheck before = par2::RepairRecoverySet(folder, setName, {}, progress);
+    const par2::SetCheck before = par2::RepairRecoverySet(firstPiecePath, {}, progress);
     if (before.Whole()) {
         return false;
     }
@@ -508,7 +523,7 @@ std::int64_t JoinPiecesInto(const std::string& firstPiecePath, FileStream& outpu
     // Bytes that have left cannot be called back: only what is found before any leaves is rebuilt.
     CheckedSet set = WithRecoveryData(firstPiecePath, progress, [&] { return CheckSet(firstPiecePath); });
     RequireOutsideSet(output.Identity(), "(standard output)", set.pieces);
-    return CopyCheckedSet(set, output, false, progress);
+    return CopyCheckedSet(set, output, progress);
 }
 
 std::int64_t VerifyPieces(const std::string& firstPiecePath, TProgressBar& progress) {
@@ -516,7 +531,9 @@ std::int64_t VerifyPieces(const std::string& firstPiecePath, TProgressBar& progr
     if (!set.listed) {
         throw PathError("There is no checksum file ", set.checksumPath, " to check the pieces against");
     }
-    ChecksumCheck(set.checksumPath, std::move(*set.listed), set.pieces).RequireAllMatching(progress);
+    ChecksumCheck check(set.checksumPath, std::move(*set.listed), set.pieces);
+    CopyPieces(set.pieces, nullptr, progress, &check);
+    check.RequireAllMatching(progress);
     return static_cast<std::int64_t>(set.pieces.size());
 }
 

@@ -15,7 +15,8 @@ namespace fendrel {
 // other than the first of its set; a set with a gap before a later piece; a set whose pieces
 // do not have the first piece's size (the last may be smaller); a piece or an output that
 // is a link, pipe or device; an output that is one of the pieces; a set that is not the one
-// its checksum file (ChecksumFile.h) lists, or whose split did not finish. The bytes go to a
+// its checksum file (ChecksumFile.h) lists, or whose split did not finish; an output folder
+// whose file system or free space cannot hold the joined file (TargetRoom.h). The bytes go to a
 // temporary file beside the output that takes its place only when the join is whole, with
 // the first piece's access bits, and only when every piece matches its checksum, if the set
 // has a checksum file: on any failure the output is as it was. File failures are

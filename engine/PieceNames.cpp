@@ -73,8 +73,23 @@ std::string PieceFileName(std::string_view name, std::uint32_t number, std::size
     return ReplaceLastExtension(name, pieceExtension);
 }
 
-std::int64_t PieceCount(std::int64_t sourceSize, std::int32_t pieceSize) {
+std::int64_t PieceCount(std::int64_t sourceSize, std::int64_t pieceSize) {
     return sourceSize / pieceSize + 1;
+}
+
+// Every size from ⌊S ÷ count⌋ + 1 up leaves ⌊S ÷ size⌋ below count; the least of them spreads the
+// bytes most evenly.
+std::int64_t PieceSizeForCount(std::int64_t sourceSize, std::int64_t count) {
+    if (count < 1) {
+        throw Error("A file cannot be cut into " + std::to_string(count) + " pieces: give 1 or more");
+    }
+    const std::int64_t pieceSize = sourceSize / count + 1;
+    if (const std::int64_t pieces = PieceCount(sourceSize, pieceSize); pieces != count) {
+        throw Error("A file of " + std::to_string(sourceSize) + " bytes cannot be cut into " +
+                    std::to_string(count) + " equal pieces (pieces of " + std::to_string(pieceSize) +
+                    " bytes make " + std::to_string(pieces) + "); choose another count or a piece size");
+    }
+    return pieceSize;
 }
 
 void RequireUsablePieceName(std::string_view name) {

@@ -1,14 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace fendrel {
 
-// Piece sizes and piece numbers are signed 32-bit numbers wherever a set is made or joined.
-inline constexpr std::int32_t kLargestPieceSize = 2147483647;
+// A piece may be as large as any file: a DVD (4700372992 bytes) or a Blu-ray image in one piece.
+inline constexpr std::int64_t kLargestPieceSize = std::numeric_limits<std::int64_t>::max();
+// Piece numbers are signed 32-bit numbers wherever a set is made or joined.
 inline constexpr std::uint32_t kLastPieceNumber = 2147483647;
 
 // How one family of systems spells paths: the characters that end a folder name
@@ -50,7 +52,12 @@ std::string PieceFileName(std::string_view name, std::uint32_t number, std::size
 
 // How many pieces a file of sourceSize bytes gives in pieces of pieceSize (at least 1): one
 // more than the whole pieces it holds, so an exact multiple ends with an empty piece.
-std::int64_t PieceCount(std::int64_t sourceSize, std::int32_t pieceSize);
+std::int64_t PieceCount(std::int64_t sourceSize, std::int64_t pieceSize);
+
+// The piece size that cuts a file of sourceSize bytes into exactly `count` pieces by the rule of
+// PieceCount, the last smaller than the others. Any file of at least count x (count - 1) bytes
+// can be; for a smaller one, or a count below 1, throws Error saying so.
+std::int64_t PieceSizeForCount(std::int64_t sourceSize, std::int64_t count);
 
 // Throws Error naming `name` when it cannot name files of their own in one folder: it is
 // empty, "." or "..", or holds a folder delimiter ('/' counts everywhere).

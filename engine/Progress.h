@@ -7,6 +7,9 @@
 
 namespace fendrel {
 
+// The total that BytesCopied gives for a job whose size is not known (a stream read to its end).
+inline constexpr std::int64_t kUnknownTotal = -1;
+
 // What the engine needs of a progress bar: a position from 0 to 100.
 class TProgressBar {
 public:
@@ -14,7 +17,8 @@ public:
     virtual void SetPosition(int position) = 0;
 
     // Bytes copied so far out of all the job will copy, told every few MiB during a copy,
-    // for front ends that show a finer bar or a rate. Bars that need only the position ignore it.
+    // for front ends that show a finer bar or a rate (kUnknownTotal: the total is not known).
+    // Bars that need only the position ignore it.
     virtual void BytesCopied(std::int64_t done, std::int64_t total) {
         (void)done;
         (void)total;

@@ -23,11 +23,10 @@ void SplitState::Created(std::int64_t number) {
     created_.insert(number);
 }
 
-void SplitState::Copied(std::int64_t number, std::int64_t bytes) {
+void SplitState::Copied(std::int64_t bytes) {
     {
         const std::lock_guard lock(mutex_);
         bytes_ += bytes;
-        copiedOf_[number] += bytes;
     }
     changed_.notify_one();
 }
@@ -36,7 +35,6 @@ void SplitState::Finished(std::int64_t number) {
     {
         const std::lock_guard lock(mutex_);
         finished_.insert(number);
-        copiedOf_.erase(number);
         while (finished_.erase(piecesInOrder_ + 1) == 1) {
             created_.erase(++piecesInOrder_);
         }
@@ -65,8 +63,7 @@ SplitState::News SplitState::WaitForNews(const News& known, std::chrono::millise
     changed_.wait_for(lock, atMost, [&] {
         return piecesInOrder_ != known.piecesInOrder || bytes_ != known.bytes || running_ == 0;
     });
-    const auto next = copiedOf_.find(piecesInOrder_ + 1);
-    return {piecesInOrder_, next == copiedOf_.end() ? 0 : next->second, bytes_, running_ == 0};
+    return {piecesInOrder_, bytes_, running_ == 0};
 }
 
 void SplitState::GiveUp() {

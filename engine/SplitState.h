@@ -4,7 +4,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
-#include <map>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -23,7 +22,7 @@ public:
     std::int64_t Claim();
     bool IsAbandoned(std::int64_t number) const; // a piece below it failed, or the caller gave up
     void Created(std::int64_t number);
-    void Copied(std::int64_t number, std::int64_t bytes); // more bytes of piece `number` written
+    void Copied(std::int64_t bytes); // more bytes written
     void Finished(std::int64_t number);
     void Failed(std::int64_t number, std::exception_ptr error);
     void ThreadEnded();
@@ -31,8 +30,7 @@ public:
     // For the reporting thread: waits until there is something new in `known`, every copying
     // thread has ended (`over`), or `atMost` has passed.
     struct News {
-        std::int64_t piecesInOrder = 0;  // pieces 1 to this one are written
-        std::int64_t nextPieceBytes = 0; // and so many bytes of the one after
+        std::int64_t piecesInOrder = 0; // pieces 1 to this one are written
         std::int64_t bytes = 0;
         bool over = false;
     };
@@ -56,7 +54,6 @@ private:
     // Only pieces above piecesInOrder_ are kept: a few, however many pieces there are.
     std::set<std::int64_t> created_;
     std::set<std::int64_t> finished_;
-    std::map<std::int64_t, std::int64_t> copiedOf_; // bytes written of the pieces being copied
     std::int64_t piecesInOrder_ = 0;
     std::int64_t bytes_ = 0;
     unsigned running_;

@@ -7,11 +7,14 @@
 #include "engine/PieceNames.h"
 #include "engine/PieceSet.h"
 #include "engine/ReportedCopy.h"
+#include "engine/Sha256.h"
 #include "engine/SplitState.h"
+#include "engine/TargetRoom.h"
 #include "engine/par2/Layout.h"
 #include "engine/par2/Recovery.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <numeric>
@@ -36,11 +39,10 @@ int ProgressPercent(std::int64_t done, std::int64_t total) {
     return static_cast<int>(std::nearbyintl(static_cast<long double>(done) / total * 100.0L));
 }
 
-void RequireValidPieceSize(std::int32_t pieceSize) {
+void RequireValidPieceSize(std::int64_t pieceSize) {
     if (pieceSize < 1) {
         throw Error("A piece size of " + std::to_string(pieceSize) +
-                    " bytes is not possible: a piece holds from 1 to " + std::to_string(kLargestPieceSize) +
-                    " bytes");
+                    " bytes is not possible: a piece holds at least 1 byte");
     }
 }
 
@@ -110,7 +112,7 @@ bool WantsRecovery(const SplitOptions& options) {
 }
 
 // The pieces that recovery data covers: all but an empty last one, which PAR2 tools would call damaged.
-std::int64_t ProtectedPieces(std::int64_t sourceSize, std::int32_t pieceSize) {
+std::int64_t ProtectedPieces(std::int64_t sourceSize, std::int64_t pieceSize) {
     const std::int64_t pieces = PieceCount(sourceSize, pieceSize);
     return sourceSize % pieceSize == 0 ? pieces - 1 : pieces;
 }
@@ -126,6 +128,82 @@ void RequireProtectablePieceCount(std::int64_t protectedPieces) {
 // The bar's units given to the recovery data for each byte of the set: making it takes several
 // times as long as cutting the pieces.
 constexpr std::int64_t kRecoveryShareOfBar = 4;
+
+// A line of the checksum file per piece and for the whole, and room for its comment lines.
+std::int64_t ChecksumFileBytes(const std::string& nameTemplate, std::int64_t pieceCount) {
+    constexpr std::int64_t kDigestAndBlanks = 64 + 4;
+    constexpr std::int64_t kCommentBytes = 4096;
+    const auto nameBytes = static_cast<std::int64_t>(nameTemplate.size()) + 16;
+    return (pieceCount + 1) * (kDigestAndBlanks + nameBytes) + kCommentBytes;
+}
+
+// About what the PAR2 files take, laid out as they will be: each recovery slice in a packet of its
+// own, and each file repeating the set's description (a packet per piece, a checksum per slice).
+std::int64_t RecoveryFileBytes(std::int64_t sourceSize, std::int64_t pieceSize, const SplitOptions& options) {
+    const std::int64_t protectedPieces = ProtectedPieces(sourceSize, pieceSize);
+    if (!WantsRecovery(options) || protectedPieces == 0) {
+        return 0;
+    }
+    std::vector<std::int64_t> sizes(static_cast<std::size_t>(protectedPieces), pieceSize);
+    sizes.back() = sourceSize - (protectedPieces - 1) * pieceSize;
+    const std::int64_t sliceSize = par2::ChooseSliceSize(sizes, par2::kDefaultSliceCount);
+    std::int64_t inputSlices = 0;
+    for (const std::int64_t size : sizes) {
+        inputSlices += par2::SlicesOf(size, sliceSize);
+    }
+    const std::int64_t recoverySlices = options.recoveryPieces > 0
+                                            ? options.recoveryPieces * par2::SlicesOf(sizes.front(), sliceSize)
+                                            : par2::RecoverySlicesForShare(inputSlices, options.recoveryPercent);
+    constexpr std::int64_t kPacketBytes = 128;  // a packet's header and fixed fields, and more
+    constexpr std::int64_t kChecksumBytes = 20; // MD5 and CRC32 of a slice
+    const std::int64_t description = protectedPieces * (2 * kPacketBytes) + inputSlices * kChecksumBytes;
+    const auto files = static_cast<std::int64_t>(std::bit_width(static_cast<std::uint64_t>(recoverySlices))) + 1;
+    return recoverySlices * (sliceSize + kPacketBytes) + files * description;
+}
+
+// The bytes of the set's own files (pieces, checksum file, recovery files) already in the folder:
+// the split replaces them, so they count as free. In a folder that may be written but not listed
+// (a drop box) no pieces are counted.
+std::int64_t BytesOfOldSet(const std::string& targetFolder, const std::string& nameTemplate,
+                           std::int64_t pieceCount, const std::vector<std::string>& oldRecoveryFiles) {
+    std::int64_t bytes = 0;
+    const auto add = [&bytes](const std::string& path) {
+        if (const auto entry = EntryAt(path); entry && entry->kind == FileKind::Regular) {
+            bytes += entry->size;
+        }
+    };
+    add(JoinPath(targetFolder, ChecksumFilePath(nameTemplate)));
+    for (const std::string& path : oldRecoveryFiles) {
+        add(path);
+    }
+    try {
+        for (const NumberedPiece& piece : PiecesOfSet(JoinPath(targetFolder, PieceFileName(nameTemplate, 1)))) {
+            if (piece.number <= pieceCount) {
+                add(piece.path);
+            }
+        }
+    } catch (const Error&) {
+        // Not listed: what is there cannot be counted, so none of it is.
+    }
+    return bytes;
+}
+
+// Refuses, before the old set is touched, a folder whose file system holds no file as large as a
+// piece or whose free space cannot hold the set.
+void RequireRoomForSet(const std::string& targetFolder, const std::string& nameTemplate, std::int64_t sourceSize,
+                       std::int64_t pieceSize, const SplitOptions& options,
+                       const std::vector<std::string>& oldRecoveryFiles) {
+    const std::int64_t pieceCount = PieceCount(sourceSize, pieceSize);
+    PlannedWrite planned;
+    planned.largestFile = std::min(pieceSize, sourceSize);
+    planned.bytes = sourceSize + (options.checksumFile ? ChecksumFileBytes(nameTemplate, pieceCount) : 0) +
+                    RecoveryFileBytes(sourceSize, pieceSize, options);
+    planned.bytesFreed = BytesOfOldSet(targetFolder, nameTemplate, pieceCount, oldRecoveryFiles);
+    planned.what = WantsRecovery(options) ? "the pieces, their checksum file and recovery data"
+                   : options.checksumFile ? "the pieces and their checksum file"
+                                          : "the pieces";
+    RequireRoomIn(targetFolder, planned);
+}
 
 // The first piece, held with no sharing from before anything changes to the end of the split,
 // so that a second split or a join of the set fails on it at once. It is emptied only once the
@@ -168,7 +246,7 @@ struct SplitJob {
     const FileStream& source;
     FileStream& firstPiece; // made by the caller, who keeps it
     std::int64_t sourceSize;
-    std::int32_t pieceSize;
+    std::int64_t pieceSize;
     std::string nameTemplate;
     std::string targetFolder;
 
@@ -198,7 +276,7 @@ bool CopyPiece(const SplitJob& job, SplitState& state, std::int64_t number, Copy
         const std::int64_t step = std::min(bytes - done, kBytesBetweenReports);
         job.source.CopyRangeTo(piece, start + done, step, buffer);
         done += step;
-        state.Copied(number, step);
+        state.Copied(step);
     }
     if (made) {
         made->Close();
@@ -223,10 +301,7 @@ void CopyPieces(const SplitJob& job, SplitState& state) {
 // Moves the bar, on the calling thread, as the copying threads finish pieces in number order.
 // The bytes told are never past the end of the next piece in order, so that a bar drawn from
 // them never runs ahead of the position that piece's end will give.
-// The bytes written in order, from the first piece on, are told to `written`, for the threads
-// that hash them.
-void ReportProgress(SplitState& state, TProgressBar& progress, const SplitJob& job, std::int64_t pieceCount,
-                    WrittenSoFar& written) {
+void ReportProgress(SplitState& state, TProgressBar& progress, const SplitJob& job, std::int64_t pieceCount) {
     std::int64_t bytesTold = 0;
     for (SplitState::News known; !known.over;) {
         if (progress.CancelRequested()) {
@@ -243,10 +318,6 @@ void ReportProgress(SplitState& state, TProgressBar& progress, const SplitJob& j
         for (std::int64_t number = known.piecesInOrder + 1; number <= news.piecesInOrder; ++number) {
             progress.SetPosition(ProgressPercent(job.Start(number) + job.Bytes(number), job.sourceSize));
         }
-        // A piece is whole only once it is closed, when it counts as in order: its last byte waits till then.
-        const std::int64_t nextPieceBytes =
-            next > pieceCount ? 0 : std::max<std::int64_t>(0, std::min(news.nextPieceBytes, job.Bytes(next) - 1));
-        written.Advance(next > pieceCount ? job.sourceSize : job.Start(next) + nextPieceBytes);
         known = news;
     }
 }
@@ -255,7 +326,7 @@ void ReportProgress(SplitState& state, TProgressBar& progress, const SplitJob& j
 // When the bar cancels, `created` gets the numbers of the pieces the threads made, for the caller
 // to remove once nothing reads them any more (Windows removes no file that is open).
 void CopyAllPieces(const SplitJob& job, std::int64_t pieceCount, unsigned threads, TProgressBar& progress,
-                   WrittenSoFar& written, std::vector<std::int64_t>& created) {
+                   std::vector<std::int64_t>& created) {
     SplitState state(pieceCount, threads);
     try {
         std::vector<std::jthread> copiers;
@@ -263,7 +334,7 @@ void CopyAllPieces(const SplitJob& job, std::int64_t pieceCount, unsigned thread
             copiers.emplace_back([&] { CopyPieces(job, state); });
         }
         try {
-            ReportProgress(state, progress, job, pieceCount, written);
+            ReportProgress(state, progress, job, pieceCount);
         } catch (...) {
             state.GiveUp();
             throw;
@@ -280,30 +351,48 @@ void CopyAllPieces(const SplitJob& job, std::int64_t pieceCount, unsigned thread
     }
 }
 
-// The digests of the pieces and of the whole, made on two threads of their own of the pieces as
-// written, read back as each is finished: the checksum file lists what the pieces hold, even
-// when the source was changed while it was read.
-struct SetHashing {
-    WrittenSoFar written;
-    HashingThread pieces;
-    HashingThread whole;
-
-    SetHashing(const SplitJob& job, std::int64_t pieceCount)
-        : pieces(PieceRanges(job, pieceCount), HashingThread::Digests::EachRange, &written),
-          whole(PieceRanges(job, pieceCount), HashingThread::Digests::AllRanges, &written) {}
-
-    // The first piece through the split's own hold on it; the others, closed by then, by name.
-    static std::vector<HashedRange> PieceRanges(const SplitJob& job, std::int64_t pieceCount) {
-        std::vector<HashedRange> ranges;
-        for (std::int64_t number = 1; number <= pieceCount; ++number) {
-            ranges.push_back(number == 1 ? HashedRange{&job.firstPiece, {}, 0, job.Bytes(number)}
-                                         : HashedRange{nullptr, job.PiecePath(number), 0, job.Bytes(number)});
+// Copies every piece in order on the calling thread, each buffer read once: written as it is and
+// hashed by the flight's readers, so that the checksum file lists what the pieces hold, even when
+// the source was changed while it was read. `created` gets the number of each piece made.
+void CopyPiecesThroughFlight(const SplitJob& job, std::int64_t pieceCount, BytesInFlight& flight,
+                             TProgressBar& progress, std::vector<std::int64_t>& created) {
+    ReportedCopy copy(progress, job.sourceSize);
+    for (std::int64_t number = 1; number <= pieceCount; ++number) {
+        if (progress.CancelRequested()) {
+            throw Cancelled();
         }
-        return ranges;
+        std::optional<FileStream> made;
+        if (number != 1) {
+            made.emplace(FileStream::Create(job.PiecePath(number), job.source.Access()));
+            created.push_back(number);
+        }
+        copy.CopyThrough(job.source, job.Start(number), job.Bytes(number), flight,
+                         made ? &*made : &job.firstPiece);
+        if (made) {
+            made->Close();
+        }
+        progress.SetPosition(ProgressPercent(job.Start(number) + job.Bytes(number), job.sourceSize));
     }
+}
+
+std::vector<std::int64_t> PieceSizes(const SplitJob& job, std::int64_t pieceCount) {
+    std::vector<std::int64_t> sizes;
+    for (std::int64_t number = 1; number <= pieceCount; ++number) {
+        sizes.push_back(job.Bytes(number));
+    }
+    return sizes;
+}
+
+// The digests of the pieces and of the whole, made of the bytes as they were written.
+struct PieceHashing {
+    SetHashing digests;
+    BytesInFlight flight; // after `digests`, whose state its readers use
+
+    PieceHashing(const SplitJob& job, std::int64_t pieceCount)
+        : digests(PieceSizes(job, pieceCount)), flight(digests.Readers()) {}
 };
 
-SetChecksums ChecksumsOf(const SplitJob& job, std::int64_t pieceCount, SetHashing& hashing,
+SetChecksums ChecksumsOf(const SplitJob& job, std::int64_t pieceCount, PieceHashing& hashing,
                          TProgressBar& progress) {
     SetChecksums checksums;
     checksums.sourceSize = job.sourceSize;
@@ -311,10 +400,18 @@ SetChecksums ChecksumsOf(const SplitJob& job, std::int64_t pieceCount, SetHashin
     for (std::int64_t number = 1; number <= pieceCount; ++number) {
         checksums.pieceNames.push_back(PieceFileName(job.nameTemplate, static_cast<std::uint32_t>(number)));
     }
-    checksums.pieceDigests = hashing.pieces.Wait(progress);
+    hashing.flight.Wait(progress);
+    checksums.pieceDigests = hashing.digests.RangeDigestsFrom(0);
     checksums.wholeName = SetName(job.nameTemplate);
-    checksums.wholeDigest = hashing.whole.Wait(progress).front();
+    checksums.wholeDigest = hashing.digests.WholeDigest();
     return checksums;
+}
+
+par2::CreateOptions RecoveryOptions(const SplitOptions& options) {
+    par2::CreateOptions recovery;
+    recovery.amount.percent = options.recoveryPercent;
+    recovery.amount.wholeFiles = options.recoveryPieces;
+    return recovery;
 }
 
 // The PAR2 files of the set, over every piece but an empty last one.
@@ -327,9 +424,7 @@ void AddRecoveryFiles(const SplitJob& job, const SplitOptions& options, TProgres
     if (names.empty()) {
         return;
     }
-    par2::CreateOptions recovery;
-    recovery.amount.percent = options.recoveryPercent;
-    recovery.amount.wholeFiles = options.recoveryPieces;
+    par2::CreateOptions recovery = RecoveryOptions(options);
     // Read through the split's own hold on it, which keeps everybody else away.
     recovery.heldFiles.push_back({names.front(), &job.firstPiece});
     const par2::CreateResult made =
@@ -340,10 +435,42 @@ void AddRecoveryFiles(const SplitJob& job, const SplitOptions& options, TProgres
     result.recoverySlices = made.recoverySlices;
 }
 
+// What can be known before the old set is touched: the recovery data PAR2 can hold, and room for
+// each of its files (a folder, a link or a device at a name is refused).
+void RequireRecoveryFilesPossible(std::int64_t sourceSize, std::int64_t pieceSize, const std::string& nameTemplate,
+                                  const std::string& targetFolder, const SplitOptions& options) {
+    std::vector<std::int64_t> sizes;
+    for (std::int64_t number = 1; number <= ProtectedPieces(sourceSize, pieceSize); ++number) {
+        sizes.push_back(std::min<std::int64_t>(pieceSize, sourceSize - (number - 1) * pieceSize));
+    }
+    for (const std::string& name :
+         par2::PlanRecoveryFiles(SetName(nameTemplate), sizes, RecoveryOptions(options))) {
+        const std::string path = JoinPath(targetFolder, name);
+        if (const auto entry = EntryAt(path); entry && entry->kind != FileKind::Regular) {
+            throw FileError("create", path, KindReason(entry->kind));
+        }
+    }
+}
+
+// The recovery files of the set now under these names, which a split may remove: those its
+// checksum file lists, or that describe exactly its pieces; never another set's.
+std::vector<std::string> OldRecoveryFiles(const std::string& firstPiecePath, const std::string& checksumPath,
+                                          const std::string& nameTemplate) {
+    std::vector<std::string> listed;
+    try {
+        if (const auto old = ReadChecksumFile(checksumPath, SetName(nameTemplate), par2::kMostInputSlices + 1)) {
+            listed = old->recoveryFiles;
+        }
+    } catch (const Error&) {
+        // An unfinished or damaged checksum file lists nothing to go by.
+    }
+    return par2::RecoveryFilesOfOldSet(firstPiecePath, listed);
+}
+
 // Makes the set whole once its pieces are copied: old pieces after the last removed, the
 // checksum file written (or the unfinished one removed). Returns the old pieces removed.
 std::int64_t FinishSet(const SplitJob& job, std::int64_t pieceCount, const std::string& checksumPath,
-                       SetHashing* hashing, const std::vector<std::string>& recoveryFiles,
+                       PieceHashing* hashing, const std::vector<std::string>& recoveryFiles,
                        TProgressBar& progress) {
     std::optional<SetChecksums> checksums;
     if (hashing) {
@@ -362,9 +489,82 @@ std::int64_t FinishSet(const SplitJob& job, std::int64_t pieceCount, const std::
     return removed;
 }
 
+// Pieces cut from a stream take no source's access bits: read and write for their owner, read
+// for others, as a new file gets under the usual umask.
+constexpr Permissions kStreamPiecePermissions = 0644;
+
+// What the stream gives next, up to `count` bytes; 0 at its end. A quiet pipe is waited on a
+// little at a time, so that a stop is obeyed while nothing arrives.
+std::size_t ReadFromStream(FileStream& input, std::byte* into, std::size_t count, TProgressBar& progress) {
+    for (;;) {
+        if (progress.CancelRequested()) {
+            throw Cancelled();
+        }
+        if (const auto got = input.ReadArriving(into, count, kLongestWithoutAsking)) {
+            return *got;
+        }
+    }
+}
+
+// The pieces a stream split has made so far, each listed before its first byte is written.
+struct StreamSet {
+    std::vector<std::string> pieceNames;
+    std::vector<std::string> pieceDigests;
+    std::int64_t bytes = 0;
+};
+
+// Fills one piece with up to `pieceSize` bytes of the stream, hashing them on the way; true
+// when the stream ended in it.
+bool FillPieceFromStream(FileStream& input, FileStream& piece, std::int64_t pieceSize, CopyBuffer& buffer,
+                         Sha256& whole, StreamSet& made, TProgressBar& progress) {
+    Sha256 digest;
+    for (std::int64_t inPiece = 0; inPiece < pieceSize;) {
+        const auto wanted =
+            static_cast<std::size_t>(std::min<std::int64_t>(pieceSize - inPiece, CopyBuffer::kSize));
+        const std::size_t got = ReadFromStream(input, buffer.data(), wanted, progress);
+        if (got == 0) {
+            made.pieceDigests.push_back(digest.HexDigest());
+            return true;
+        }
+        piece.Write({reinterpret_cast<const char*>(buffer.data()), got});
+        digest.Update(buffer.data(), got);
+        whole.Update(buffer.data(), got);
+        inPiece += static_cast<std::int64_t>(got);
+        made.bytes += static_cast<std::int64_t>(got);
+        progress.BytesCopied(made.bytes, kUnknownTotal);
+    }
+    made.pieceDigests.push_back(digest.HexDigest());
+    return false;
+}
+
+// Cuts the stream into pieces until it ends: a piece that is filled is followed by another, so
+// that a stream ending on a piece's end gives an empty last piece, as a file of that size does.
+void CopyStream(FileStream& input, FileStream& firstPiece, const std::string& nameTemplate,
+                const std::string& targetFolder, std::int64_t pieceSize, StreamSet& made, Sha256& whole,
+                TProgressBar& progress) {
+    CopyBuffer buffer;
+    for (std::int64_t number = 1;; ++number) {
+        RequireJoinablePieceCount(number);
+        made.pieceNames.push_back(PieceFileName(nameTemplate, static_cast<std::uint32_t>(number)));
+        std::optional<FileStream> created;
+        if (number != 1) {
+            created.emplace(
+                FileStream::Create(JoinPath(targetFolder, made.pieceNames.back()), kStreamPiecePermissions));
+        }
+        const bool ended =
+            FillPieceFromStream(input, created ? *created : firstPiece, pieceSize, buffer, whole, made, progress);
+        if (created) {
+            created->Close();
+        }
+        if (ended) {
+            return;
+        }
+    }
+}
+
 } // namespace
 
-SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSize, const std::string& nameTemplate,
+SplitResult SplitIntoPieces(const std::string& sourcePath, std::int64_t pieceSize, const std::string& nameTemplate,
                             const std::string& targetFolder, TProgressBar& progress, const SplitOptions& options) {
     progress.SetPosition(0);
     RequireValidPieceSize(pieceSize);
@@ -376,29 +576,36 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSiz
     RequireJoinablePieceCount(pieceCount);
     if (WantsRecovery(options)) {
         RequireProtectablePieceCount(ProtectedPieces(sourceSize, pieceSize));
+        RequireRecoveryFilesPossible(sourceSize, pieceSize, nameTemplate, targetFolder, options);
     }
-
     const std::string firstPiecePath = JoinPath(targetFolder, PieceFileName(nameTemplate, 1));
     const std::string checksumPath = JoinPath(targetFolder, ChecksumFilePath(nameTemplate));
+    const std::vector<std::string> oldRecoveryFiles = OldRecoveryFiles(firstPiecePath, checksumPath, nameTemplate);
+    RequireRoomForSet(targetFolder, nameTemplate, sourceSize, pieceSize, options, oldRecoveryFiles);
     FileStream firstPiece = StartSet(firstPiecePath, checksumPath, source.Access());
     const SplitJob job{source, firstPiece, sourceSize, pieceSize, nameTemplate, targetFolder};
-    std::optional<SetHashing> hashing;
+    std::optional<PieceHashing> hashing;
     if (options.checksumFile) {
         hashing.emplace(job, pieceCount);
     }
     // Recovery files of an earlier split of the set describe pieces that are going.
-    par2::RemoveRecoveryFiles(targetFolder, SetName(nameTemplate));
+    for (const std::string& path : oldRecoveryFiles) {
+        RemoveEntry(path);
+    }
     SplitResult result{pieceCount, sourceSize, 0, {}, 0};
     const bool recovery = WantsRecovery(options);
     const std::int64_t barTotal = sourceSize * (recovery ? 1 + kRecoveryShareOfBar : 1);
     PartOfBar piecesPart(progress, 0, sourceSize, barTotal);
     PartOfBar recoveryPart(progress, sourceSize, sourceSize * kRecoveryShareOfBar, barTotal);
-    WrittenSoFar unhashed;
     std::vector<std::int64_t> created;
     std::int64_t removed = 0;
     try {
-        CopyAllPieces(job, pieceCount, CopyingThreads(options, pieceCount), recovery ? piecesPart : progress,
-                      hashing ? hashing->written : unhashed, created);
+        TProgressBar& piecesBar = recovery ? piecesPart : progress;
+        if (hashing) {
+            CopyPiecesThroughFlight(job, pieceCount, hashing->flight, piecesBar, created);
+        } else {
+            CopyAllPieces(job, pieceCount, CopyingThreads(options, pieceCount), piecesBar, created);
+        }
         created.resize(static_cast<std::size_t>(pieceCount));
         std::iota(created.begin(), created.end(), std::int64_t{1});
         RequireWholeSourceCopied(source, sourcePath, sourceSize);
@@ -408,7 +615,7 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSiz
         removed = FinishSet(job, pieceCount, checksumPath, hashing ? &*hashing : nullptr, result.recoveryFiles,
                             recovery ? recoveryPart : progress);
     } catch (const Cancelled&) {
-        hashing.reset(); // its threads read the pieces about to go
+        hashing.reset();
         // Before the copy ended, the pieces its threads made; after it, all are this run's.
         for (const std::int64_t number : created) {
             if (number != 1) {
@@ -421,7 +628,9 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSiz
         }
         RemoveEntry(firstPiecePath);
         RemoveEntry(checksumPath);
-        par2::RemoveRecoveryFiles(targetFolder, SetName(nameTemplate));
+        for (const std::string& name : result.recoveryFiles) {
+            RemoveEntry(JoinPath(targetFolder, name));
+        }
         throw;
     }
     firstPiece.Close();
@@ -429,7 +638,67 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int32_t pieceSiz
     return result;
 }
 
-bool SplitFile(const std::string& sourcePath, std::int32_t pieceSize, const std::string& nameTemplate,
+SplitResult SplitStreamIntoPieces(FileStream& input, std::int64_t pieceSize, const std::string& nameTemplate,
+                                  const std::string& targetFolder, TProgressBar& progress,
+                                  const SplitOptions& options) {
+    RequireValidPieceSize(pieceSize);
+    RequireUsablePieceName(nameTemplate);
+    RequireTargetFolder(targetFolder);
+    // How much will come is not known: only whether the file system holds pieces that large.
+    RequireRoomIn(targetFolder, {pieceSize, 0, 0, "the pieces"});
+    const std::string firstPiecePath = JoinPath(targetFolder, PieceFileName(nameTemplate, 1));
+    const std::string checksumPath = JoinPath(targetFolder, ChecksumFilePath(nameTemplate));
+    const std::vector<std::string> oldRecoveryFiles = OldRecoveryFiles(firstPiecePath, checksumPath, nameTemplate);
+    FileStream firstPiece = StartSet(firstPiecePath, checksumPath, kStreamPiecePermissions);
+    // Recovery files of an earlier split of the set describe pieces that are going.
+    for (const std::string& path : oldRecoveryFiles) {
+        RemoveEntry(path);
+    }
+    StreamSet made;
+    Sha256 whole;
+    SplitResult result{};
+    try {
+        CopyStream(input, firstPiece, nameTemplate, targetFolder, pieceSize, made, whole, progress);
+        const auto pieceCount = static_cast<std::int64_t>(made.pieceNames.size());
+        const SplitJob job{input, firstPiece, made.bytes, pieceSize, nameTemplate, targetFolder};
+        if (WantsRecovery(options)) {
+            RequireProtectablePieceCount(ProtectedPieces(made.bytes, pieceSize));
+            AddRecoveryFiles(job, options, progress, result);
+        }
+        if (progress.CancelRequested()) {
+            throw Cancelled();
+        }
+        result.oldPiecesRemoved = RemoveOldPiecesAfter(firstPiecePath, pieceCount);
+        if (options.checksumFile) {
+            const SetChecksums checksums{
+                made.bytes,        pieceSize,           made.pieceNames, made.pieceDigests, SetName(nameTemplate),
+                whole.HexDigest(), result.recoveryFiles};
+            WriteChecksumFile(checksumPath, checksums, kStreamPiecePermissions);
+        } else {
+            RemoveEntry(checksumPath);
+        }
+    } catch (...) {
+        // A stream cannot be read again: whatever stopped the split, pieces of part of it are no use.
+        for (std::size_t index = 1; index < made.pieceNames.size(); ++index) {
+            RemoveEntry(JoinPath(targetFolder, made.pieceNames[index]));
+        }
+        {
+            const FileStream unwanted(std::move(firstPiece)); // closed before it goes, for Windows
+        }
+        RemoveEntry(firstPiecePath);
+        RemoveEntry(checksumPath);
+        for (const std::string& name : result.recoveryFiles) {
+            RemoveEntry(JoinPath(targetFolder, name));
+        }
+        throw;
+    }
+    firstPiece.Close();
+    result.pieces = static_cast<std::int64_t>(made.pieceNames.size());
+    result.bytes = made.bytes;
+    return result;
+}
+
+bool SplitFile(const std::string& sourcePath, std::int64_t pieceSize, const std::string& nameTemplate,
                const std::string& targetFolder, TProgressBar& progress) {
     SplitIntoPieces(sourcePath, pieceSize, nameTemplate, targetFolder, progress);
     return false;

@@ -5,7 +5,7 @@
 namespace fendrel {
 namespace {
 
-constexpr std::array<StandardSize, 15> kStandardSizes{{
+constexpr std::array<StandardSize, 20> kStandardSizes{{
     {"1 KB", "None", 1024},
     {"2 KB", "None", 2048},
     {"4 KB", "None", 4096},
@@ -21,6 +21,13 @@ constexpr std::array<StandardSize, 15> kStandardSizes{{
     {"1.44 MB", "3.5\"HDFloppy", 1457664},
     {"100 MB", "100 MB ZIP(TM)Disk", 100431872},
     {"1 GB", "1 GB Jaz(TM) disk", 1073741824},
+    // What the media people carry films and images on today: a FAT32 stick's largest file, and
+    // the capacities of single- and dual-layer DVDs and Blu-ray discs.
+    {"FAT32 largest file", "4 GiB less 1 byte", 4294967295},
+    {"DVD", "4.7 GB DVD", 4700372992},
+    {"DVD DL", "8.5 GB dual-layer DVD", 8543666176},
+    {"BD", "25 GB Blu-ray disc", 25025314816},
+    {"BD DL", "50 GB dual-layer Blu-ray disc", 50050629632},
 }};
 
 } // namespace

@@ -11,10 +11,11 @@ namespace fendrel {
 struct StandardSize {
     std::string_view name;
     std::string_view description;
-    std::int32_t bytes;
+    std::int64_t bytes;
 };
 
-// The fifteen preset sizes, from 1 KB to 1 GB, in the order they are offered.
+// The preset sizes in the order they are offered: the fifteen disks from 1 KB to 1 GB, then the
+// largest file FAT32 holds and the DVD and Blu-ray capacities.
 std::span<const StandardSize> StandardSizes();
 
 } // namespace fendrel

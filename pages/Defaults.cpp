@@ -2,7 +2,6 @@
 
 #include "engine/Error.h"
 #include "engine/PieceNames.h"
-#include "pages/IntegerText.h"
 #include "pages/SplitPage.h"
 
 #include <charconv>
@@ -46,9 +45,9 @@ std::string PieceCountPreview(std::string_view sourcePath, std::string_view size
     if (sourcePath.empty() || error != std::errc() || end != sizeText.data() + sizeText.size() || size < 0) {
         return {};
     }
-    std::int32_t pieceSize = 0;
+    std::int64_t pieceSize = 0;
     try {
-        pieceSize = StrToInt(pieceSizeText);
+        pieceSize = PieceSizeFromField(pieceSizeText, size);
     } catch (const Error&) {
         return {};
     }
@@ -56,7 +55,11 @@ std::string PieceCountPreview(std::string_view sourcePath, std::string_view size
         return {};
     }
     const std::int64_t pieces = PieceCount(size, pieceSize);
-    return "= " + std::to_string(pieces) + (pieces == 1 ? " piece" : " pieces");
+    std::string preview = "= " + std::to_string(pieces) + (pieces == 1 ? " piece" : " pieces");
+    if (CountInSizeField(pieceSizeText)) {
+        preview += " of " + std::to_string(pieceSize) + " bytes";
+    }
+    return preview;
 }
 
 } // namespace fendrel::pages

@@ -29,7 +29,8 @@ std::string DefaultTargetFolder(const SourceFacts& source);
 std::string DefaultOutput(std::string_view firstPiecePath);
 
 // The number of pieces a split would make, beside the size field: "= 37 pieces", "= 1 piece";
-// empty while there is no source, or the size texts are no usable numbers.
+// for a count typed as "=5", the piece size it gives: "= 5 pieces of 201 bytes". Empty while
+// there is no source, or the size texts are no usable numbers or count.
 std::string PieceCountPreview(std::string_view sourcePath, std::string_view sizeText,
                               std::string_view pieceSizeText);
 

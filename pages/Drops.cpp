@@ -32,4 +32,15 @@ DropAction ClassifyDrop(const std::vector<std::string>& paths, Page page) {
     return {isPiece ? Kind::FirstPiece : Kind::SplitSource, path, {}};
 }
 
+std::optional<DropAction> ClassifyNamedFiles(const std::vector<std::string>& paths) {
+    if (paths.empty()) {
+        return std::nullopt;
+    }
+    std::vector<std::string> absolute;
+    for (const std::string& path : paths) {
+        absolute.push_back(AbsolutePath(path));
+    }
+    return ClassifyDrop(absolute, Page::Welcome);
+}
+
 } // namespace fendrel::pages

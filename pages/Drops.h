@@ -1,6 +1,7 @@
 #pragma once
 // What a file dropped on the main window does, page by page. Paths are UTF-8.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,10 @@ struct DropAction {
 // any other the split page. Several files, a folder or nothing usable (`paths` empty, or an
 // empty path for an item that is no local file) are refused with a message.
 DropAction ClassifyDrop(const std::vector<std::string>& paths, Page page);
+
+// The files named on the command line at start-up (`fendrel holiday.avi.001`): none leaves the
+// welcome page as it is (nothing); any are made absolute from the current folder and taken as a
+// drop of them on the welcome page.
+std::optional<DropAction> ClassifyNamedFiles(const std::vector<std::string>& paths);
 
 } // namespace fendrel::pages

@@ -10,8 +10,8 @@
 namespace fendrel::pages {
 namespace {
 
-constexpr std::uint64_t kLargestMagnitude = 2147483648u; // of a negative 32-bit number
-constexpr std::uint64_t kLargestHex = 0xFFFFFFFFu;
+constexpr std::uint64_t kLargestMagnitude = std::uint64_t{1} << 63; // of a negative 64-bit number
+constexpr std::uint64_t kLargestHex = ~std::uint64_t{0};
 
 // Reads the digits of `text` in `base`; false when any other character is there or the
 // value passes `limit`.
@@ -32,7 +32,7 @@ std::optional<std::string_view> HexDigitsAfterPrefix(std::string_view text) {
 
 } // namespace
 
-std::int32_t StrToInt(std::string_view text) {
+std::int64_t StrToInt64(std::string_view text) {
     const auto invalid = [&] {
         std::string message(1, '\'');
         message.append(text).append("' is not a valid integer value");
@@ -44,19 +44,15 @@ std::int32_t StrToInt(std::string_view text) {
         rest.remove_prefix(1);
     }
     std::uint64_t value = 0;
-    if (const auto hexDigits = HexDigitsAfterPrefix(rest)) {
-        if (!ReadDigits(*hexDigits, 16, kLargestHex, value)) {
-            throw invalid();
-        }
-        const auto twosComplement = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-        return negative ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(twosComplement))
-                        : twosComplement;
-    }
-    if (!ReadDigits(rest, 10, negative ? kLargestMagnitude : kLargestMagnitude - 1, value)) {
+    const auto hexDigits = HexDigitsAfterPrefix(rest);
+    const bool read = hexDigits
+                          ? ReadDigits(*hexDigits, 16, kLargestHex, value)
+                          : ReadDigits(rest, 10, negative ? kLargestMagnitude : kLargestMagnitude - 1, value);
+    if (!read) {
         throw invalid();
     }
-    return static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(value)
-                                              : static_cast<std::int64_t>(value));
+    // Hex digits are two's complement; a "-" negates either form.
+    return static_cast<std::int64_t>(negative ? 0u - value : value);
 }
 
 } // namespace fendrel::pages

@@ -79,11 +79,11 @@ std::string DurationText(double seconds) {
     return Format("%lld h %02lld min", whole / 3600, whole % 3600 / 60);
 }
 
-std::string ProgressText(int percent, std::int64_t done, std::int64_t total, double seconds) {
-    std::string text = std::to_string(percent) + " %";
+std::string ProgressText(int position, std::int64_t done, std::int64_t total, double seconds) {
     if (total <= 0) {
-        return text;
+        return std::to_string(position) + " %";
     }
+    std::string text = std::to_string(std::clamp(done, std::int64_t{0}, total) * kFull / total) + " %";
     text += "  \xC2\xB7  " + ByteCountText(done) + " of " + ByteCountText(total);
     if (seconds < kSecondsBeforeRate || done <= 0) {
         return text;

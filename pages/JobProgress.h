@@ -38,8 +38,10 @@ private:
 inline constexpr int kJoinOutputOpen = 10;
 
 // The line under a running job: "45 %  ·  1.2 GiB of 2.7 GiB  ·  85.3 MiB/s  ·  18 s left".
-// Speed and time left appear once `seconds` (since the job began) and `done` give a rate.
-std::string ProgressText(int percent, std::int64_t done, std::int64_t total, double seconds);
+// The percentage is the share of bytes done once `total` is known (a join's bar runs ahead of
+// it, from 10), the bar's `position` before. Speed and time left appear once `seconds` (since
+// the job began) and `done` give a rate.
+std::string ProgressText(int position, std::int64_t done, std::int64_t total, double seconds);
 
 // A byte count as people read it: "512 bytes", "1.4 MiB", "2.7 GiB".
 std::string ByteCountText(std::int64_t bytes);

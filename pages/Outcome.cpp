@@ -42,6 +42,15 @@ std::string NameList(const std::vector<std::string>& names) {
     return list;
 }
 
+// Pieces in the order of their numbers, whatever order they were found in: a longer number is
+// a larger one, as piece numbers have no leading zeros beyond their three digits.
+std::vector<std::string> InPieceOrder(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end(), [](const std::string& left, const std::string& right) {
+        return std::pair(left.size(), std::string_view(left)) < std::pair(right.size(), std::string_view(right));
+    });
+    return names;
+}
+
 // In name order: the index file (NAME.par2) first, then the volumes by their first slice.
 std::string RecoveryFilesText(std::vector<std::string> files) {
     if (files.empty()) {
@@ -83,7 +92,7 @@ std::string SplitSucceededText(const SplitOutcome& outcome) {
         text += "1 piece, " + first;
     } else {
         const std::string last = PieceFileName(outcome.nameTemplate, static_cast<std::uint32_t>(outcome.pieces));
-        const std::int64_t lastSize = outcome.bytes - (outcome.pieces - 1) * std::int64_t{outcome.pieceSize};
+        const std::int64_t lastSize = outcome.bytes - (outcome.pieces - 1) * outcome.pieceSize;
         text += std::to_string(outcome.pieces) + " pieces of " + SizeText(outcome.pieceSize) + ", " + first +
                 " to " + last;
         if (lastSize == 0) {
@@ -112,9 +121,9 @@ std::string JoinSucceededText(const std::string& outputPath, std::int64_t bytes,
         std::string(kSucceeded) + "\n\n" + QuotedPath(outputPath) + ", " + SizeText(bytes) + ", was joined ";
     const std::string check = checkedAgainst ? "and checked against " + *checkedAgainst + "."
                                              : "without a check: there was no checksum file to check it against.";
-    const std::string repair =
-        rebuilt.empty() ? std::string()
-                        : "\nFirst rebuilt from the recovery data, damaged or missing: " + NameList(rebuilt) + ".";
+    const std::string repair = rebuilt.empty() ? std::string()
+                                               : "\nFirst rebuilt from the recovery data, damaged or missing: " +
+                                                     NameList(InPieceOrder(rebuilt)) + ".";
     return joined + check + repair;
 }
 

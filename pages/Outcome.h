@@ -23,7 +23,7 @@ struct SplitOutcome {
     std::string targetFolder;
     std::int64_t pieces;
     std::int64_t bytes;
-    std::int32_t pieceSize;
+    std::int64_t pieceSize;
     std::vector<std::string> recoveryFiles = {}; // the PAR2 files written beside them, if any
 };
 
@@ -34,7 +34,8 @@ std::string SplitSucceededText(const SplitOutcome& outcome);
 std::optional<std::string> ChecksumFileToCheck(const std::string& firstPiecePath);
 
 // What a join made: the file, its size, whether `checkedAgainst` (a checksum file) proved it,
-// and the pieces it rebuilt from recovery data first, as the engine named them.
+// and the pieces it rebuilt from recovery data first, as the engine named them (in any order:
+// they are told in the order of their numbers).
 std::string JoinSucceededText(const std::string& outputPath, std::int64_t bytes,
                               const std::optional<std::string>& checkedAgainst,
                               const std::vector<std::string>& rebuilt = {});

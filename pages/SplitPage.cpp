@@ -21,7 +21,7 @@ struct SetSlices {
 };
 
 // As the splitter protects them: every piece that holds bytes, laid out as the recovery files are.
-std::optional<SetSlices> SlicesOfSet(std::int64_t size, std::int32_t pieceSize) {
+std::optional<SetSlices> SlicesOfSet(std::int64_t size, std::int64_t pieceSize) {
     if (size < 1 || pieceSize < 1) {
         return std::nullopt;
     }
@@ -83,7 +83,7 @@ std::string RecoveryShareText(int percent) {
     return std::to_string(percent) + std::string(kRecoveryShareSuffix);
 }
 
-int DefaultRecoveryShare(std::int64_t size, std::int32_t pieceSize) {
+int DefaultRecoveryShare(std::int64_t size, std::int64_t pieceSize) {
     const std::optional<SetSlices> slices = SlicesOfSet(size, pieceSize);
     if (!slices) {
         return kRecoveryShareDefault;
@@ -96,7 +96,7 @@ int DefaultRecoveryShare(std::int64_t size, std::int32_t pieceSize) {
     return percent;
 }
 
-std::optional<std::int64_t> PiecesRecoverable(std::int64_t size, std::int32_t pieceSize, int percent) {
+std::optional<std::int64_t> PiecesRecoverable(std::int64_t size, std::int64_t pieceSize, int percent) {
     const std::optional<SetSlices> slices = SlicesOfSet(size, pieceSize);
     if (!slices) {
         return std::nullopt;
@@ -113,6 +113,19 @@ std::string RecoveryReachText(std::optional<std::int64_t> pieces) {
         return "rebuilds no whole piece";
     }
     return "rebuilds any " + std::to_string(*pieces) + (*pieces == 1 ? " piece" : " pieces");
+}
+
+namespace {
+
+std::string NoShareText(const std::string& typed) {
+    return "'" + typed + "' is not a share of recovery data: give a whole percentage from " +
+           std::to_string(kRecoveryShareLeast) + " to " + std::to_string(kRecoveryShareMost);
+}
+
+} // namespace
+
+std::string RecoveryShareRefusal(const std::string& typed, int kept) {
+    return NoShareText(typed) + ". The share stays " + RecoveryShareText(kept) + ".";
 }
 
 int ReadRecoveryShare(const RecoveryFields& fields) {
@@ -137,15 +150,35 @@ int ReadRecoveryShare(const RecoveryFields& fields) {
     const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), percent);
     if (digits.empty() || failure != std::errc() || end != digits.data() + digits.size() ||
         percent < kRecoveryShareLeast || percent > kRecoveryShareMost) {
-        throw Error("'" + fields.share + "' is not a share of recovery data: give a whole percentage from " +
-                    std::to_string(kRecoveryShareLeast) + " to " + std::to_string(kRecoveryShareMost));
+        throw Error(NoShareText(fields.share));
     }
     return percent;
 }
 
+std::optional<std::int64_t> CountInSizeField(std::string_view text) {
+    const std::size_t mark = text.find_first_not_of(' ');
+    if (mark == std::string_view::npos || text[mark] != kCountMark) {
+        return std::nullopt;
+    }
+    try {
+        return StrToInt64(text.substr(mark + 1));
+    } catch (const Error&) {
+        throw Error("'" + std::string(text) + "' is not a valid integer value");
+    }
+}
+
+std::int64_t PieceSizeFromField(std::string_view text, std::int64_t sourceSize) {
+    if (const auto count = CountInSizeField(text)) {
+        return PieceSizeForCount(sourceSize, *count);
+    }
+    return StrToInt64(text);
+}
+
 SplitRequest ReadSplitFields(const SplitFields& fields) {
     std::string nameTemplate = PieceNameTemplate(fields.name, fields.fileType);
-    const std::int32_t pieceSize = StrToInt(fields.pieceSize);
+    const std::int64_t pieceSize = CountInSizeField(fields.pieceSize)
+                                       ? PieceSizeFromField(fields.pieceSize, SizeOfFile(fields.source))
+                                       : StrToInt64(fields.pieceSize);
     return {fields.source, pieceSize, std::move(nameTemplate), fields.folder};
 }
 

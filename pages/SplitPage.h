@@ -61,11 +61,11 @@ std::string RecoveryShareText(int percent);
 // The share offered once the file's size and the piece size are known: enough to rebuild any one
 // piece, and at least kRecoveryShareDefault; that alone while either is unknown (below 1), or
 // when recovery data cannot cover the set.
-int DefaultRecoveryShare(std::int64_t size, std::int32_t pieceSize);
+int DefaultRecoveryShare(std::int64_t size, std::int64_t pieceSize);
 
 // How many pieces, any of them, `percent` of recovery data rebuilds; nothing when the sizes are
 // unknown or recovery data cannot cover the set.
-std::optional<std::int64_t> PiecesRecoverable(std::int64_t size, std::int32_t pieceSize, int percent);
+std::optional<std::int64_t> PiecesRecoverable(std::int64_t size, std::int64_t pieceSize, int percent);
 
 // Beside the check box, in the pieces' terms: "rebuilds any 1 piece", "rebuilds any 3 pieces",
 // "rebuilds no whole piece"; empty when nothing is known.
@@ -82,6 +82,10 @@ struct RecoveryFields {
 // kRecoveryShareLeast to kRecoveryShareMost.
 int ReadRecoveryShare(const RecoveryFields& fields);
 
+// What is said when the share field is left holding `typed`, no share it can take: what it
+// takes, and that it goes back to `kept`, the share it held before.
+std::string RecoveryShareRefusal(const std::string& typed, int kept);
+
 // The template that names the pieces (Edit7): the name, then the file type twice, so that the
 // piece number takes the place of the second. Throws Error when the name cannot name files.
 std::string PieceNameTemplate(std::string_view name, std::string_view fileType);
@@ -95,17 +99,31 @@ struct SplitFields {
     std::string folder;    // Edit3
 };
 
+// The size field asks for a count of equal pieces when it reads "=5" (blanks allowed before
+// either part), in the notation of the piece count shown beside it.
+inline constexpr char kCountMark = '=';
+
+// The count of pieces the size field asks for, or nothing when it holds a size in bytes.
+// Throws the conversion Error naming the whole text when "=" is followed by no whole number.
+std::optional<std::int64_t> CountInSizeField(std::string_view text);
+
+// The piece size the size field gives for a file of sourceSize bytes: the bytes typed (read by
+// StrToInt64, its conversion Error), or for "=N" the size that cuts the file into N pieces
+// (PieceSizeForCount, its Error when none does).
+std::int64_t PieceSizeFromField(std::string_view text, std::int64_t sourceSize);
+
 // What the split is asked to do.
 struct SplitRequest {
     std::string sourcePath;
-    std::int32_t pieceSize;
+    std::int64_t pieceSize;
     std::string nameTemplate;
     std::string targetFolder;
 };
 
 // Reads the fields for "Split >>>": first the name (an Error naming it when no file can bear
-// it), then the size text by StrToInt (its conversion Error). Nothing else is checked here:
-// the split itself says what is wrong with the source or the folder.
+// it), then the size text by PieceSizeFromField (a count reads the source's size first, with
+// SizeOfFile's errors). Nothing else is checked here: the split itself says what is wrong with
+// the source or the folder.
 SplitRequest ReadSplitFields(const SplitFields& fields);
 
 } // namespace fendrel::pages

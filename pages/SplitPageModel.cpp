@@ -3,7 +3,6 @@
 #include "engine/Error.h"
 #include "engine/PieceNames.h"
 #include "pages/Defaults.h"
-#include "pages/IntegerText.h"
 
 #include <charconv>
 
@@ -21,9 +20,10 @@ std::optional<std::int64_t> SizeIn(const SplitPageFields& fields) {
     return size;
 }
 
-std::optional<std::int32_t> PieceSizeIn(const SplitPageFields& fields) {
+// The piece size the size field gives ("=5" included); nothing while it gives none.
+std::optional<std::int64_t> PieceSizeIn(const SplitPageFields& fields, std::optional<std::int64_t> size) {
     try {
-        return StrToInt(fields.Edit2);
+        return PieceSizeFromField(fields.Edit2, size.value_or(0));
     } catch (const Error&) {
         return std::nullopt;
     }
@@ -87,7 +87,7 @@ bool SplitPageModel::TakeTypedSource(SplitPageFields& fields) {
 void SplitPageModel::Refresh(SplitPageFields& fields) {
     fields.PieceCount = PieceCountPreview(fields.Edit1, fields.Edit12, fields.Edit2);
     const std::optional<std::int64_t> size = SizeIn(fields);
-    const std::optional<std::int32_t> pieceSize = PieceSizeIn(fields);
+    const std::optional<std::int64_t> pieceSize = PieceSizeIn(fields, size);
     Offer(fields.SpinEdit1, shareDefault_,
           RecoveryShareText(DefaultRecoveryShare(size.value_or(0), pieceSize.value_or(0))));
     const std::optional<int> share = ShareIn(fields);

@@ -29,7 +29,46 @@ constexpr std::array<ControlTip, 1> kSizesWindowTips{{
     {"ListView1", "Click a size and press OK, or double-click it"},
 }};
 
+constexpr std::array<ControlText, 1> kFolderChooserTexts{{
+    {"Button1", "OK"},
+}};
+
+constexpr std::array<ControlText, 11> kAboutBoxTexts{{
+    {"Label1", "About Fendrel 1.0"},
+    {"Label2", "Fendrel: cut files into pieces, join them back."},
+    {"Label3", "Copyright (C) Quillmoor."},
+    {"Label4", "All rights reserved."},
+    {"Memo1", "Fendrel is free to use and to give away, unchanged. It is provided as it is, without warranty of "
+              "any kind: Quillmoor is not liable for any loss of data or other damage that comes from its use. "
+              "Keep a copy of a file until its pieces have been joined and checked."},
+    {"Label5", "Contact:"},
+    {"Label6", "the Fendrel project page"},
+    {"Label9", "Thank you!"},
+    {"Label7", "Version:"},
+    {"Label8", "1.0.0.0"},
+    {"Button1", "OK"},
+}};
+
+constexpr std::array<ControlText, 4> kSizesWindowTexts{{
+    {"Label2", "Select the sizes below:"},
+    {"Label1", "Default Sizes:"},
+    {"Button1", "OK"},
+    {"Button2", kCancelCaption},
+}};
+
 } // namespace
+
+std::span<const ControlText> FolderChooserTexts() {
+    return kFolderChooserTexts;
+}
+
+std::span<const ControlText> AboutBoxTexts() {
+    return kAboutBoxTexts;
+}
+
+std::span<const ControlText> SizesWindowTexts() {
+    return kSizesWindowTexts;
+}
 
 std::span<const ControlTip> MainWindowTips() {
     return kMainWindowTips;

@@ -24,8 +24,17 @@ inline constexpr std::string_view kFailed = "There was a error! Please try again
 // Asked when the main window is closed during a job.
 inline constexpr std::string_view kStopAndQuit = "A split or join is still running. Stop it and quit?";
 
-// The reset buttons' caption while a job runs: they stop it.
+// The reset buttons' caption while a job runs (they stop it), and the standard sizes window's
+// button that hides it.
 inline constexpr std::string_view kCancelCaption = "Cancel";
+
+// The captions of the three secondary windows.
+inline constexpr std::string_view kFolderChooserCaption = "Select directory";
+inline constexpr std::string_view kAboutCaption = "About...";
+inline constexpr std::string_view kSizesCaption = "Standard Sizes";
+
+// The standard sizes window's column titles, left to right.
+inline constexpr std::array<std::string_view, 3> kSizeColumnTitles{"Name", "Description", "Value(in bytes)"};
 
 // The split page's check box for PAR2 recovery files beside the pieces.
 inline constexpr std::string_view kRecoveryCaption = "Add recovery data";
@@ -70,6 +79,18 @@ struct ControlTip {
     std::string_view control;
     std::string_view tip;
 };
+
+// A control's own text (a label's, a button's, a memo's), by the control's name.
+struct ControlText {
+    std::string_view control;
+    std::string_view text;
+};
+
+// The texts of the secondary windows' controls: the folder chooser's, the About box's and the
+// standard sizes window's.
+std::span<const ControlText> FolderChooserTexts();
+std::span<const ControlText> AboutBoxTexts();
+std::span<const ControlText> SizesWindowTexts();
 
 // The main window's tool tips (all three pages), and the standard sizes window's.
 std::span<const ControlTip> MainWindowTips();

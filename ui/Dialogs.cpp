@@ -151,7 +151,37 @@ void ShowModeless(QWidget* window) {
     window->activateWindow();
 }
 
-void PlaceOnItsScreen(QWidget* window, const QPoint& designed) {
+namespace {
+
+void PlaceByFrame(QWidget* window, const QPoint& designed);
+
+// A window manager adds its frame (title bar, borders) only once the window is shown: until
+// then the frame is the client area alone. This watches the window until its frame is known,
+// then places it again by the frame's size, once; at 2x scale the title bar alone would push
+// the window's bottom off a 1080-line screen.
+class PlaceWhenFramed : public QObject {
+public:
+    PlaceWhenFramed(QWidget* window, QPoint designed) : QObject(window), designed_(designed) {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = static_cast<QWidget*>(watched);
+        const bool moved =
+            event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show;
+        if (moved && window->frameGeometry().size() != window->size()) {
+            window->removeEventFilter(this);
+            deleteLater();
+            PlaceByFrame(window, designed_);
+        }
+        return false;
+    }
+
+private:
+    QPoint designed_;
+};
+
+void PlaceByFrame(QWidget* window, const QPoint& designed) {
     const QScreen* screen = QGuiApplication::screenAt(designed);
     if (screen == nullptr) {
         screen = QGuiApplication::primaryScreen();
@@ -165,6 +195,15 @@ void PlaceOnItsScreen(QWidget* window, const QPoint& designed) {
     const pages::Rect placed = pages::PlaceOnScreen({designed.x(), designed.y(), frame.width(), frame.height()},
                                                     {area.x(), area.y(), area.width(), area.height()});
     window->move(placed.left, placed.top);
+}
+
+} // namespace
+
+void PlaceOnItsScreen(QWidget* window, const QPoint& designed) {
+    PlaceByFrame(window, designed);
+    if (window->frameGeometry().size() == window->size() && window->findChild<PlaceWhenFramed*>() == nullptr) {
+        new PlaceWhenFramed(window, designed); // owned by the window; gone once it has placed it
+    }
 }
 
 void CentreOnFirstShow(QWidget* window, const QWidget* over, bool& placed) {

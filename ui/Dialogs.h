@@ -80,8 +80,9 @@ private:
 // Makes a secondary window visible and brings it to the front; one already open only comes forward.
 void ShowModeless(QWidget* window);
 
-// Moves a window with a designed place there, or, where it would not fit on the screen that
-// holds that place, the least way onto that screen (pages::PlaceOnScreen).
+// Moves a window with a designed place there, or, where its frame would not fit on the screen
+// that holds that place, the least way onto that screen (pages::PlaceOnScreen). A frame that the
+// window manager adds later is counted once it is known.
 void PlaceOnItsScreen(QWidget* window, const QPoint& designed);
 
 // The first time a window is shown (`placed` false), centres it on `over`, never at a negative

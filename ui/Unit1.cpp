@@ -16,7 +16,10 @@
 #include <QMouseEvent>
 #include <QScopeGuard>
 #include <QShortcut>
+#include <QTimer>
+#include <QToolTip>
 #include <QUrl>
+#include <algorithm>
 #include <optional>
 
 TForm1* Form1 = nullptr;
@@ -42,12 +45,14 @@ std::string Utf8(const QString& text) {
 }
 
 // A page while its job runs: every control locked but the Reset button, which reads "Cancel",
-// and Escape, which cancels too. All comes back as it was on every way out.
+// and Escape, which cancels too. The bar's group (the bar, the status, "Please wait....") stays
+// as it is, so that what the job tells is drawn in full colour. All comes back as it was on
+// every way out.
 class PageLock {
 public:
-    PageLock(QWidget& page, QPushButton& resetButton, QShortcut& cancelKey)
+    PageLock(QWidget& page, QPushButton& resetButton, const QWidget& progressGroup, QShortcut& cancelKey)
         : resetButton_(resetButton), cancelKey_(cancelKey), resetText_(resetButton.text()) {
-        LockAllBut(page, resetButton);
+        LockAllBut(page, {&resetButton, &progressGroup});
         resetButton_.setText(FromUtf8(pages::kCancelCaption));
         cancelKey_.setEnabled(true);
     }
@@ -62,14 +67,15 @@ public:
     PageLock& operator=(const PageLock&) = delete;
 
 private:
-    // Locks every control in `container` that is not `kept` and does not hold it; controls
+    // Locks every control in `container` that is not kept and holds none that is; controls
     // locked already (Step 2 before a file is chosen) are left as they are.
-    void LockAllBut(QWidget& container, const QWidget& kept) {
+    void LockAllBut(QWidget& container, std::initializer_list<const QWidget*> kept) {
         for (QWidget* control : container.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (control == &kept) {
+            if (std::find(kept.begin(), kept.end(), control) != kept.end()) {
                 continue;
             }
-            if (control->isAncestorOf(&kept)) {
+            if (std::any_of(kept.begin(), kept.end(),
+                            [&](const QWidget* keep) { return control->isAncestorOf(keep); })) {
                 LockAllBut(*control, kept);
             } else if (!control->testAttribute(Qt::WA_Disabled)) {
                 control->setEnabled(false);
@@ -195,6 +201,7 @@ void TForm1::ConnectHandlers() {
 void TForm1::WatchFields() {
     ui->GroupBox2->installEventFilter(this);
     ui->Edit4->installEventFilter(this);
+    ui->SpinEdit1->installEventFilter(this);
     connect(ui->Edit5, &QLineEdit::returnPressed, this, &TForm1::TakeTypedFirstPiece);
     connect(ui->Edit5, &QLineEdit::editingFinished, this, &TForm1::TakeTypedFirstPiece);
     ui->Edit1->installEventFilter(this);
@@ -243,6 +250,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
             TakeTypedSource();
         }
     }
+    if (watched == ui->SpinEdit1 && event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason) {
+        SayWhenShareRefused();
+    }
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == ui->Edit4) {
@@ -255,25 +266,24 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // Shown for the first time, the frame's size is known: the place is checked against the screen.
+// A show that the window system reports (back from the task bar) leaves the focus where it was.
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!placed_) {
         placed_ = true;
         fendrel::ui::PlaceOnItsScreen(this, kDesignedPlace);
     }
-    FormShow();
+    if (!event->spontaneous()) {
+        FormShow();
+    }
 }
 
-// Back from the task bar, the window is shown anew; a new desktop palette is looked at again.
+// A new desktop palette is looked at again. Back from the task bar the focus stays with the
+// control that had it, which the window keeps by itself.
 void TForm1::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) {
         ApplyButtonColours();
-    }
-    if (event->type() == QEvent::WindowStateChange &&
-        (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized) &&
-        !(windowState() & Qt::WindowMinimized)) {
-        FormShow();
     }
 }
 
@@ -328,12 +338,18 @@ void TForm1::TakeDrop(const pages::DropAction& drop) {
     }
 }
 
+void TForm1::OpenNamedFiles(const std::vector<std::string>& paths) {
+    if (const auto action = pages::ClassifyNamedFiles(paths)) {
+        TakeDrop(*action);
+    }
+}
+
 // A failed job leaves its bar at 0, and a cancelled one says so on it.
 TForm1::JobEnd TForm1::RunJob(QWidget& page, QPushButton& resetButton, QProgressBar& bar, pages::JobKind kind,
                               const std::function<void(fendrel::TProgressBar&)>& job) {
     JobEnd end = JobEnd::Finished;
     {
-        const PageLock lock(page, resetButton, *cancelKey_);
+        const PageLock lock(page, resetButton, *bar.parentWidget(), *cancelKey_);
         try {
             job_.Run(bar, kind, job);
         } catch (const fendrel::Cancelled&) {
@@ -497,6 +513,21 @@ void TForm1::SetStatus(const pages::Status& status) {
     ui->Label22->setStyleSheet(QStringLiteral("color: %1;").arg(fendrel::ui::ToColour(status.colour).name()));
     ui->Label22->setText(FromUtf8(status.text));
     ui->Label22->adjustSize();
+}
+
+// The share field goes back to its last share when left with one it cannot take (0, empty,
+// 101): a tip beside it says so, and what it takes. The tip comes once the focus has moved, as
+// a tip goes at every move of the focus.
+void TForm1::SayWhenShareRefused() {
+    const std::string typed = Utf8(ui->SpinEdit1->cleanText());
+    try {
+        pages::ReadRecoveryShare({true, typed});
+    } catch (const fendrel::Error&) {
+        const QString refusal = FromUtf8(pages::RecoveryShareRefusal(typed, ui->SpinEdit1->value()));
+        QTimer::singleShot(0, ui->SpinEdit1, [field = ui->SpinEdit1, refusal] {
+            QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), refusal, field);
+        });
+    }
 }
 
 // "Add recovery data", clear, and its share field at the default, with its limits and suffix.

@@ -12,6 +12,8 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QLineEdit;
 class QProgressBar;
@@ -36,6 +38,9 @@ public:
     // What the folder chooser and the standard sizes window tell: into Step 3's and Step 2's field.
     void TakeFolder(const QString& path);
     void TakePieceSize(const QString& bytes);
+
+    // The files named on the command line (UTF-8), taken as a drop on the welcome page.
+    void OpenNamedFiles(const std::vector<std::string>& paths);
 
     void FormShow();
     // Welcome page.
@@ -98,6 +103,7 @@ private:
     void ShowIdleBar(QProgressBar& bar, int position);
     void SetStatus(const fendrel::pages::Status& status);
     void ShowRecoveryShareField();
+    void SayWhenShareRefused();
     void ChooseSource();
     void Split();
     void Combine();

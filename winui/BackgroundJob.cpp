@@ -128,8 +128,8 @@ void BackgroundJob::Run(HWND bar, pages::JobKind kind, const std::function<void(
             } else if (message.message == kBytesCopied && message.hwnd == bar) {
                 if (!cancelRequested_) {
                     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
-                    const auto percent = static_cast<int>(::SendMessageW(bar, PBM_GETPOS, 0, 0));
-                    SetBarText(bar, Wide(pages::ProgressText(percent, static_cast<std::int64_t>(message.wParam),
+                    const auto position = static_cast<int>(::SendMessageW(bar, PBM_GETPOS, 0, 0));
+                    SetBarText(bar, Wide(pages::ProgressText(position, static_cast<std::int64_t>(message.wParam),
                                                              static_cast<std::int64_t>(message.lParam),
                                                              seconds.count())));
                 }

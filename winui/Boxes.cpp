@@ -48,7 +48,7 @@ void ShowMessage(const std::wstring& text) {
     Show(BoxKind::Message, text);
 }
 
-void ShowResult(const std::wstring& text, const std::wstring& folder) {
+void ShowResult(HWND owner, const std::wstring& text, const std::wstring& folder) {
     if (BoxHook()) {
         BoxHook()(BoxKind::Result, text);
         return;
@@ -57,6 +57,7 @@ void ShowResult(const std::wstring& text, const std::wstring& folder) {
     const TASKDIALOG_BUTTON openFolder{kOpenFolder, L"Open folder"};
     TASKDIALOGCONFIG box{};
     box.cbSize = sizeof box;
+    box.hwndParent = owner;
     box.dwFlags = TDF_POSITION_RELATIVE_TO_WINDOW | TDF_ALLOW_DIALOG_CANCELLATION;
     box.dwCommonButtons = TDCBF_OK_BUTTON;
     box.pszWindowTitle = kApplicationTitle;

@@ -20,8 +20,8 @@ enum class BoxKind { Message, Error, Result };
 void ShowMessage(const std::wstring& text);
 
 // What a job made: the text, one OK (the default) and "Open folder", which opens `folder` in the
-// shell's file manager.
-void ShowResult(const std::wstring& text, const std::wstring& folder);
+// shell's file manager. Owned by `owner`, over which it opens and which waits for it.
+void ShowResult(HWND owner, const std::wstring& text, const std::wstring& folder);
 
 // The application-wide error box: the text with its full stop, the error icon and one OK.
 void ShowErrorBox(const std::wstring& text);

@@ -10,13 +10,8 @@ namespace fendrel::winui {
 namespace {
 
 constexpr int kDesignedDpi = 96;
-
-int ScreenDpi() {
-    const HDC screen = ::GetDC(nullptr);
-    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-    ::ReleaseDC(nullptr, screen);
-    return dpi > 0 ? dpi : kDesignedDpi;
-}
+// Long tips wrap at this width (at 96 dpi) instead of running across the screen.
+constexpr int kToolTipWidth = 400;
 
 LRESULT CALLBACK PanelProcedure(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -43,6 +38,20 @@ LRESULT CALLBACK PanelProcedure(HWND panel, UINT message, WPARAM wParam, LPARAM 
     default:
         return ::DefWindowProcW(panel, message, wParam, lParam);
     }
+}
+
+// A read-only memo takes no keys of the dialog's: Tab and Shift+Tab move on, Enter presses the
+// default button, Escape reaches the window, where a multi-line field would keep them all.
+LRESULT CALLBACK ReadOnlyMemoProcedure(HWND memo, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                       DWORD_PTR) {
+    if (message == WM_NCDESTROY) {
+        ::RemoveWindowSubclass(memo, ReadOnlyMemoProcedure, 0);
+    }
+    const LRESULT result = ::DefSubclassProc(memo, message, wParam, lParam);
+    if (message == WM_GETDLGCODE) {
+        return result & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
+    }
+    return result;
 }
 
 struct Look {
@@ -111,7 +120,7 @@ const wchar_t* PanelClass() {
 }
 
 ControlSet::ControlSet(HWND window, std::span<const ControlPlan> table)
-    : window_(window), table_(table), dpi_(ScreenDpi()) {
+    : window_(window), table_(table), dpi_(DpiOf(window)) {
     for (std::size_t row = 0; row < table_.size(); ++row) {
         index_[table_[row].id] = row;
         ownEnabled_[table_[row].id] = (table_[row].flags & Disabled) == 0;
@@ -180,6 +189,39 @@ void ControlSet::Create(const ControlPlan& plan) {
     if (plan.kind == Kind::ProgressBar) {
         ::SendMessageW(control, PBM_SETRANGE32, 0, 100);
     }
+    if (plan.kind == Kind::Memo) {
+        ::SetWindowSubclass(control, ReadOnlyMemoProcedure, 0, 0);
+    }
+    if (plan.kind == Kind::Label) {
+        FitLabel(plan);
+    }
+}
+
+void ControlSet::SetDpi(int dpi) {
+    dpi_ = dpi;
+    // The fonts of the old density are deleted on the way out, once no control uses them.
+    const std::map<FontSpec, UniqueFont> before = std::move(fonts_);
+    fonts_.clear();
+    for (const ControlPlan& plan : table_) {
+        ::SendMessageW(controls_.at(plan.id), WM_SETFONT, reinterpret_cast<WPARAM>(Font(plan.font)), FALSE);
+        Place(plan);
+    }
+    // Arrows sit at their field's edge again.
+    for (const ControlPlan& plan : table_) {
+        if (plan.kind == Kind::UpDown) {
+            const HWND arrows = controls_.at(plan.id);
+            ::SendMessageW(arrows, UDM_SETBUDDY, ::SendMessageW(arrows, UDM_GETBUDDY, 0, 0), 0);
+        }
+    }
+    if (toolTips_ != nullptr) {
+        ::SendMessageW(toolTips_, TTM_SETMAXTIPWIDTH, 0, Scaled(kToolTipWidth));
+    }
+}
+
+void ControlSet::Place(const ControlPlan& plan) {
+    const POINT place = PlaceOf(plan);
+    ::SetWindowPos(controls_.at(plan.id), nullptr, Scaled(place.x), Scaled(place.y), Scaled(plan.width),
+                   Scaled(plan.height), SWP_NOZORDER | SWP_NOACTIVATE);
     if (plan.kind == Kind::Label) {
         FitLabel(plan);
     }
@@ -212,6 +254,17 @@ void ControlSet::SetText(int id, std::wstring_view text) {
     }
 }
 
+std::vector<HWND> ControlSet::WithAllWithin(int id) const {
+    std::vector<HWND> found{controls_.at(id)};
+    for (const ControlPlan& plan : table_) {
+        if (plan.within == id) {
+            const std::vector<HWND> inner = WithAllWithin(plan.id);
+            found.insert(found.end(), inner.begin(), inner.end());
+        }
+    }
+    return found;
+}
+
 void ControlSet::SetEnabled(int id, bool enabled) {
     ownEnabled_[id] = enabled;
     bool withinEnabled = true;
@@ -239,18 +292,30 @@ void ControlSet::SetVisible(int id, bool visible) {
     ::ShowWindow(controls_.at(id), visible ? SW_SHOWNA : SW_HIDE);
 }
 
+const ControlPlan* ControlSet::Named(std::string_view name) const {
+    const auto plan = std::find_if(table_.begin(), table_.end(),
+                                   [&](const ControlPlan& control) { return name == control.name; });
+    return plan == table_.end() ? nullptr : &*plan;
+}
+
+void ControlSet::ApplyTexts(std::span<const pages::ControlText> texts) {
+    for (const pages::ControlText& text : texts) {
+        if (const ControlPlan* plan = Named(text.control)) {
+            SetText(plan->id, Wide(text.text));
+        }
+    }
+}
+
 void ControlSet::AddToolTips(std::span<const pages::ControlTip> tips) {
     if (toolTips_ == nullptr) {
         toolTips_ = ::CreateWindowExW(
             WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, ::GetModuleHandleW(nullptr), nullptr);
-        // Long tips wrap instead of running across the screen.
-        ::SendMessageW(toolTips_, TTM_SETMAXTIPWIDTH, 0, Scaled(400));
+        ::SendMessageW(toolTips_, TTM_SETMAXTIPWIDTH, 0, Scaled(kToolTipWidth));
     }
     for (const pages::ControlTip& tip : tips) {
-        const auto plan = std::find_if(table_.begin(), table_.end(),
-                                       [&](const ControlPlan& control) { return tip.control == control.name; });
-        if (plan == table_.end()) {
+        const ControlPlan* plan = Named(tip.control);
+        if (plan == nullptr) {
             continue;
         }
         std::wstring text = Wide(tip.tip);

@@ -75,6 +75,9 @@ public:
     HWND operator[](int id) const;
     const ControlPlan& Plan(int id) const;
 
+    // The control and every control that lies within it, at any depth.
+    std::vector<HWND> WithAllWithin(int id) const;
+
     // Enables or disables a control in its own right; controls inside it follow.
     void SetEnabled(int id, bool enabled);
     bool IsEnabledInOwnRight(int id) const;
@@ -83,14 +86,23 @@ public:
     // Replaces a control's text; a label fits itself to its new text.
     void SetText(int id, std::wstring_view text);
 
+    // Each control's text from a table of texts by control name; a name the window lacks is left out.
+    void ApplyTexts(std::span<const pages::ControlText> texts);
+
     // Tool tips for the controls they name; a tip for no control of the window is left out.
     void AddToolTips(std::span<const pages::ControlTip> tips);
 
     // The scale of the window's screen: pixels at this density for `designed` pixels at 96 dpi.
     int Scaled(int designed) const;
 
+    // Lays every control out anew at `dpi`, with its fonts made for it: the window has moved to
+    // a monitor of that density.
+    void SetDpi(int dpi);
+
 private:
     void Create(const ControlPlan& plan);
+    void Place(const ControlPlan& plan);
+    const ControlPlan* Named(std::string_view name) const;
     HWND HostOf(const ControlPlan& plan) const;
     POINT PlaceOf(const ControlPlan& plan) const;
     void FitLabel(const ControlPlan& plan);

@@ -23,20 +23,29 @@ void RegisterFormClass(const wchar_t* className, WNDPROC procedure) {
     ::RegisterClassExW(&formClass);
 }
 
+// The window is made first and sized after, at the density of the monitor it was made on.
 HWND CreateForm(const wchar_t* className, const wchar_t* caption, DWORD style, DWORD extendedStyle, int left,
                 int top, int clientWidth, int clientHeight, void* form) {
-    const HDC screen = ::GetDC(nullptr);
-    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-    ::ReleaseDC(nullptr, screen);
-    RECT frame{0, 0, ::MulDiv(clientWidth, dpi, 96), ::MulDiv(clientHeight, dpi, 96)};
-    ::AdjustWindowRectEx(&frame, style, FALSE, extendedStyle);
-    const HWND window =
-        ::CreateWindowExW(extendedStyle, className, caption, style, left, top, frame.right - frame.left,
-                          frame.bottom - frame.top, nullptr, nullptr, ::GetModuleHandleW(nullptr), form);
+    const HWND window = ::CreateWindowExW(extendedStyle, className, caption, style, left, top, clientWidth,
+                                          clientHeight, nullptr, nullptr, ::GetModuleHandleW(nullptr), form);
     if (window != nullptr) {
+        const RECT frame = FrameForClient({clientWidth, clientHeight}, style, extendedStyle, DpiOf(window));
+        ::SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         KeepOnScreen(window);
     }
     return window;
+}
+
+void FollowDpiChange(HWND window, ControlSet& controls, SIZE designedClient, WPARAM wParam, LPARAM lParam) {
+    const int dpi = HIWORD(wParam);
+    controls.SetDpi(dpi);
+    const RECT frame = FrameForClient(designedClient, static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_STYLE)),
+                                      static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_EXSTYLE)), dpi);
+    const auto& suggested = *reinterpret_cast<const RECT*>(lParam);
+    ::SetWindowPos(window, nullptr, suggested.left, suggested.top, frame.right - frame.left,
+                   frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    ::InvalidateRect(window, nullptr, TRUE);
 }
 
 void KeepOnScreen(HWND window) {

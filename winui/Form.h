@@ -2,6 +2,7 @@
 // What the four windows share: their class registered once with the program's icon, the
 // object behind each window, and the frame and place of a window of a fixed client size.
 
+#include "winui/Controls.h"
 #include "winui/Win32.h"
 
 namespace fendrel::winui {
@@ -27,6 +28,11 @@ template <typename Form> LRESULT CALLBACK FormProcedure(HWND window, UINT messag
     }
     return form->HandleMessage(window, message, wParam, lParam);
 }
+
+// A form moved to a monitor of another density (WM_DPICHANGED): its controls laid out and its
+// fonts made at the new density, and its frame resized to hold its designed client area there,
+// at the place Windows suggests.
+void FollowDpiChange(HWND window, ControlSet& controls, SIZE designedClient, WPARAM wParam, LPARAM lParam);
 
 // The window kept at its place when it fits on the screen that holds most of it, otherwise
 // moved the least that puts it there.

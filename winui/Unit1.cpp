@@ -57,13 +57,13 @@ const std::array kLayout{
 
     ControlPlan{"Panel1", Id::Panel1, 0, Kind::Panel, L"", 106, 0, 453, 378, kWindowFont, Hidden},
     ControlPlan{"GroupBox3", Id::GroupBox3, Id::Panel1, Kind::GroupBox, L"Step 3 :Location of split files:", 3,
-                218, 437, 58},
+                218, 437, 68},
     ControlPlan{"Edit3", Id::Edit3, Id::GroupBox3, Kind::Edit, L"", 7, 20, 388, 21},
     ControlPlan{"Button7", Id::Button7, Id::GroupBox3, Kind::Button, L"...", 401, 19, 26, 25},
-    ControlPlan{"CheckBox1", Id::CheckBox1, Id::GroupBox3, Kind::CheckBox, L"", 8, 42, 113, 15, kTahoma},
-    ControlPlan{"SpinEdit1", Id::SpinEdit1, Id::GroupBox3, Kind::Edit, L"", 124, 42, 56, 15, kTahoma, Disabled},
-    ControlPlan{"UpDown1", Id::UpDown1, Id::GroupBox3, Kind::UpDown, L"", 124 + 56, 42, 14, 15, kTahoma, Disabled},
-    ControlPlan{"RecoveryReach", Id::RecoveryReach, Id::GroupBox3, Kind::Label, L"", 188, 43, 200, 13, kTahoma},
+    ControlPlan{"CheckBox1", Id::CheckBox1, Id::GroupBox3, Kind::CheckBox, L"", 8, 47, 113, 15, kTahoma},
+    ControlPlan{"SpinEdit1", Id::SpinEdit1, Id::GroupBox3, Kind::Edit, L"", 124, 42, 64, 24, kTahoma, Disabled},
+    ControlPlan{"UpDown1", Id::UpDown1, Id::GroupBox3, Kind::UpDown, L"", 124 + 64, 42, 17, 24, kTahoma, Disabled},
+    ControlPlan{"RecoveryReach", Id::RecoveryReach, Id::GroupBox3, Kind::Label, L"", 212, 47, 200, 13, kTahoma},
     ControlPlan{"GroupBox2", Id::GroupBox2, Id::Panel1, Kind::GroupBox, L"Step 2 : Size and name of part :", 3,
                 116, 437, 101, kWindowFont, Disabled},
     ControlPlan{"Label9", Id::Label9, Id::GroupBox2, Kind::Label, L"Name:", 8, 16, 0, 0, kTahoma},
@@ -89,7 +89,7 @@ const std::array kLayout{
                 kTahoma},
     ControlPlan{"Edit12", Id::Edit12, Id::GroupBox1, Kind::ReadOnlyEdit, L"", 189, 86, 208, 18, kTahoma},
     ControlPlan{"Edit7", Id::Edit7, Id::GroupBox1, Kind::Edit, L"", 275, 105, 136, 21, kTahoma, Hidden},
-    ControlPlan{"GroupBox4", Id::GroupBox4, Id::Panel1, Kind::GroupBox, L"Progress", 3, 280, 438, 46},
+    ControlPlan{"GroupBox4", Id::GroupBox4, Id::Panel1, Kind::GroupBox, L"Progress", 3, 288, 438, 38},
     ControlPlan{"ProgressBar1", Id::ProgressBar1, Id::GroupBox4, Kind::ProgressBar, L"", 9, 17, 411, 17},
     ControlPlan{"Bevel3", Id::Bevel3, Id::Panel1, Kind::LineBevel, L"", 1, 333, 451, 2},
     ControlPlan{"Button15", Id::Button15, Id::Panel1, Kind::Button, L"Button15", 310, -15, 75, 25, kTahoma,
@@ -181,12 +181,15 @@ LRESULT CALLBACK NameFieldProcedure(HWND field, UINT message, WPARAM wParam, LPA
 }
 
 // A page while its job runs: every control locked but the Reset button, which reads "Cancel".
-// All comes back as it was on every way out.
+// The bar's group (the bar, the status, "Please wait....") stays as it is, so that what the job
+// tells is drawn in full colour. All comes back as it was on every way out.
 class PageLock {
 public:
     // The focus waits on Cancel meanwhile, so that Escape, Enter and Space stop the job.
-    PageLock(HWND page, HWND resetButton)
-        : resetButton_(resetButton), resetText_(fendrel::winui::WindowText(resetButton)), focus_(::GetFocus()) {
+    PageLock(HWND page, HWND resetButton, std::vector<HWND> progressGroup)
+        : resetButton_(resetButton), kept_(std::move(progressGroup)),
+          resetText_(fendrel::winui::WindowText(resetButton)), focus_(::GetFocus()) {
+        kept_.push_back(resetButton_);
         ::SetFocus(resetButton_);
         for (HWND control = ::GetWindow(page, GW_CHILD); control != nullptr;
              control = ::GetWindow(control, GW_HWNDNEXT)) {
@@ -209,7 +212,7 @@ public:
 private:
     // Controls locked already (Step 2 before a file is chosen) are left as they are.
     void Lock(HWND control) {
-        if (control == resetButton_) {
+        if (std::find(kept_.begin(), kept_.end(), control) != kept_.end()) {
             return;
         }
         if (::IsChild(control, resetButton_)) {
@@ -224,6 +227,7 @@ private:
     }
 
     HWND resetButton_;
+    std::vector<HWND> kept_;
     std::wstring resetText_;
     HWND focus_;
     std::vector<HWND> locked_;
@@ -284,6 +288,12 @@ void TForm1::Show() {
     FormShow();
 }
 
+void TForm1::OpenNamedFiles(const std::vector<std::string>& paths) {
+    if (const auto action = fendrel::pages::ClassifyNamedFiles(paths)) {
+        TakeDrop(*action);
+    }
+}
+
 LRESULT TForm1::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     window_ = window;
     switch (message) {
@@ -320,23 +330,34 @@ LRESULT TForm1::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
             return TRUE;
         }
         break;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_MINIMIZE) {
+            RememberFocus();
+        }
+        break;
     case WM_ACTIVATE:
-        // The focus comes back to where it was when the window was left.
+        // The focus comes back to where it was when the window was left, or minimised.
         if (LOWORD(wParam) == WA_INACTIVE) {
-            const HWND focus = ::GetFocus();
-            focusBeforeDeactivation_ = (focus != nullptr && ::IsChild(window_, focus)) ? focus : nullptr;
-        } else if (focusBeforeDeactivation_ != nullptr && ::IsWindowVisible(focusBeforeDeactivation_) &&
-                   ::IsWindowEnabled(focusBeforeDeactivation_)) {
-            ::SetFocus(focusBeforeDeactivation_);
+            RememberFocus();
+        } else if (GiveFocusBack()) {
+            return 0;
+        }
+        break;
+    case WM_SETFOCUS:
+        // The system gives the focus to the window itself (after a box, back from the task bar):
+        // it passes on to the control that had it.
+        if (GiveFocusBack()) {
             return 0;
         }
         break;
     case WM_SIZE:
-        // Back from the task bar, the window is shown anew.
-        if (wParam == SIZE_RESTORED && ::IsWindowVisible(window_)) {
-            FormShow();
+        if (wParam == SIZE_RESTORED && (::GetFocus() == window_ || ::GetFocus() == nullptr)) {
+            GiveFocusBack();
         }
         break;
+    case WM_DPICHANGED:
+        fendrel::winui::FollowDpiChange(window_, *controls_, kClientSize, wParam, lParam);
+        return 0;
     case WM_CLOSE:
         OnClose();
         return 0;
@@ -410,6 +431,10 @@ void TForm1::OnCommand(int id, int code) {
     // into Step 1 is read; asked once the focus has landed.
     if (id == Edit1 && code == EN_KILLFOCUS) {
         ::PostMessageW(window_, kStepOneLeft, 0, 0);
+        return;
+    }
+    if (id == SpinEdit1 && code == EN_KILLFOCUS) {
+        KeepRecoveryShare();
         return;
     }
     if ((id == Edit2 || id == SpinEdit1) && code == EN_CHANGE && !showingSplitFields_) {
@@ -550,6 +575,23 @@ void TForm1::OnClose() {
         return;
     }
     EndProgram();
+}
+
+void TForm1::RememberFocus() {
+    const HWND focus = ::GetFocus();
+    if (focus != nullptr && ::IsChild(window_, focus)) {
+        focusBeforeDeactivation_ = focus;
+    }
+}
+
+bool TForm1::GiveFocusBack() {
+    const HWND focus = focusBeforeDeactivation_;
+    // A minimised window keeps the focus itself until it is restored.
+    if (focus == nullptr || ::IsIconic(window_) || !::IsWindowVisible(focus) || !::IsWindowEnabled(focus)) {
+        return false;
+    }
+    ::SetFocus(focus);
+    return true;
 }
 
 void TForm1::EndProgram() {
@@ -704,6 +746,22 @@ void TForm1::StepRecoveryShare(const NMUPDOWN& step) {
     controls_->SetText(SpinEdit1, Wide(fendrel::pages::RecoveryShareText(share)));
 }
 
+// The share field goes back to its last share (the arrows' position) when left with one it
+// cannot take (0, empty, 101): a balloon beside it says so, and what it takes.
+void TForm1::KeepRecoveryShare() {
+    const std::string typed = FieldText(SpinEdit1);
+    try {
+        const int share = fendrel::pages::ReadRecoveryShare({true, typed});
+        ::SendMessageW(Control(UpDown1), UDM_SETPOS32, 0, share);
+    } catch (const fendrel::Error&) {
+        const int kept = static_cast<int>(::SendMessageW(Control(UpDown1), UDM_GETPOS32, 0, 0));
+        controls_->SetText(SpinEdit1, Wide(fendrel::pages::RecoveryShareText(kept)));
+        const std::wstring refusal = Wide(fendrel::pages::RecoveryShareRefusal(typed, kept));
+        EDITBALLOONTIP balloon{sizeof balloon, L"", refusal.c_str(), TTI_INFO};
+        Edit_ShowBalloonTip(Control(SpinEdit1), &balloon);
+    }
+}
+
 // ---- Welcome page ----
 
 void TForm1::Button6Click() {
@@ -796,7 +854,7 @@ void TForm1::Split() {
     Button8Click();
     ShowIdleBar(ProgressBar1);
     const fendrel::pages::ResultBox box = fendrel::pages::SplitPageModel::Finished(plan, made);
-    fendrel::winui::ShowResult(Wide(box.text), Wide(box.folder));
+    fendrel::winui::ShowResult(window_, Wide(box.text), Wide(box.folder));
 }
 
 // Runs a page's job with the page locked but for its Cancel; false when it was cancelled.
@@ -805,7 +863,8 @@ bool TForm1::RunJob(Id page, Id resetButton, Id bar, fendrel::pages::JobKind kin
                     const std::function<void(fendrel::TProgressBar&)>& job) {
     bool finished = true;
     try {
-        const PageLock lock(Control(page), Control(resetButton));
+        const PageLock lock(Control(page), Control(resetButton),
+                            controls_->WithAllWithin(controls_->Plan(bar).within));
         job_.Run(Control(bar), kind, job);
     } catch (const fendrel::Cancelled&) {
         finished = false;
@@ -935,7 +994,7 @@ void TForm1::Combine() {
     Button11Click();
     const fendrel::pages::ResultBox box =
         fendrel::pages::CombinePageModel::Finished(plan, joined, job_.PiecesRebuilt());
-    fendrel::winui::ShowResult(Wide(box.text), Wide(box.folder));
+    fendrel::winui::ShowResult(window_, Wide(box.text), Wide(box.folder));
 }
 
 void TForm1::Button13Click() {

@@ -123,6 +123,8 @@ public:
 
     // Shows the window on its welcome page, as start-up does.
     void Show();
+    // The files named on the command line (UTF-8), taken as a drop on the welcome page.
+    void OpenNamedFiles(const std::vector<std::string>& paths);
 
     void FormShow();
     // Welcome page.
@@ -158,6 +160,8 @@ private:
     LRESULT Colours(HDC dc, int id);
     void OnPanelClicked(HWND panel, POINT point);
     void OnClose();
+    void RememberFocus();
+    bool GiveFocusBack();
     void OnDropFiles(HDROP drop);
     void TakeDrop(const fendrel::pages::DropAction& drop);
 
@@ -176,6 +180,7 @@ private:
     void ShowText(Id control, const std::string& text);
     void ShowRecoveryShareField();
     void StepRecoveryShare(const NMUPDOWN& step);
+    void KeepRecoveryShare();
     void ChooseSource();
     void UseSource(const std::string& path);
     void UseFirstPiece(const std::string& path);

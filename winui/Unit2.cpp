@@ -1,5 +1,6 @@
 #include "winui/Unit2.h"
 
+#include "pages/Texts.h"
 #include "winui/Form.h"
 
 #include <commctrl.h>
@@ -19,6 +20,7 @@ using fendrel::winui::Kind;
 using fendrel::winui::Tahoma;
 
 constexpr POINT kDesignedPlace{314, 189};
+constexpr SIZE kClientSize{337, 323};
 constexpr int kIndent = 19;
 // Sent by the shell when the watched folder changes.
 constexpr UINT kShellChanged = WM_APP + 42;
@@ -29,7 +31,7 @@ constexpr LONG kWatchedEvents = SHCNE_MKDIR | SHCNE_RMDIR | SHCNE_RENAMEFOLDER |
 const std::array kLayout{
     ControlPlan{"ShellTreeView1", TForm2::ShellTreeView1, 0, Kind::TreeView, L"", 9, 32, 321, 249, Tahoma(11)},
     ControlPlan{"Edit1", TForm2::Edit1, 0, Kind::ReadOnlyEdit, L"", 9, 8, 320, 21, Tahoma(11)},
-    ControlPlan{"Button1", TForm2::Button1, 0, Kind::DefaultButton, L"OK", 124, 288, 92, 25, Tahoma(11)},
+    ControlPlan{"Button1", TForm2::Button1, 0, Kind::DefaultButton, L"", 124, 288, 92, 25, Tahoma(11)},
 };
 
 struct ItemIdListDeleter {
@@ -86,10 +88,12 @@ TForm2::TForm2() {
     constexpr const wchar_t* kClassName = L"TForm2";
     fendrel::winui::RegisterFormClass(kClassName, fendrel::winui::FormProcedure<TForm2>);
     // A fixed dialog frame; the title bar carries the system menu and its close button only.
-    fendrel::winui::CreateForm(
-        kClassName, L"Select directory", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
-        WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kDesignedPlace.x, kDesignedPlace.y, 337, 323, this);
+    fendrel::winui::CreateForm(kClassName, fendrel::winui::Wide(fendrel::pages::kFolderChooserCaption).c_str(),
+                               WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
+                               WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kDesignedPlace.x, kDesignedPlace.y, 337,
+                               323, this);
     controls_ = std::make_unique<fendrel::winui::ControlSet>(window_, kLayout);
+    controls_->ApplyTexts(fendrel::pages::FolderChooserTexts());
     const HWND tree = Control(ShellTreeView1);
     TreeView_SetIndent(tree, controls_->Scaled(kIndent));
     // The shell's own list of small icons, shared by every program: never destroyed here.
@@ -306,6 +310,10 @@ LRESULT TForm2::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
         return OnNotify(*reinterpret_cast<const NMHDR*>(lParam));
     case WM_CLOSE:
         FormClose();
+        return 0;
+    case WM_DPICHANGED:
+        fendrel::winui::FollowDpiChange(window_, *controls_, kClientSize, wParam, lParam);
+        TreeView_SetIndent(Control(ShellTreeView1), controls_->Scaled(kIndent));
         return 0;
     case kShellChanged: {
         PIDLIST_ABSOLUTE* items = nullptr;

@@ -12,7 +12,8 @@
 
 class TForm2 {
 public:
-    enum Id : int { ShellTreeView1 = 1, Edit1, Button1 };
+    // Control ids, named as the layout names them; from 100, clear of the dialog ids (IDOK, IDCANCEL).
+    enum Id : int { ShellTreeView1 = 100, Edit1, Button1 };
 
     TForm2();
     ~TForm2();

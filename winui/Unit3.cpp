@@ -1,5 +1,6 @@
 #include "winui/Unit3.h"
 
+#include "pages/Texts.h"
 #include "winui/Form.h"
 #include "winui/Pictures.h"
 
@@ -15,32 +16,28 @@ using fendrel::winui::Tahoma;
 
 constexpr COLORREF kLime = RGB(0, 255, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr SIZE kClientSize{357, 266};
 
 const std::array kLayout{
-    ControlPlan{"Label1", TForm3::Label1, 0, Kind::Label, L"About Fendrel 1.0", 8, 10, 0, 0, Tahoma(16, true)},
+    ControlPlan{"Label1", TForm3::Label1, 0, Kind::Label, L"", 8, 10, 0, 0, Tahoma(16, true)},
     ControlPlan{"Image2", TForm3::Image2, 0, Kind::Picture, L"", 298, 15, 43, 39},
     ControlPlan{"Bevel1", TForm3::Bevel1, 0, Kind::LineBevel, L"", 8, 33, 274, 2},
-    ControlPlan{"Label2", TForm3::Label2, 0, Kind::Label, L"Fendrel: cut files into pieces, join them back.", 10,
-                40, 0, 0, Tahoma(11)},
-    ControlPlan{"Label3", TForm3::Label3, 0, Kind::Label, L"Copyright (C) Quillmoor.", 9, 56, 0, 0, Tahoma(11)},
-    ControlPlan{"Label4", TForm3::Label4, 0, Kind::Label, L"All rights reserved.", 140, 56, 0, 0, Tahoma(11)},
+    ControlPlan{"Label2", TForm3::Label2, 0, Kind::Label, L"", 10, 40, 0, 0, Tahoma(11)},
+    ControlPlan{"Label3", TForm3::Label3, 0, Kind::Label, L"", 9, 56, 0, 0, Tahoma(11)},
+    ControlPlan{"Label4", TForm3::Label4, 0, Kind::Label, L"", 140, 56, 0, 0, Tahoma(11)},
     ControlPlan{"Bevel2", TForm3::Bevel2, 0, Kind::FrameBevel, L"", 1, 76, 118, 117},
     ControlPlan{"Image1", TForm3::Image1, 0, Kind::Picture, L"", 6, 88, 107, 91},
-    ControlPlan{
-        "Memo1", TForm3::Memo1, 0, Kind::Memo,
-        L"Fendrel is free to use and to give away, unchanged. It is provided as it is, without warranty of "
-        L"any kind: Quillmoor is not liable for any loss of data or other damage that comes from its use. "
-        L"Keep a copy of a file until its pieces have been joined and checked.",
-        120, 75, 234, 118, Tahoma(11), fendrel::winui::NoTabStop},
+    ControlPlan{"Memo1", TForm3::Memo1, 0, Kind::Memo, L"", 120, 75, 234, 118, Tahoma(11),
+                fendrel::winui::NoTabStop},
     ControlPlan{"Bevel3", TForm3::Bevel3, 0, Kind::LineBevel, L"", 1, 198, 349, 2},
-    ControlPlan{"Label5", TForm3::Label5, 0, Kind::Label, L"Contact:", 3, 205, 0, 0, Tahoma(11)},
-    ControlPlan{"Label6", TForm3::Label6, 0, Kind::Label, L"the Fendrel project page", 55, 205, 0, 0, Tahoma(11)},
-    ControlPlan{"Label9", TForm3::Label9, 0, Kind::Label, L"Thank you!", 241, 206, 0, 0, Tahoma(11)},
+    ControlPlan{"Label5", TForm3::Label5, 0, Kind::Label, L"", 3, 205, 0, 0, Tahoma(11)},
+    ControlPlan{"Label6", TForm3::Label6, 0, Kind::Label, L"", 55, 205, 0, 0, Tahoma(11)},
+    ControlPlan{"Label9", TForm3::Label9, 0, Kind::Label, L"", 241, 206, 0, 0, Tahoma(11)},
     ControlPlan{"Bevel4", TForm3::Bevel4, 0, Kind::LineBevel, L"", 0, 226, 358, 2},
     ControlPlan{"Panel1", TForm3::Panel1, 0, Kind::Panel, L"", 0, 228, 357, 38},
-    ControlPlan{"Label7", TForm3::Label7, TForm3::Panel1, Kind::Label, L"Version:", 5, 12, 0, 0, Tahoma(11, true)},
-    ControlPlan{"Label8", TForm3::Label8, TForm3::Panel1, Kind::Label, L"1.0.0.0", 52, 12, 0, 0, Tahoma(11, true)},
-    ControlPlan{"Button1", TForm3::Button1, TForm3::Panel1, Kind::Button, L"OK", 260, 5, 75, 25, Tahoma(11, true)},
+    ControlPlan{"Label7", TForm3::Label7, TForm3::Panel1, Kind::Label, L"", 5, 12, 0, 0, Tahoma(11, true)},
+    ControlPlan{"Label8", TForm3::Label8, TForm3::Panel1, Kind::Label, L"", 52, 12, 0, 0, Tahoma(11, true)},
+    ControlPlan{"Button1", TForm3::Button1, TForm3::Panel1, Kind::Button, L"", 260, 5, 75, 25, Tahoma(11, true)},
 };
 
 } // namespace
@@ -52,9 +49,12 @@ TForm3::TForm3(HWND mainWindow)
     fendrel::winui::RegisterFormClass(kClassName, fendrel::winui::FormProcedure<TForm3>);
     // A fixed dialog frame whose title bar has a close button (it hides the box as OK does),
     // above every other window.
-    fendrel::winui::CreateForm(kClassName, L"About...", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
-                               WS_EX_DLGMODALFRAME | WS_EX_TOPMOST | WS_EX_CONTROLPARENT, 0, 0, 357, 266, this);
+    fendrel::winui::CreateForm(kClassName, fendrel::winui::Wide(fendrel::pages::kAboutCaption).c_str(),
+                               WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
+                               WS_EX_DLGMODALFRAME | WS_EX_TOPMOST | WS_EX_CONTROLPARENT, 0, 0, kClientSize.cx,
+                               kClientSize.cy, this);
     controls_ = std::make_unique<fendrel::winui::ControlSet>(window_, kLayout);
+    controls_->ApplyTexts(fendrel::pages::AboutBoxTexts());
 }
 
 TForm3::~TForm3() {
@@ -80,6 +80,9 @@ LRESULT TForm3::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
         return 0;
     case WM_CLOSE:
         Button1Click();
+        return 0;
+    case WM_DPICHANGED:
+        fendrel::winui::FollowDpiChange(window_, *controls_, kClientSize, wParam, lParam);
         return 0;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:

@@ -7,8 +7,9 @@
 
 class TForm3 {
 public:
+    // Control ids, named as the layout names them; from 100, clear of the dialog ids (IDOK, IDCANCEL).
     enum Id : int {
-        Label1 = 1,
+        Label1 = 100,
         Image2,
         Bevel1,
         Label2,

@@ -20,16 +20,16 @@ using fendrel::winui::Tahoma;
 
 constexpr int kNameColumnWidth = 50;
 constexpr int kValueColumn = 2;
+constexpr SIZE kClientSize{375, 290};
 
 // In tab order: the list, OK, Cancel.
 const std::array kLayout{
-    ControlPlan{"Label2", TForm4::Label2, 0, Kind::Label, L"Select the sizes below:", 12, 10, 171, 18,
-                Tahoma(15, true)},
-    ControlPlan{"Label1", TForm4::Label1, 0, Kind::Label, L"Default Sizes:", 9, 40, 66, 13, Tahoma(11)},
+    ControlPlan{"Label2", TForm4::Label2, 0, Kind::Label, L"", 12, 10, 171, 18, Tahoma(15, true)},
+    ControlPlan{"Label1", TForm4::Label1, 0, Kind::Label, L"", 9, 40, 66, 13, Tahoma(11)},
     ControlPlan{"ListView1", TForm4::ListView1, 0, Kind::ListView, L"", 4, 55, 362, 191, Tahoma(11)},
     ControlPlan{"Label4", TForm4::Label4, 0, Kind::Label, L"", 7, 208, 25, 13, Tahoma(11), fendrel::winui::Hidden},
-    ControlPlan{"Button1", TForm4::Button1, 0, Kind::DefaultButton, L"OK", 202, 253, 75, 25, Tahoma(11)},
-    ControlPlan{"Button2", TForm4::Button2, 0, Kind::Button, L"Cancel", 284, 254, 75, 25, Tahoma(11)},
+    ControlPlan{"Button1", TForm4::Button1, 0, Kind::DefaultButton, L"", 202, 253, 75, 25, Tahoma(11)},
+    ControlPlan{"Button2", TForm4::Button2, 0, Kind::Button, L"", 284, 254, 75, 25, Tahoma(11)},
 };
 
 // The pointing hand over the list's rows.
@@ -47,9 +47,12 @@ TForm4::TForm4(HWND mainWindow) : mainWindow_(mainWindow) {
     constexpr const wchar_t* kClassName = L"TForm4";
     fendrel::winui::RegisterFormClass(kClassName, fendrel::winui::FormProcedure<TForm4>);
     // A fixed dialog frame whose title bar has a close button, which hides it as Cancel does.
-    fendrel::winui::CreateForm(kClassName, L"Standard Sizes", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
-                               WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, 0, 0, 375, 290, this);
+    fendrel::winui::CreateForm(kClassName, fendrel::winui::Wide(fendrel::pages::kSizesCaption).c_str(),
+                               WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
+                               WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, 0, 0, kClientSize.cx, kClientSize.cy,
+                               this);
     controls_ = std::make_unique<fendrel::winui::ControlSet>(window_, kLayout);
+    controls_->ApplyTexts(fendrel::pages::SizesWindowTexts());
     controls_->SetText(Label4, fendrel::winui::Wide(fendrel::pages::kNoSizeCaptured));
     controls_->AddToolTips(fendrel::pages::SizesWindowTips());
     FillList();
@@ -64,10 +67,11 @@ void TForm4::FillList() {
     ListView_SetExtendedListViewStyle(list, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_FLATSB);
     ::SetWindowSubclass(list, ListProcedure, 0, 0);
     int column = 0;
-    for (const wchar_t* title : {L"Name", L"Description", L"Value(in bytes)"}) {
+    for (const std::string_view title : fendrel::pages::kSizeColumnTitles) {
+        std::wstring text = fendrel::winui::Wide(title);
         LVCOLUMNW header{};
         header.mask = LVCF_TEXT;
-        header.pszText = const_cast<wchar_t*>(title);
+        header.pszText = text.data();
         ListView_InsertColumn(list, column++, &header);
     }
     int row = 0;
@@ -83,7 +87,12 @@ void TForm4::FillList() {
         ListView_SetItemText(list, row, 2, texts[2].data());
         ++row;
     }
-    // The two other columns share what the first leaves, equally, beside the scroll bar.
+    FitColumns();
+}
+
+// The two other columns share what the first leaves, equally, beside the scroll bar.
+void TForm4::FitColumns() {
+    const HWND list = Control(ListView1);
     RECT area;
     ::GetClientRect(list, &area);
     const int nameWidth = controls_->Scaled(kNameColumnWidth);
@@ -105,6 +114,7 @@ void TForm4::ListView1Click() {
     }
     wchar_t value[32] = {};
     ListView_GetItemText(list, selected, kValueColumn, value, static_cast<int>(std::size(value)));
+    controls_->ApplyTexts(fendrel::pages::SizesWindowTexts());
     controls_->SetText(Label4, value);
 }
 
@@ -144,6 +154,10 @@ LRESULT TForm4::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
         return OnNotify(*reinterpret_cast<const NMHDR*>(lParam));
     case WM_CLOSE:
         Button2Click();
+        return 0;
+    case WM_DPICHANGED:
+        fendrel::winui::FollowDpiChange(window_, *controls_, kClientSize, wParam, lParam);
+        FitColumns();
         return 0;
     default:
         return ::DefWindowProcW(window_, message, wParam, lParam);

@@ -10,8 +10,8 @@
 
 class TForm4 {
 public:
-    // Control ids, named as the layout names them.
-    enum Id : int { Label2 = 1, Label1, ListView1, Label4, Button1, Button2 };
+    // Control ids, named as the layout names them; from 100, clear of the dialog ids (IDOK, IDCANCEL).
+    enum Id : int { Label2 = 100, Label1, ListView1, Label4, Button1, Button2 };
 
     explicit TForm4(HWND mainWindow);
     ~TForm4();
@@ -36,6 +36,7 @@ public:
 
 private:
     void FillList();
+    void FitColumns();
     LRESULT OnNotify(const NMHDR& notification);
 
     HWND window_ = nullptr;

@@ -24,6 +24,44 @@ std::string Utf8(std::wstring_view wide) {
     return utf8;
 }
 
+namespace {
+
+constexpr int kDesignedDpi = 96;
+
+// A function of user32 that older systems lack, or null there.
+template <typename Function> Function User32Function(const char* name) {
+    return reinterpret_cast<Function>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), name)));
+}
+
+int SystemDpi() {
+    const HDC screen = ::GetDC(nullptr);
+    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : kDesignedDpi;
+}
+
+} // namespace
+
+int DpiOf(HWND window) {
+    using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+    static const auto getDpiForWindow = User32Function<GetDpiForWindowFunction>("GetDpiForWindow");
+    const UINT dpi = getDpiForWindow != nullptr && window != nullptr ? getDpiForWindow(window) : 0;
+    return dpi > 0 ? static_cast<int>(dpi) : SystemDpi();
+}
+
+RECT FrameForClient(SIZE client, DWORD style, DWORD extendedStyle, int dpi) {
+    using AdjustForDpiFunction = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+    static const auto adjustForDpi = User32Function<AdjustForDpiFunction>("AdjustWindowRectExForDpi");
+    RECT frame{0, 0, ::MulDiv(client.cx, dpi, kDesignedDpi), ::MulDiv(client.cy, dpi, kDesignedDpi)};
+    if (adjustForDpi != nullptr) {
+        adjustForDpi(&frame, style, FALSE, extendedStyle, static_cast<UINT>(dpi));
+    } else {
+        ::AdjustWindowRectEx(&frame, style, FALSE, extendedStyle);
+    }
+    return frame;
+}
+
 std::wstring WindowText(HWND window) {
     std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
     const int length = ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()));

@@ -25,6 +25,13 @@ namespace fendrel::winui {
 std::wstring Wide(std::string_view utf8);
 std::string Utf8(std::wstring_view wide);
 
+// The dots per inch at which `window` is drawn: its monitor's, as the manifest declares the
+// program aware of each monitor's density; the system's where Windows has no such setting (7, 8).
+int DpiOf(HWND window);
+
+// The frame that holds a client area of `client` at `dpi`, for a window of these styles.
+RECT FrameForClient(SIZE client, DWORD style, DWORD extendedStyle, int dpi);
+
 // The whole text of a window or control.
 std::wstring WindowText(HWND window);
 void SetWindowText(HWND window, std::wstring_view text);

@@ -4,7 +4,7 @@
 #include "engine/PieceNames.h"
 #include "engine/ReplacingFile.h"
 #include "engine/galois/Galois16.h"
-#include "engine/par2/Crc32.h"
+#include "engine/par2/FileHasher.h"
 #include "engine/par2/Layout.h"
 #include "engine/par2/Packets.h"
 #include "engine/par2/Recovery.h"
@@ -12,6 +12,7 @@
 #include "engine/par2/Work.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -32,57 +33,38 @@ struct Input {
     SliceChecksums checksums;
 };
 
-// Feeds `count` zero bytes to a slice's MD5 and CRC: the padding of a file's last slice.
-void AddZeros(Md5& md5, std::uint32_t& crc, std::int64_t count, const std::vector<std::byte>& zeros) {
-    while (count > 0) {
-        const auto step = static_cast<std::size_t>(std::min<std::int64_t>(count, zeros.size()));
-        md5.Update(zeros.data(), step);
-        crc = Crc32(zeros.data(), step, crc);
-        count -= static_cast<std::int64_t>(step);
-    }
+// The file's description and slice checksums, once its bytes are hashed.
+void Describe(Input& input, FileHasher::Checksums checksums) {
+    FileDescription& description = input.description;
+    description.wholeMd5 = checksums.whole;
+    description.firstBytesMd5 = checksums.firstBytes;
+    description.length = checksums.length;
+    description.name = input.name;
+    description.fileId = FileIdOf(description.firstBytesMd5, description.length, description.name);
+    input.checksums.fileId = description.fileId;
+    input.checksums.slices = std::move(checksums.slices);
 }
 
-// The file's MD5, its 16 KiB hash, and each slice's MD5 and CRC, the last slice padded with zeros.
+// The file's MD5, its 16 KiB hash, and each slice's MD5 and CRC, the last slice padded with zeros,
+// in one pass over the file.
 void HashInput(Input& input, std::int64_t sliceSize, WorkProgress& progress) {
     std::optional<FileStream> opened;
     if (!input.held) {
         opened.emplace(FileStream::OpenRead(input.path));
     }
     const FileStream& stream = input.held ? *input.held : *opened;
-    const std::int64_t size = input.size;
     std::vector<std::byte> buffer(kHashBuffer);
-    const std::vector<std::byte> zeros(kHashBuffer);
-    Md5 whole;
-    Md5 firstBytes;
-    for (std::int64_t sliceStart = 0; sliceStart < size; sliceStart += sliceSize) {
-        const std::int64_t sliceBytes = std::min(sliceSize, size - sliceStart);
-        Md5 slice;
-        std::uint32_t crc = 0;
-        for (std::int64_t done = 0; done < sliceBytes;) {
-            const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(sliceBytes - done, buffer.size()));
-            const std::int64_t at = sliceStart + done;
-            if (stream.ReadAt(at, buffer.data(), wanted) != wanted) {
-                throw PathError("The file ", input.path, " became shorter while its recovery data was made");
-            }
-            whole.Update(buffer.data(), wanted);
-            slice.Update(buffer.data(), wanted);
-            crc = Crc32(buffer.data(), wanted, crc);
-            if (at < static_cast<std::int64_t>(kFirstBytesHashed)) {
-                firstBytes.Update(buffer.data(), std::min<std::size_t>(wanted, kFirstBytesHashed - at));
-            }
-            done += static_cast<std::int64_t>(wanted);
-            progress.Add(static_cast<std::int64_t>(wanted));
+    FileHasher hasher(sliceSize);
+    for (std::int64_t done = 0; done < input.size;) {
+        const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(input.size - done, buffer.size()));
+        if (stream.ReadAt(done, buffer.data(), wanted) != wanted) {
+            throw PathError("The file ", input.path, " became shorter while its recovery data was made");
         }
-        AddZeros(slice, crc, sliceSize - sliceBytes, zeros);
-        input.checksums.slices.push_back({slice.Final(), crc});
+        hasher.Update({buffer.data(), wanted});
+        done += static_cast<std::int64_t>(wanted);
+        progress.Add(static_cast<std::int64_t>(wanted));
     }
-    FileDescription& description = input.description;
-    description.wholeMd5 = whole.Final();
-    description.firstBytesMd5 = firstBytes.Final();
-    description.length = static_cast<std::uint64_t>(size);
-    description.name = input.name;
-    description.fileId = FileIdOf(description.firstBytesMd5, description.length, description.name);
-    input.checksums.fileId = description.fileId;
+    Describe(input, hasher.Final());
 }
 
 std::int64_t RecoverySliceCount(const CreateOptions& options, std::int64_t inputSlices, std::int64_t sliceSize,
@@ -98,6 +80,29 @@ std::int64_t RecoverySliceCount(const CreateOptions& options, std::int64_t input
                     "; ask for less");
     }
     return count;
+}
+
+struct Shape {
+    std::int64_t sliceSize;
+    std::int64_t inputSlices;
+    std::int64_t recoverySlices;
+};
+
+// The slices of a set of files of `sizes` bytes (none empty); throws Error beyond PAR2's limits.
+Shape SetShape(const std::vector<std::int64_t>& sizes, const CreateOptions& options) {
+    const std::int64_t sliceSize =
+        options.sliceSize > 0 ? (options.sliceSize + 3) / 4 * 4 : ChooseSliceSize(sizes, kDefaultSliceCount);
+    std::int64_t inputSlices = 0;
+    for (const std::int64_t size : sizes) {
+        inputSlices += SlicesOf(size, sliceSize);
+    }
+    if (inputSlices > kMostInputSlices) {
+        throw Error("The set would make " + std::to_string(inputSlices) + " slices of " +
+                    std::to_string(sliceSize) + " bytes; PAR2 allows at most " + std::to_string(kMostInputSlices) +
+                    " in one set");
+    }
+    return {sliceSize, inputSlices,
+            RecoverySliceCount(options, inputSlices, sliceSize, *std::max_element(sizes.begin(), sizes.end()))};
 }
 
 // A packet's place in one of the PAR2 files.
@@ -259,6 +264,24 @@ private:
 
 } // namespace
 
+std::vector<std::string> PlanRecoveryFiles(const std::string& baseName,
+                                           const std::vector<std::int64_t>& inputSizes,
+                                           const CreateOptions& options) {
+    std::vector<std::int64_t> sizes;
+    std::copy_if(inputSizes.begin(), inputSizes.end(), std::back_inserter(sizes),
+                 [](std::int64_t size) { return size > 0; });
+    if (sizes.empty()) {
+        return {};
+    }
+    const Shape shape = SetShape(sizes, options);
+    std::vector<std::string> names;
+    for (const PlannedFile& file :
+         PlanFiles(baseName, options.firstExponent, static_cast<std::uint32_t>(shape.recoverySlices))) {
+        names.push_back(file.name);
+    }
+    return names;
+}
+
 CreateResult CreateRecoveryFiles(const std::string& folder, const std::string& baseName,
                                  const std::vector<std::string>& inputNames, const CreateOptions& options,
                                  TProgressBar& progress) {
@@ -270,19 +293,10 @@ CreateResult CreateRecoveryFiles(const std::string& folder, const std::string& b
         sizes.push_back(input.size);
         inputBytes += input.size;
     }
-    const std::int64_t sliceSize =
-        options.sliceSize > 0 ? (options.sliceSize + 3) / 4 * 4 : ChooseSliceSize(sizes, kDefaultSliceCount);
-    std::int64_t inputSlices = 0;
-    for (const std::int64_t size : sizes) {
-        inputSlices += SlicesOf(size, sliceSize);
-    }
-    if (inputSlices > kMostInputSlices) {
-        throw Error("The set would make " + std::to_string(inputSlices) + " slices of " +
-                    std::to_string(sliceSize) + " bytes; PAR2 allows at most " + std::to_string(kMostInputSlices) +
-                    " in one set");
-    }
-    const std::int64_t recoverySlices =
-        RecoverySliceCount(options, inputSlices, sliceSize, *std::max_element(sizes.begin(), sizes.end()));
+    const Shape shape = SetShape(sizes, options);
+    const std::int64_t sliceSize = shape.sliceSize;
+    const std::int64_t inputSlices = shape.inputSlices;
+    const std::int64_t recoverySlices = shape.recoverySlices;
 
     // Reading and hashing the inputs, the passes of the arithmetic, hashing the recovery slices.
     WorkProgress work(progress, inputBytes + inputSlices * sliceSize + recoverySlices * sliceSize);
@@ -359,13 +373,10 @@ CreateResult CreateRecoveryFiles(const std::string& folder, const std::string& b
                                       static_cast<std::uint64_t>(sliceSize), packetHashes[r]));
     }
     CreateResult result{{}, sliceSize, inputSlices, recoverySlices};
-    std::vector<std::string> names;
     for (std::size_t index = 0; index < files.size(); ++index) {
         files[index]->Commit();
-        names.push_back(planned[index].name);
         result.files.push_back(JoinPath(FolderOrHere(folder), planned[index].name));
     }
-    RemoveRecoveryFiles(folder, baseName, names);
     progress.SetPosition(100);
     return result;
 }

@@ -44,24 +44,36 @@ struct CreateResult {
     std::int64_t recoverySlices = 0;
 };
 
+// The names of the PAR2 files CreateRecoveryFiles would write for files of `inputSizes` bytes,
+// the index last, before anything is written. Throws Error as CreateRecoveryFiles does for a set
+// PAR2 cannot hold (more than 32768 slices, more than 65535 recovery slices).
+std::vector<std::string> PlanRecoveryFiles(const std::string& baseName,
+                                           const std::vector<std::int64_t>& inputSizes,
+                                           const CreateOptions& options);
+
 // Writes the PAR2 files "<baseName>.par2" and "<baseName>.volE+C.par2" into `folder` for the
 // files `inputNames` there (empty ones are left out: PAR2 tools call a set with one damaged).
-// Each file is written under a temporary name and moved into place at the end; PAR2 files of the
-// base name left by an earlier run are removed. The bar moves over the reading of the inputs and
-// the passes of the arithmetic. Throws Error (a file that cannot be read or written, more than
-// 32768 slices, more recovery data than the memory setting allows even in passes), and Cancelled
-// when the bar asks, leaving no file of this run.
+// Each file is written under a temporary name and moved into place at the end; other files are
+// left alone (RecoveryFilesOfOldSet finds those of an earlier run). The bar moves over the reading
+// of the inputs and the passes of the arithmetic. Throws Error (a file that cannot be read or
+// written, more than 32768 slices, more recovery data than the memory setting allows even in
+// passes), and Cancelled when the bar asks, leaving no file of this run.
 CreateResult CreateRecoveryFiles(const std::string& folder, const std::string& baseName,
                                  const std::vector<std::string>& inputNames, const CreateOptions& options,
                                  TProgressBar& progress);
 
-// The PAR2 files of `baseName` in `folder`: "<baseName>.par2" and "<baseName>.*.par2", regular
-// files only, the index first.
+// The files named as PAR2 files of `baseName` in `folder`: "<baseName>.par2" and
+// "<baseName>.*.par2", names compared as the file system compares them, regular files only, the
+// index first. They may hold other sets' packets ("x.bin.gz.par2" for "x.bin"): only reading
+// them tells.
 std::vector<std::string> RecoveryFilesOf(const std::string& folder, const std::string& baseName);
 
-// Removes every PAR2 file of `baseName` in `folder` except those named in `keep`.
-void RemoveRecoveryFiles(const std::string& folder, const std::string& baseName,
-                         const std::vector<std::string>& keep = {});
+// Those of RecoveryFilesOf that are provably of the set of `firstPiecePath` as it is now: named
+// in `listedNames` (the set's checksum file's list) or holding a recovery set of exactly the
+// set's non-empty pieces, and holding no packet that describes anything but the set's pieces.
+// What a split may remove before it writes the set anew; the recovery slices are not read.
+std::vector<std::string> RecoveryFilesOfOldSet(const std::string& firstPiecePath,
+                                               const std::vector<std::string>& listedNames);
 
 enum class FileState { Intact, Damaged, Missing };
 
@@ -78,25 +90,30 @@ struct SetCheck {
     std::int64_t sliceSize = 0;
     std::int64_t inputSlices = 0;
     std::int64_t slicesLost = 0;
-    std::int64_t recoverySlices = 0; // sound recovery slices found
+    std::int64_t recoverySlices = 0;               // sound recovery slices found
+    std::vector<std::string> recoveryFilesUsed;    // names of the files that hold the set chosen
+    std::vector<std::string> recoveryFilesIgnored; // "name: why", for the others
     bool Whole() const;
     bool Repairable() const { return slicesLost <= recoverySlices; }
     std::vector<std::string> NamesNotIntact() const;
 };
 
-// Reads the PAR2 files of `baseName` in `folder` and checks each file they protect. Packets that
-// are damaged are skipped; files named outside the folder, or by a link, are refused. Throws Error
-// when no PAR2 file holds a sound description of the set.
-SetCheck CheckRecoverySet(const std::string& folder, const std::string& baseName, const WorkSettings& work,
-                          TProgressBar& progress);
+// Reads the PAR2 files of the set of `firstPiecePath` and checks each piece they protect. Of the
+// recovery sets found, only those whose File Descriptions name pieces of this set (by its
+// numbering and, when it has one, its checksum file, at the sizes it gives) are candidates, and
+// the one the pieces match best is used; the others' files are ignored and said so. Packets that
+// are damaged are skipped. The checksum file outranks the recovery data: when they disagree on a
+// piece, Error says that the recovery files do not belong to this set. Work follows the real bytes
+// of the pieces and the recovery files, whatever those claim. Throws Error when no set found
+// describes these pieces, naming why, and for a link or anything but a file at a piece's place.
+SetCheck CheckRecoverySet(const std::string& firstPiecePath, const WorkSettings& work, TProgressBar& progress);
 
-// CheckRecoverySet, then rebuilds every damaged or missing file: each is written under a
+// CheckRecoverySet, then rebuilds every damaged or missing piece: each is written under a
 // temporary name beside its place and moved there only when all are rebuilt and each matches its
-// MD5. Returns the check made before the repair. Throws Error naming what is lost and how much
-// more recovery data would be needed when there is not enough, changing nothing; Cancelled when
-// the bar asks.
-SetCheck RepairRecoverySet(const std::string& folder, const std::string& baseName, const WorkSettings& work,
-                           TProgressBar& progress);
+// MD5 and its checksum file's SHA-256. Returns the check made before the repair. Throws Error
+// naming what is lost and how much more recovery data would be needed when there is not enough,
+// changing nothing; Cancelled when the bar asks (within a read of the work's buffer).
+SetCheck RepairRecoverySet(const std::string& firstPiecePath, const WorkSettings& work, TProgressBar& progress);
 
 // The user's message for a set that cannot be rebuilt: what is lost, and how much more is needed.
 std::string ShortfallMessage(const SetCheck& check);

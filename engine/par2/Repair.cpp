@@ -1,7 +1,10 @@
 // Checking a set against its recovery files, and rebuilding what is lost.
+#include "engine/ChecksumFile.h"
 #include "engine/Error.h"
 #include "engine/PieceNames.h"
+#include "engine/PieceSet.h"
 #include "engine/ReplacingFile.h"
+#include "engine/Sha256.h"
 #include "engine/galois/Galois16.h"
 #include "engine/par2/Layout.h"
 #include "engine/par2/Recovery.h"
@@ -12,46 +15,145 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace fendrel::par2 {
 namespace {
 
 constexpr std::size_t kReadBuffer = 1 << 20;
+constexpr std::size_t kSliceAlignment = 4;
+
+// The names of a set's pieces by its numbering: the first piece's name before its number, then a
+// number of as many digits as the first piece's at least, compared as the file system compares names.
+class PieceNumbering {
+public:
+    explicit PieceNumbering(const std::string& firstPiecePath)
+        : folder_(FolderOf(firstPiecePath)),
+          prefixKey_(FileNameKey(ReplaceLastExtension(FileNameOf(firstPiecePath), "."))),
+          digits_(NumberingDigits(LastExtension(firstPiecePath)).value_or(3)),
+          firstName_(FileNameOf(firstPiecePath)) {}
+
+    // The piece a name in a File Description is; nothing for a name that is no piece of the set.
+    std::optional<std::uint32_t> NumberOf(const std::string& name) const {
+        const std::string key = FileNameKey(name);
+        if (key.size() <= prefixKey_.size() || key.compare(0, prefixKey_.size(), prefixKey_) != 0) {
+            return std::nullopt;
+        }
+        const auto number = PieceNumberOf(std::string_view(key).substr(prefixKey_.size() - 1), digits_);
+        if (!number || *number == 0) {
+            return std::nullopt;
+        }
+        return number;
+    }
+
+    std::string PathOf(std::uint32_t number) const { return folder_ + PieceFileName(firstName_, number, digits_); }
+    std::string Folder() const { return FolderOrHere(folder_); }
+
+private:
+    std::string folder_;
+    std::string prefixKey_;
+    std::size_t digits_;
+    std::string firstName_;
+};
+
+// The pieces a recovery set may describe, and so write: those of this set's numbering, and when
+// the set has a checksum file, those it lists, of the sizes it gives.
+class SetPieces : public PieceNumbering {
+public:
+    explicit SetPieces(const std::string& firstPiecePath)
+        : PieceNumbering(firstPiecePath), checksumPath_(ChecksumFilePath(firstPiecePath)) {
+        listed_ = ReadChecksumFile(checksumPath_, SetName(firstPiecePath), kMostInputSlices);
+        if (!listed_) {
+            return;
+        }
+        for (std::size_t line = 0; line < listed_->pieceNames.size(); ++line) {
+            if (const auto number = NumberOf(listed_->pieceNames[line])) {
+                digests_[*number] = listed_->pieceDigests[line];
+            }
+        }
+    }
+
+    const std::string& ChecksumPath() const { return checksumPath_; }
+    bool HasChecksumFile() const { return listed_.has_value(); }
+    std::size_t ListedCount() const { return digests_.size(); }
+
+    // The SHA-256 the checksum file gives for a piece; empty when it gives none.
+    std::string ListedDigest(std::uint32_t number) const {
+        const auto digest = digests_.find(number);
+        return digest == digests_.end() ? std::string() : digest->second;
+    }
+
+    // The piece's size by the checksum file's sizes; nothing when it gives none.
+    std::optional<std::int64_t> ListedSize(std::uint32_t number) const {
+        if (!listed_ || listed_->pieceSize <= 0) {
+            return std::nullopt;
+        }
+        const std::int64_t start = static_cast<std::int64_t>(number - 1) * listed_->pieceSize;
+        return std::max<std::int64_t>(0, std::min(listed_->pieceSize, listed_->sourceSize - start));
+    }
+
+private:
+    std::string checksumPath_;
+    std::optional<SetChecksums> listed_;
+    std::map<std::uint32_t, std::string> digests_;
+};
 
 // A file of the set as the recovery files describe it, and what was found of it.
 struct SetFile {
     FileDescription description;
+    std::uint32_t number = 0; // the piece it is
     const SliceChecksums* checksums = nullptr;
     std::string path;
     std::int64_t firstSlice = 0;  // its first slice's number in the set
     std::vector<bool> sliceFound; // each slice, sound where it should be
     FileState state = FileState::Intact;
     Permissions permissions = 0; // of the file found, if one was
+    std::string listedSha256;    // what the checksum file gives, if it lists the piece
+};
+
+// What was found at a piece's place, read once whichever recovery set names it.
+struct PieceFound {
+    std::string path;
+    std::optional<FileInfo> entry;
+    std::optional<Md5Digest> md5;
+    std::string sha256; // when the checksum file lists the piece
+};
+
+// For work that shows no progress of its own.
+class NoProgress : public TProgressBar {
+public:
+    void SetPosition(int) override {}
 };
 
 struct Analysis {
     RecoveryFilesRead read;
+    const RecoverySetRead* set = nullptr;
     std::vector<SetFile> files;
     SetCheck check;
 };
 
 // The MD5 of `length` bytes of the file from `offset`, then `padding` zero bytes; nothing when the
-// file ends first.
+// file ends first. With `sha256`, the same bytes (without padding) go into it too.
 std::optional<Md5Digest> Md5OfRange(const FileStream& file, std::int64_t offset, std::int64_t length,
-                                    std::int64_t padding, WorkProgress& progress) {
+                                    std::int64_t padding, WorkProgress& progress, Sha256* sha256 = nullptr) {
     Md5 md5;
     std::vector<std::byte> buffer(kReadBuffer);
     for (std::int64_t done = 0; done < length;) {
+        progress.ThrowIfStopped();
         const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(length - done, buffer.size()));
         if (file.ReadAt(offset + done, buffer.data(), wanted) != wanted) {
             return std::nullopt;
         }
         md5.Update(buffer.data(), wanted);
+        if (sha256) {
+            sha256->Update(buffer.data(), wanted);
+        }
         done += static_cast<std::int64_t>(wanted);
         progress.Add(static_cast<std::int64_t>(wanted));
     }
     std::fill(buffer.begin(), buffer.end(), std::byte{0});
     for (std::int64_t done = 0; done < padding;) {
+        progress.ThrowIfStopped();
         const auto step = static_cast<std::size_t>(std::min<std::int64_t>(padding - done, buffer.size()));
         md5.Update(buffer.data(), step);
         done += static_cast<std::int64_t>(step);
@@ -59,38 +161,88 @@ std::optional<Md5Digest> Md5OfRange(const FileStream& file, std::int64_t offset,
     return md5.Final();
 }
 
-// A name in a File Description must name a file in the set's own folder, and nothing else.
-void RequirePlainName(const std::string& name, const std::string& indexPath) {
-    const bool plain = !name.empty() && name != "." && name != ".." &&
-                       name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
-    if (!plain) {
-        throw PathError("The recovery files of ", indexPath,
-                        " name a file outside their folder (\"" + name + "\"); they are not used");
+std::string Quoted(const std::string& name) {
+    return "\"" + name + "\"";
+}
+
+// Why a recovery set found is not one of these pieces; nothing when it is. `numbers` gets the piece
+// each of its files is, in the set's order.
+std::optional<std::string> WhyNotThesePieces(const RecoverySetRead& set, const SetPieces& pieces,
+                                             std::vector<std::uint32_t>& numbers) {
+    const MainBody& main = set.main;
+    if (main.sliceSize == 0 || main.sliceSize % kSliceAlignment != 0 || main.fileIds.empty() ||
+        main.fileIds.size() > static_cast<std::size_t>(kMostInputSlices)) {
+        return "describe a set this program cannot use (slice size " + std::to_string(main.sliceSize) + ", " +
+               std::to_string(main.fileIds.size()) + " files)";
+    }
+    std::set<std::uint32_t> seen;
+    std::int64_t slices = 0;
+    for (const Md5Digest& id : main.fileIds) {
+        const auto found = set.descriptions.find(id);
+        if (found == set.descriptions.end()) {
+            return std::string("have lost the description of a file of the set");
+        }
+        const FileDescription& description = found->second;
+        const std::string& name = description.name;
+        if (name.find_first_of(std::string("/\\:\0", 4)) != std::string::npos) {
+            return "name a file outside their folder (" + Quoted(name) + ")";
+        }
+        const auto number = pieces.NumberOf(name);
+        const std::size_t most = pieces.HasChecksumFile() ? pieces.ListedCount() : main.fileIds.size();
+        if (!number || *number > most || !seen.insert(*number).second) {
+            return "name " + Quoted(name) + ", which is not a piece of this set";
+        }
+        const auto listedSize = pieces.ListedSize(*number);
+        if (listedSize && static_cast<std::uint64_t>(*listedSize) != description.length) {
+            return "give " + FileNameOf(pieces.PathOf(*number)) + " " + std::to_string(description.length) +
+                   " bytes where the checksum file gives it " + std::to_string(*listedSize);
+        }
+        slices += static_cast<std::int64_t>(std::min<std::uint64_t>(description.length / main.sliceSize +
+                                                                        (description.length % main.sliceSize != 0),
+                                                                    kMostInputSlices + 1));
+        if (slices > kMostInputSlices) {
+            return "describe more than " + std::to_string(kMostInputSlices) + " slices";
+        }
+        numbers.push_back(*number);
+    }
+    return std::nullopt;
+}
+
+// Hashes what lies at a piece's place; a link or anything but a file there is refused.
+void ReadPiece(PieceFound& piece, WorkProgress& progress) {
+    piece.entry = EntryAt(piece.path);
+    if (!piece.entry) {
+        return;
+    }
+    if (piece.entry->kind != FileKind::Regular) {
+        throw FileError("open", piece.path, KindReason(piece.entry->kind));
+    }
+    const FileStream stream = FileStream::OpenRead(piece.path);
+    std::optional<Sha256> sha256;
+    if (!piece.sha256.empty()) {
+        sha256.emplace();
+    }
+    piece.md5 = Md5OfRange(stream, 0, stream.Size(), 0, progress, sha256 ? &*sha256 : nullptr);
+    if (sha256) {
+        piece.sha256 = sha256->HexDigest();
     }
 }
 
-void CheckFile(SetFile& file, std::int64_t sliceSize, WorkProgress& progress) {
+bool MatchesDescription(const PieceFound& piece, const FileDescription& description) {
+    return piece.entry && piece.entry->size == static_cast<std::int64_t>(description.length) &&
+           piece.md5 == description.wholeMd5;
+}
+
+// Which slices of a damaged file are still sound. A file of one slice is lost whole: its MD5 says so
+// already, and its slice's padding, which a recovery file may make as large as it likes, goes unread.
+void CheckSlices(SetFile& file, std::int64_t sliceSize, WorkProgress& progress) {
     const auto length = static_cast<std::int64_t>(file.description.length);
-    const std::int64_t slices = SlicesOf(length, sliceSize);
-    file.sliceFound.assign(static_cast<std::size_t>(slices), false);
-    const auto entry = EntryAt(file.path);
-    if (!entry) {
-        file.state = FileState::Missing;
+    const std::int64_t slices = static_cast<std::int64_t>(file.sliceFound.size());
+    if (file.state == FileState::Missing || slices < 2 || !file.checksums ||
+        file.checksums->slices.size() != file.sliceFound.size()) {
         return;
-    }
-    if (entry->kind != FileKind::Regular) {
-        throw FileError("open", file.path, KindReason(entry->kind));
     }
     const FileStream stream = FileStream::OpenRead(file.path);
-    file.permissions = stream.Access();
-    if (stream.Size() == length && Md5OfRange(stream, 0, length, 0, progress) == file.description.wholeMd5) {
-        file.sliceFound.assign(file.sliceFound.size(), true);
-        return;
-    }
-    file.state = FileState::Damaged;
-    if (!file.checksums || file.checksums->slices.size() != file.sliceFound.size()) {
-        return;
-    }
     for (std::int64_t slice = 0; slice < slices; ++slice) {
         const std::int64_t start = slice * sliceSize;
         const std::int64_t bytes = std::min(sliceSize, length - start);
@@ -98,37 +250,6 @@ void CheckFile(SetFile& file, std::int64_t sliceSize, WorkProgress& progress) {
         file.sliceFound[static_cast<std::size_t>(slice)] =
             md5 == file.checksums->slices[static_cast<std::size_t>(slice)].md5;
     }
-}
-
-std::vector<SetFile> DescribedFiles(const RecoveryFilesRead& read, const std::string& folder) {
-    std::vector<SetFile> files;
-    std::int64_t slices = 0;
-    for (const Md5Digest& id : read.main.fileIds) {
-        const auto description = read.descriptions.find(id);
-        if (description == read.descriptions.end()) {
-            throw PathError("The recovery files of ", read.paths.front(),
-                            " have lost the description of a file of the set; they are damaged beyond use");
-        }
-        RequirePlainName(description->second.name, read.paths.front());
-        if (description->second.length > static_cast<std::uint64_t>(kMostInputSlices) * read.main.sliceSize) {
-            throw PathError("The recovery files of ", read.paths.front(),
-                            " describe more than " + std::to_string(kMostInputSlices) + " slices");
-        }
-        SetFile file;
-        file.description = description->second;
-        const auto checksums = read.checksums.find(id);
-        file.checksums = checksums == read.checksums.end() ? nullptr : &checksums->second;
-        file.path = JoinPath(FolderOrHere(folder), file.description.name);
-        file.firstSlice = slices;
-        slices += SlicesOf(static_cast<std::int64_t>(file.description.length),
-                           static_cast<std::int64_t>(read.main.sliceSize));
-        files.push_back(std::move(file));
-    }
-    if (slices > kMostInputSlices) {
-        throw PathError("The recovery files of ", read.paths.front(),
-                        " describe more than " + std::to_string(kMostInputSlices) + " slices");
-    }
-    return files;
 }
 
 std::int64_t FileBytes(const std::vector<std::string>& paths) {
@@ -141,34 +262,177 @@ std::int64_t FileBytes(const std::vector<std::string>& paths) {
     return total;
 }
 
-Analysis Analyse(const std::string& folder, const std::string& baseName, const WorkSettings& work,
-                 WorkProgress& progress) {
-    const std::vector<std::string> paths = RecoveryFilesOf(folder, baseName);
+// A usable set's standing: how many of its files the pieces match, then how much it can mend.
+struct Candidate {
+    std::size_t set;
+    std::vector<std::uint32_t> numbers;
+    std::size_t matching = 0;
+};
+
+// Chooses the recovery set that describes these pieces best, and says which files were ignored and why.
+const Candidate* ChooseSet(const RecoveryFilesRead& read, std::vector<Candidate>& candidates,
+                           const std::map<std::size_t, std::string>& refused, SetCheck& check) {
+    const Candidate* best = nullptr;
+    for (const Candidate& candidate : candidates) {
+        if (!best || candidate.matching > best->matching ||
+            (candidate.matching == best->matching &&
+             read.sets[candidate.set].recoverySlices.size() > read.sets[best->set].recoverySlices.size())) {
+            best = &candidate;
+        }
+    }
+    for (std::size_t file = 0; file < read.paths.size(); ++file) {
+        const std::string name = FileNameOf(read.paths[file]);
+        if (best && read.sets[best->set].files.contains(file)) {
+            check.recoveryFilesUsed.push_back(name);
+            continue;
+        }
+        std::string why = "holds no sound packet of a recovery set";
+        for (std::size_t set = 0; set < read.sets.size(); ++set) {
+            if (read.sets[set].files.contains(file)) {
+                const auto reason = refused.find(set);
+                why = reason != refused.end() ? "its recovery set would " + reason->second
+                                              : std::string("belongs to another recovery set of these pieces, "
+                                                            "which fewer of them match");
+                break;
+            }
+        }
+        check.recoveryFilesIgnored.push_back(name + ": " + why);
+    }
+    return best;
+}
+
+[[noreturn]] void RefuseAll(const RecoveryFilesRead& read, const std::map<std::size_t, std::string>& refused) {
+    const std::string& index = read.paths.front();
+    if (refused.empty()) {
+        throw PathError("No recovery file of ", index,
+                        " holds a sound description of the set; the recovery files are damaged");
+    }
+    std::string reasons;
+    for (const auto& [set, reason] : refused) {
+        reasons += (reasons.empty() ? "" : "; ") + reason;
+    }
+    throw PathError("The recovery files of ", index, " " + reasons + "; they are not used");
+}
+
+// The checksum file outranks the recovery data: a piece it calls sound must be sound by the
+// recovery set too, and the other way round, or the recovery files are another set's.
+void RequireAgreementWithChecksums(const SetFile& file, const PieceFound& piece, const SetPieces& pieces,
+                                   const std::string& indexPath) {
+    const std::string listed = pieces.ListedDigest(file.number);
+    if (listed.empty() || !piece.entry) {
+        return;
+    }
+    const bool soundByChecksum = piece.sha256 == listed;
+    if (soundByChecksum != (file.state == FileState::Intact)) {
+        throw PathError("The recovery files of ", indexPath,
+                        " do not belong to this set: they call " + QuotedPath(file.path) +
+                            (soundByChecksum ? " damaged" : " sound") + ", which the checksum file " +
+                            QuotedPath(pieces.ChecksumPath()) + " calls " +
+                            (soundByChecksum ? "sound" : "damaged") + "; nothing was changed");
+    }
+}
+
+Analysis Analyse(const std::string& firstPiecePath, const WorkSettings& work, WorkProgress& progress) {
+    const SetPieces pieces(firstPiecePath);
+    const std::vector<std::string> paths = RecoveryFilesOf(pieces.Folder(), SetName(firstPiecePath));
     if (paths.empty()) {
-        throw PathError("There are no recovery files ", JoinPath(FolderOrHere(folder), baseName + ".par2"),
+        throw PathError("There are no recovery files ",
+                        JoinPath(pieces.Folder(), SetName(firstPiecePath) + ".par2"),
                         " (nor .vol files) for this set");
     }
     progress.AddToTotal(FileBytes(paths));
-    Analysis analysis{ReadRecoveryFiles(paths, ThreadsFor(work.threads), progress), {}, {}};
-    analysis.files = DescribedFiles(analysis.read, folder);
-    const auto sliceSize = static_cast<std::int64_t>(analysis.read.main.sliceSize);
-    for (const SetFile& file : analysis.files) {
-        progress.AddToTotal(static_cast<std::int64_t>(file.description.length));
+    Analysis analysis{
+        ReadRecoveryFiles(paths, ThreadsFor(work.threads), {work.memoryLimit}, progress), nullptr, {}, {}};
+    const RecoveryFilesRead& read = analysis.read;
+
+    std::vector<Candidate> candidates;
+    std::map<std::size_t, std::string> refused;
+    std::map<std::uint32_t, PieceFound> found;
+    for (std::size_t set = 0; set < read.sets.size(); ++set) {
+        Candidate candidate{set, {}, 0};
+        if (auto why = WhyNotThesePieces(read.sets[set], pieces, candidate.numbers)) {
+            refused.emplace(set, std::move(*why));
+            continue;
+        }
+        for (const std::uint32_t number : candidate.numbers) {
+            found.try_emplace(number, PieceFound{pieces.PathOf(number), {}, {}, pieces.ListedDigest(number)});
+        }
+        candidates.push_back(std::move(candidate));
+    }
+    std::vector<PieceFound*> toRead;
+    for (auto& [number, piece] : found) {
+        toRead.push_back(&piece);
+        if (const auto entry = EntryAt(piece.path)) {
+            progress.AddToTotal(entry->size);
+        }
+    }
+    ForEachOnThreads(
+        toRead.size(), ThreadsFor(work.threads), [&](std::size_t index) { ReadPiece(*toRead[index], progress); },
+        progress);
+    for (Candidate& candidate : candidates) {
+        const RecoverySetRead& set = read.sets[candidate.set];
+        for (std::size_t index = 0; index < candidate.numbers.size(); ++index) {
+            candidate.matching += MatchesDescription(found.at(candidate.numbers[index]),
+                                                     set.descriptions.at(set.main.fileIds[index]));
+        }
+    }
+    const Candidate* chosen = ChooseSet(read, candidates, refused, analysis.check);
+    if (!chosen) {
+        RefuseAll(read, refused);
+    }
+    analysis.set = &read.sets[chosen->set];
+    const RecoverySetRead& set = *analysis.set;
+    const auto sliceSize = static_cast<std::int64_t>(set.main.sliceSize);
+    std::int64_t slices = 0;
+    for (std::size_t index = 0; index < chosen->numbers.size(); ++index) {
+        SetFile file;
+        file.description = set.descriptions.at(set.main.fileIds[index]);
+        file.number = chosen->numbers[index];
+        const auto checksums = set.checksums.find(file.description.fileId);
+        file.checksums = checksums == set.checksums.end() ? nullptr : &checksums->second;
+        file.path = pieces.PathOf(file.number);
+        file.listedSha256 = pieces.ListedDigest(file.number);
+        file.firstSlice = slices;
+        const std::int64_t fileSlices = SlicesOf(static_cast<std::int64_t>(file.description.length), sliceSize);
+        slices += fileSlices;
+        const PieceFound& piece = found.at(file.number);
+        file.permissions = piece.entry ? piece.entry->permissions : 0;
+        const bool intact = MatchesDescription(piece, file.description);
+        file.state = intact ? FileState::Intact : piece.entry ? FileState::Damaged : FileState::Missing;
+        file.sliceFound.assign(static_cast<std::size_t>(fileSlices), intact);
+        RequireAgreementWithChecksums(file, piece, pieces, paths.front());
+        analysis.files.push_back(std::move(file));
     }
     ForEachOnThreads(
         analysis.files.size(), ThreadsFor(work.threads),
-        [&](std::size_t index) { CheckFile(analysis.files[index], sliceSize, progress); }, progress);
+        [&](std::size_t index) {
+            if (analysis.files[index].state == FileState::Damaged) {
+                CheckSlices(analysis.files[index], sliceSize, progress);
+            }
+        },
+        progress);
     SetCheck& check = analysis.check;
     check.sliceSize = sliceSize;
-    check.recoverySlices = static_cast<std::int64_t>(analysis.read.recoverySlices.size());
+    check.recoverySlices = static_cast<std::int64_t>(set.recoverySlices.size());
     for (const SetFile& file : analysis.files) {
         const auto lost = std::count(file.sliceFound.begin(), file.sliceFound.end(), false);
         check.files.push_back(
-            {file.description.name, static_cast<std::int64_t>(file.description.length), file.state, lost});
+            {FileNameOf(file.path), static_cast<std::int64_t>(file.description.length), file.state, lost});
         check.inputSlices += static_cast<std::int64_t>(file.sliceFound.size());
         check.slicesLost += lost;
     }
     return analysis;
+}
+
+// The bytes of a slice the arithmetic must work on: past the longest file of the set every slice
+// holds only padding, so a slice size larger than the pieces need costs nothing.
+std::int64_t WorkedSliceBytes(const Analysis& analysis) {
+    std::uint64_t longest = 0;
+    for (const SetFile& file : analysis.files) {
+        longest = std::max(longest, file.description.length);
+    }
+    const std::uint64_t aligned = (longest + kSliceAlignment - 1) / kSliceAlignment * kSliceAlignment;
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(analysis.set->main.sliceSize, aligned));
 }
 
 // A file being rebuilt: its temporary file, filled with the slices found, the rest to come.
@@ -177,7 +441,8 @@ struct Rebuilt {
     std::unique_ptr<ReplacingFile> replacement;
 };
 
-void CopyFoundSlices(Rebuilt& rebuilt, std::int64_t sliceSize) {
+// Fills the temporary file with the slices found, zeros in place of those to come, a buffer at a time.
+void CopyFoundSlices(Rebuilt& rebuilt, std::int64_t sliceSize, WorkProgress& progress) {
     const FileStream* old = rebuilt.replacement->Replaced();
     FileStream& target = rebuilt.replacement->Stream();
     const auto length = static_cast<std::int64_t>(rebuilt.file->description.length);
@@ -186,14 +451,16 @@ void CopyFoundSlices(Rebuilt& rebuilt, std::int64_t sliceSize) {
     for (std::size_t slice = 0; slice < rebuilt.file->sliceFound.size(); ++slice) {
         const std::int64_t start = static_cast<std::int64_t>(slice) * sliceSize;
         const std::int64_t bytes = std::min(sliceSize, length - start);
-        if (rebuilt.file->sliceFound[slice] && old) {
-            old->CopyRangeTo(target, start, bytes, buffer);
-            continue;
-        }
+        const bool found = rebuilt.file->sliceFound[slice] && old;
         for (std::int64_t done = 0; done < bytes;) {
-            const auto step = static_cast<std::size_t>(std::min<std::int64_t>(bytes - done, zeros.size()));
-            target.Write(std::string_view(zeros.data(), step));
-            done += static_cast<std::int64_t>(step);
+            progress.ThrowIfStopped();
+            const std::int64_t step = std::min<std::int64_t>(bytes - done, kReadBuffer);
+            if (found) {
+                old->CopyRangeTo(target, start + done, step, buffer);
+            } else {
+                target.Write(std::string_view(zeros.data(), static_cast<std::size_t>(step)));
+            }
+            done += step;
         }
     }
 }
@@ -209,7 +476,7 @@ struct SourcePlan {
 SourcePlan PlanSources(Analysis& analysis, std::vector<Rebuilt>& rebuilt, FileCache& files) {
     SourcePlan plan;
     const auto constants = galois::InputSliceConstants(static_cast<std::size_t>(analysis.check.inputSlices));
-    const auto sliceSize = static_cast<std::int64_t>(analysis.read.main.sliceSize);
+    const auto sliceSize = static_cast<std::int64_t>(analysis.set->main.sliceSize);
     std::size_t next = 0;
     for (SetFile& file : analysis.files) {
         const auto place =
@@ -236,10 +503,11 @@ SourcePlan PlanSources(Analysis& analysis, std::vector<Rebuilt>& rebuilt, FileCa
 void ComputeLostSlices(const Analysis& analysis, const SourcePlan& plan, const Decoding& decoding,
                        const std::vector<SliceLocation>& recovery, FileCache& files, const WorkSettings& work,
                        WorkProgress& progress) {
-    const auto sliceSize = static_cast<std::int64_t>(analysis.read.main.sliceSize);
+    const auto sliceSize = static_cast<std::int64_t>(analysis.set->main.sliceSize);
+    const std::int64_t worked = WorkedSliceBytes(analysis);
     const std::size_t lost = plan.lostConstants.size();
     const std::size_t batch = std::max<std::size_t>(1, std::min(kSlicesPerBatch, plan.found.size()));
-    const std::size_t part = PassBytes(sliceSize, 2 * lost + batch, work.memoryLimit);
+    const std::size_t part = PassBytes(worked, 2 * lost + batch, work.memoryLimit);
     std::vector<std::byte> sums(lost * part);
     std::vector<std::byte> results(lost * part);
     std::vector<std::byte> sources(batch * part);
@@ -252,16 +520,18 @@ void ComputeLostSlices(const Analysis& analysis, const SourcePlan& plan, const D
     }
     const std::vector<const std::byte*> sumSources(sumPointers.begin(), sumPointers.end());
     const unsigned threads = ThreadsFor(work.threads);
-    for (std::int64_t from = 0; from < sliceSize; from += static_cast<std::int64_t>(part)) {
-        const auto bytes = static_cast<std::size_t>(std::min<std::int64_t>(part, sliceSize - from));
+    for (std::int64_t from = 0; from < worked; from += static_cast<std::int64_t>(part)) {
+        const auto bytes = static_cast<std::size_t>(std::min<std::int64_t>(part, worked - from));
         for (std::size_t i = 0; i < lost; ++i) {
             ReadSliceRange(files, recovery[i], from, sumPointers[i], bytes);
+            progress.Report();
         }
         for (std::size_t first = 0; first < plan.found.size(); first += batch) {
             const std::size_t count = std::min(batch, plan.found.size() - first);
             std::vector<const std::byte*> sourcePointers;
             for (std::size_t k = 0; k < count; ++k) {
                 ReadSliceRange(files, plan.found[first + k], from, sources.data() + k * part, bytes);
+                progress.Report();
                 sourcePointers.push_back(sources.data() + k * part);
                 for (std::size_t i = 0; i < lost; ++i) {
                     factors[i * count + k] = Factor(plan.foundConstants[first + k], decoding.exponents[i]);
@@ -299,14 +569,22 @@ Permissions PermissionsFor(const std::vector<SetFile>& files, const SetFile& fil
     return kReadWriteForOwnerReadForOthers;
 }
 
-void RequireRebuiltWhole(Rebuilt& rebuilt, WorkProgress& progress) {
-    const FileDescription& description = rebuilt.file->description;
-    const auto md5 =
-        Md5OfRange(rebuilt.replacement->Stream(), 0, static_cast<std::int64_t>(description.length), 0, progress);
-    if (md5 != description.wholeMd5) {
-        throw PathError("The rebuilt ", rebuilt.file->path,
+// A rebuilt piece takes its place only when it matches the recovery files' MD5 and, when the
+// checksum file lists it, the checksum file's SHA-256.
+void RequireRebuiltWhole(Rebuilt& rebuilt, const std::string& indexPath, WorkProgress& progress) {
+    const SetFile& file = *rebuilt.file;
+    Sha256 sha256;
+    const auto md5 = Md5OfRange(rebuilt.replacement->Stream(), 0,
+                                static_cast<std::int64_t>(file.description.length), 0, progress, &sha256);
+    if (md5 != file.description.wholeMd5) {
+        throw PathError("The rebuilt ", file.path,
                         " does not match its MD5 checksum in the recovery files, which must be damaged; nothing "
                         "was changed");
+    }
+    if (!file.listedSha256.empty() && sha256.HexDigest() != file.listedSha256) {
+        throw PathError("The recovery files of ", indexPath,
+                        " do not belong to this set: the piece " + QuotedPath(file.path) +
+                            " they rebuild does not match its checksum in the checksum file; nothing was changed");
     }
 }
 
@@ -351,49 +629,85 @@ std::string ShortfallMessage(const SetCheck& check) {
 }
 
 std::vector<std::string> RecoveryFilesOf(const std::string& folder, const std::string& baseName) {
-    const std::string index = baseName + ".par2";
-    const std::string prefix = baseName + ".";
-    constexpr std::string_view kSuffix = ".par2";
-    std::vector<std::string> names;
+    // Keys, so that a first piece typed in other capitals finds its set's files where case does not matter.
+    const std::string index = FileNameKey(baseName + ".par2");
+    const std::string prefix = FileNameKey(baseName + ".");
+    const std::string suffix = FileNameKey(".par2");
+    std::vector<std::pair<std::string, std::string>> names; // key, name
     for (const std::string& name : FolderEntries(FolderOrHere(folder))) {
-        const bool ours =
-            name == index ||
-            (name.size() > prefix.size() + kSuffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
-             name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0);
+        const std::string key = FileNameKey(name);
+        const bool ours = key == index || (key.size() > prefix.size() + suffix.size() && key.starts_with(prefix) &&
+                                           key.ends_with(suffix));
         const auto entry = ours ? EntryAt(JoinPath(FolderOrHere(folder), name)) : std::nullopt;
         if (entry && entry->kind == FileKind::Regular) {
-            names.push_back(name);
+            names.emplace_back(key, name);
         }
     }
-    std::sort(names.begin(), names.end(), [&](const std::string& left, const std::string& right) {
-        return (left == index) != (right == index) ? left == index : left < right;
+    std::sort(names.begin(), names.end(), [&](const auto& left, const auto& right) {
+        return (left.first == index) != (right.first == index) ? left.first == index : left.second < right.second;
     });
     std::vector<std::string> paths;
-    for (const std::string& name : names) {
+    for (const auto& [key, name] : names) {
         paths.push_back(JoinPath(FolderOrHere(folder), name));
     }
     return paths;
 }
 
-void RemoveRecoveryFiles(const std::string& folder, const std::string& baseName,
-                         const std::vector<std::string>& keep) {
-    for (const std::string& path : RecoveryFilesOf(folder, baseName)) {
-        if (std::find(keep.begin(), keep.end(), FileNameOf(path)) == keep.end()) {
-            RemoveEntry(path);
+std::vector<std::string> RecoveryFilesOfOldSet(const std::string& firstPiecePath,
+                                               const std::vector<std::string>& listedNames) {
+    const PieceNumbering numbering(firstPiecePath);
+    const std::string baseName = SetName(firstPiecePath);
+    std::vector<std::string> paths;
+    try {
+        paths = RecoveryFilesOf(numbering.Folder(), baseName);
+    } catch (const Error&) {
+        return {}; // a folder that cannot be listed holds nothing of ours that we could remove
+    }
+    std::set<std::string> oldPieces;
+    for (const NumberedPiece& piece : PiecesOfSet(firstPiecePath)) {
+        if (const auto entry = EntryAt(piece.path); entry && entry->kind == FileKind::Regular && entry->size > 0) {
+            oldPieces.insert(FileNameKey(FileNameOf(piece.path)));
         }
     }
+    std::set<std::string> listed;
+    for (const std::string& name : listedNames) {
+        listed.insert(FileNameKey(name));
+    }
+    NoProgress bar;
+    WorkProgress progress(bar, 0);
+    const RecoveryFilesRead read = ReadRecoveryFiles(paths, ThreadsFor(0), {kDefaultMemoryLimit, false}, progress);
+    std::vector<std::string> own;
+    for (std::size_t file = 0; file < paths.size(); ++file) {
+        bool describesOnlyPieces = true;
+        bool describesOldSet = false;
+        for (const RecoverySetRead& set : read.sets) {
+            if (!set.files.contains(file)) {
+                continue;
+            }
+            std::set<std::string> described;
+            for (const auto& [id, description] : set.descriptions) {
+                describesOnlyPieces = describesOnlyPieces && numbering.NumberOf(description.name).has_value();
+                described.insert(FileNameKey(description.name));
+            }
+            describesOldSet = describesOldSet || (set.descriptions.size() == set.main.fileIds.size() &&
+                                                  !described.empty() && described == oldPieces);
+        }
+        // Another set's packets make a file another set's, whatever the checksum file lists.
+        if (describesOnlyPieces && (describesOldSet || listed.contains(FileNameKey(FileNameOf(paths[file]))))) {
+            own.push_back(paths[file]);
+        }
+    }
+    return own;
 }
 
-SetCheck CheckRecoverySet(const std::string& folder, const std::string& baseName, const WorkSettings& work,
-                          TProgressBar& progress) {
+SetCheck CheckRecoverySet(const std::string& firstPiecePath, const WorkSettings& work, TProgressBar& progress) {
     WorkProgress workProgress(progress, 0);
-    return Analyse(folder, baseName, work, workProgress).check;
+    return Analyse(firstPiecePath, work, workProgress).check;
 }
 
-SetCheck RepairRecoverySet(const std::string& folder, const std::string& baseName, const WorkSettings& work,
-                           TProgressBar& progress) {
+SetCheck RepairRecoverySet(const std::string& firstPiecePath, const WorkSettings& work, TProgressBar& progress) {
     WorkProgress workProgress(progress, 0);
-    Analysis analysis = Analyse(folder, baseName, work, workProgress);
+    Analysis analysis = Analyse(firstPiecePath, work, workProgress);
     if (analysis.check.Whole()) {
         return analysis.check;
     }
@@ -407,17 +721,21 @@ SetCheck RepairRecoverySet(const std::string& folder, const std::string& baseNam
                 {&file, std::make_unique<ReplacingFile>(file.path, PermissionsFor(analysis.files, file))});
         }
     }
+    const RecoverySetRead& set = *analysis.set;
+    const std::string& indexPath = analysis.read.paths.front();
     FileCache files;
     const SourcePlan plan = PlanSources(analysis, rebuilt, files);
-    const auto sliceSize = static_cast<std::int64_t>(analysis.read.main.sliceSize);
-    workProgress.AddToTotal(static_cast<std::int64_t>(plan.found.size()) * sliceSize);
+    const auto sliceSize = static_cast<std::int64_t>(set.main.sliceSize);
+    workProgress.AddToTotal(static_cast<std::int64_t>(plan.found.size()) * WorkedSliceBytes(analysis));
     for (Rebuilt& file : rebuilt) {
-        CopyFoundSlices(file, sliceSize);
         workProgress.AddToTotal(static_cast<std::int64_t>(file.file->description.length));
     }
+    ForEachOnThreads(
+        rebuilt.size(), ThreadsFor(work.threads),
+        [&](std::size_t index) { CopyFoundSlices(rebuilt[index], sliceSize, workProgress); }, workProgress);
     if (!plan.lostConstants.empty()) {
         std::vector<std::uint32_t> exponents;
-        for (const FoundRecoverySlice& slice : analysis.read.recoverySlices) {
+        for (const FoundRecoverySlice& slice : set.recoverySlices) {
             exponents.push_back(slice.exponent);
         }
         RequireDecodingWithin(plan.lostConstants.size(), work.memoryLimit);
@@ -432,17 +750,16 @@ SetCheck RepairRecoverySet(const std::string& folder, const std::string& baseNam
             recoveryFiles.push_back(files.Add(path));
         }
         for (const std::uint32_t exponent : decoding->exponents) {
-            const auto slice =
-                std::find_if(analysis.read.recoverySlices.begin(), analysis.read.recoverySlices.end(),
-                             [&](const FoundRecoverySlice& s) { return s.exponent == exponent; });
+            const auto slice = std::find_if(set.recoverySlices.begin(), set.recoverySlices.end(),
+                                            [&](const FoundRecoverySlice& s) { return s.exponent == exponent; });
             recovery.push_back({recoveryFiles[slice->file],
                                 slice->offset + static_cast<std::int64_t>(kRecoveryDataOffset), sliceSize});
         }
         ComputeLostSlices(analysis, plan, *decoding, recovery, files, work, workProgress);
     }
-    for (Rebuilt& file : rebuilt) {
-        RequireRebuiltWhole(file, workProgress);
-    }
+    ForEachOnThreads(
+        rebuilt.size(), ThreadsFor(work.threads),
+        [&](std::size_t index) { RequireRebuiltWhole(rebuilt[index], indexPath, workProgress); }, workProgress);
     workProgress.Report();
     for (Rebuilt& file : rebuilt) {
         file.replacement->Commit();

@@ -16,42 +16,119 @@ namespace {
 constexpr std::uint64_t kLargestOtherPacket = 1 << 20;
 // What may be kept of packets other than recovery slices, over all files: many sets' worth.
 constexpr std::size_t kMostKeptBytes = 64 << 20;
-// Slices larger than this are no recovery set a person made for files on a disk.
-constexpr std::uint64_t kLargestSlice = std::uint64_t{1} << 40;
+// What keeping a packet costs beyond its body: the maps' nodes and the parsed fields.
+constexpr std::size_t kKeptPacketOverhead = 256;
+// The share of the memory setting the packets kept may take.
+constexpr std::size_t kKeptShareOfMemory = 4;
 constexpr std::size_t kReadBuffer = 1 << 20;
+// Sets one file may bring: a file of one set holds one, a folder of a few sets' files a few each.
+constexpr std::size_t kMostSetsPerFile = 16;
 // Recovery slices kept, over all sets found: every exponent of a few sets.
 constexpr std::size_t kMostRecoveryPackets = 4 * kMostRecoverySlices;
 
-using SetAndId = std::pair<Md5Digest, Md5Digest>;
 using SetAndExponent = std::pair<Md5Digest, std::uint32_t>;
 
-// What all files gave, for every set found; the caller keeps one set.
+// What all files gave of one set ID.
+struct SetParts {
+    std::optional<std::pair<std::size_t, MainBody>> main; // from the first file holding one
+    std::map<Md5Digest, FileDescription> descriptions;
+    std::map<Md5Digest, SliceChecksums> checksums;
+    std::set<std::size_t> files;
+};
+
+// What all files gave, for every set found; the caller chooses among them.
 struct Found {
+    explicit Found(const ReadLimits& limits)
+        : limits(limits), mostKeptBytes(std::min(kMostKeptBytes, limits.memoryLimit / kKeptShareOfMemory)) {}
+    ReadLimits limits;
+    std::size_t mostKeptBytes;
     std::mutex mutex;
-    std::vector<std::pair<std::size_t, std::pair<Md5Digest, MainBody>>> mains; // by file index
-    std::map<SetAndId, FileDescription> descriptions;
-    std::map<SetAndId, SliceChecksums> checksums;
+    std::map<Md5Digest, SetParts> sets;
     std::map<SetAndExponent, FoundRecoverySlice> recoverySlices;
     std::size_t keptBytes = 0;
 };
 
-// The offset of the next packet magic at or after `from`; the file's size when there is none.
-std::int64_t NextMagic(const FileStream& file, std::int64_t from) {
-    const std::string_view magic = PacketMagic();
-    std::string buffer(kReadBuffer, '\0');
-    while (from < file.Size()) {
-        const std::size_t got = file.ReadAt(from, reinterpret_cast<std::byte*>(buffer.data()), buffer.size());
-        const std::size_t at = std::string_view(buffer.data(), got).find(magic);
-        if (at != std::string_view::npos) {
-            return from + static_cast<std::int64_t>(at);
+// Reads a file's packets in one pass whatever its headers claim: the next magic is found through a
+// window that only moves forward, and packets whose claimed length covers the next magic are
+// checked only while the bytes spent on packets that were not sound stay below the file's size.
+// So a file of forged headers costs a few times its size, never its size squared.
+class PacketScanner {
+public:
+    explicit PacketScanner(const FileStream& file) : file_(file), wasteLeft_(file.Size() + kReadBuffer) {}
+
+    // The offset of the next packet magic at or after `from`; the file's size when there is none.
+    std::int64_t NextMagic(std::int64_t from) {
+        const std::string_view magic = PacketMagic();
+        while (from + static_cast<std::int64_t>(magic.size()) <= file_.Size()) {
+            if (!InWindow(from, magic.size())) {
+                Fill(from);
+            }
+            const std::string_view window(window_.data(), windowBytes_);
+            const std::size_t at = window.find(magic, static_cast<std::size_t>(from - windowStart_));
+            if (at != std::string_view::npos) {
+                return windowStart_ + static_cast<std::int64_t>(at);
+            }
+            if (windowStart_ + static_cast<std::int64_t>(windowBytes_) >= file_.Size()) {
+                break;
+            }
+            from = windowStart_ + static_cast<std::int64_t>(windowBytes_ - magic.size() + 1);
         }
-        if (got < buffer.size()) {
-            break;
-        }
-        from += static_cast<std::int64_t>(got - magic.size() + 1);
+        return file_.Size();
     }
-    return file.Size();
-}
+
+    std::optional<PacketHeader> HeaderAt(std::int64_t offset) {
+        if (!InWindow(offset, kHeaderSize)) {
+            Fill(offset);
+        }
+        if (!InWindow(offset, kHeaderSize)) {
+            return std::nullopt;
+        }
+        return ParseHeader(std::string_view(window_.data() + (offset - windowStart_), kHeaderSize));
+    }
+
+    // Whether the packet at `offset` of `length` bytes is worth hashing: always while little has
+    // been spent on packets that were not sound, afterwards only when no other packet starts inside it.
+    bool WorthChecking(std::int64_t offset, std::uint64_t length) {
+        return wasteLeft_ > 0 || NextMagic(offset + 1) >= offset + static_cast<std::int64_t>(length);
+    }
+
+    // The `length` bytes at `offset`, through the window (packets other than recovery slices fit in
+    // it); nothing when the file ends first.
+    std::optional<std::string_view> BytesAt(std::int64_t offset, std::uint64_t length) {
+        if (length > kReadBuffer) {
+            return std::nullopt;
+        }
+        if (!InWindow(offset, length)) {
+            Fill(offset);
+        }
+        if (!InWindow(offset, length)) {
+            return std::nullopt;
+        }
+        return std::string_view(window_.data() + (offset - windowStart_), length);
+    }
+
+    void Wasted(std::uint64_t length) { wasteLeft_ -= static_cast<std::int64_t>(length); }
+
+    const FileStream& File() const { return file_; }
+
+private:
+    bool InWindow(std::int64_t offset, std::size_t bytes) const {
+        return offset >= windowStart_ &&
+               offset + static_cast<std::int64_t>(bytes) <= windowStart_ + static_cast<std::int64_t>(windowBytes_);
+    }
+
+    void Fill(std::int64_t from) {
+        window_.resize(kReadBuffer);
+        windowStart_ = from;
+        windowBytes_ = file_.ReadAt(from, reinterpret_cast<std::byte*>(window_.data()), window_.size());
+    }
+
+    const FileStream& file_;
+    std::vector<char> window_;
+    std::int64_t windowStart_ = 0;
+    std::size_t windowBytes_ = 0;
+    std::int64_t wasteLeft_;
+};
 
 bool RecoverySliceHashMatches(const FileStream& file, std::int64_t offset, const PacketHeader& header,
                               WorkProgress& progress) {
@@ -60,6 +137,7 @@ bool RecoverySliceHashMatches(const FileStream& file, std::int64_t offset, const
     std::int64_t at = offset + static_cast<std::int64_t>(kHashedFrom);
     const std::int64_t end = offset + static_cast<std::int64_t>(header.length);
     while (at < end) {
+        progress.ThrowIfStopped();
         const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(end - at, buffer.size()));
         if (file.ReadAt(at, buffer.data(), wanted) != wanted) {
             return false;
@@ -71,63 +149,94 @@ bool RecoverySliceHashMatches(const FileStream& file, std::int64_t offset, const
     return md5.Final() == header.packetMd5;
 }
 
-void Keep(Found& found, std::size_t fileIndex, const PacketHeader& header, std::string_view body) {
+// Keeps what a packet says, counting only what is new against the limit: copies of a packet in
+// every file of a set cost nothing more. A file may bring only a few sets of its own.
+void Keep(Found& found, std::size_t fileIndex, std::size_t& setsFromFile, const PacketHeader& header,
+          std::string_view body) {
     const std::lock_guard lock(found.mutex);
-    if (found.keptBytes + body.size() > kMostKeptBytes) {
-        return;
+    const auto fits = [&](std::size_t bytes) {
+        if (found.keptBytes + bytes + kKeptPacketOverhead > found.mostKeptBytes) {
+            return false;
+        }
+        found.keptBytes += bytes + kKeptPacketOverhead;
+        return true;
+    };
+    auto set = found.sets.find(header.setId);
+    if (set == found.sets.end()) {
+        if (setsFromFile == kMostSetsPerFile || !fits(0)) {
+            return;
+        }
+        ++setsFromFile;
+        set = found.sets.try_emplace(header.setId).first;
     }
-    found.keptBytes += body.size();
+    SetParts& parts = set->second;
     if (header.kind == PacketKind::Main) {
-        if (auto main = ParseMainBody(body)) {
-            found.mains.push_back({fileIndex, {header.setId, std::move(*main)}});
+        // A set's ID is the MD5 of its Main packet's body: another body under that ID is forged.
+        auto main = ParseMainBody(body);
+        if (main && Md5::Of(body.data(), body.size()) == header.setId &&
+            (!parts.main || parts.main->first > fileIndex) && (parts.main || fits(body.size()))) {
+            parts.main.emplace(fileIndex, std::move(*main));
         }
     } else if (header.kind == PacketKind::FileDescription) {
-        if (auto description = ParseFileDescription(body)) {
-            found.descriptions.try_emplace({header.setId, description->fileId}, std::move(*description));
+        auto description = ParseFileDescription(body);
+        if (description && !parts.descriptions.contains(description->fileId) && fits(body.size())) {
+            parts.descriptions.emplace(description->fileId, std::move(*description));
         }
     } else if (header.kind == PacketKind::SliceChecksums) {
-        if (auto checksums = ParseSliceChecksums(body)) {
-            found.checksums.try_emplace({header.setId, checksums->fileId}, std::move(*checksums));
+        auto checksums = ParseSliceChecksums(body);
+        if (checksums && !parts.checksums.contains(checksums->fileId) && fits(body.size())) {
+            parts.checksums.emplace(checksums->fileId, std::move(*checksums));
         }
     }
+    parts.files.insert(fileIndex);
+}
+
+std::optional<std::int64_t> ReadRecoverySlice(PacketScanner& scanner, std::size_t fileIndex, std::int64_t offset,
+                                              const PacketHeader& header, Found& found, WorkProgress& progress) {
+    const FileStream& file = scanner.File();
+    if (!found.limits.recoverySlices || header.length < kRecoveryDataOffset ||
+        !scanner.WorthChecking(offset, header.length)) {
+        return std::nullopt;
+    }
+    if (!RecoverySliceHashMatches(file, offset, header, progress)) {
+        scanner.Wasted(header.length);
+        return std::nullopt;
+    }
+    unsigned char exponent[4] = {};
+    file.ReadAt(offset + static_cast<std::int64_t>(kHeaderSize), reinterpret_cast<std::byte*>(exponent), 4);
+    const std::uint32_t value =
+        exponent[0] | exponent[1] << 8 | exponent[2] << 16 | static_cast<std::uint32_t>(exponent[3]) << 24;
+    const std::lock_guard lock(found.mutex);
+    if (found.recoverySlices.size() < kMostRecoveryPackets) {
+        found.recoverySlices.try_emplace({header.setId, value},
+                                         FoundRecoverySlice{fileIndex, offset, header.length, value});
+        found.sets[header.setId].files.insert(fileIndex);
+    }
+    return offset + static_cast<std::int64_t>(header.length);
 }
 
 // Reads one packet at `offset`; the offset after it, or nothing when there is no sound packet.
-std::optional<std::int64_t> ReadPacket(const FileStream& file, std::size_t fileIndex, std::int64_t offset,
-                                       Found& found, WorkProgress& progress) {
-    std::string head(kHeaderSize, '\0');
-    file.ReadAt(offset, reinterpret_cast<std::byte*>(head.data()), head.size());
-    const auto header = ParseHeader(head);
+std::optional<std::int64_t> ReadPacket(PacketScanner& scanner, std::size_t fileIndex, std::size_t& setsFromFile,
+                                       std::int64_t offset, Found& found, WorkProgress& progress) {
+    const FileStream& file = scanner.File();
+    const auto header = scanner.HeaderAt(offset);
     if (!header || header->length > static_cast<std::uint64_t>(file.Size() - offset)) {
         return std::nullopt;
     }
-    const std::int64_t next = offset + static_cast<std::int64_t>(header->length);
     if (header->kind == PacketKind::RecoverySlice) {
-        if (header->length < kRecoveryDataOffset || !RecoverySliceHashMatches(file, offset, *header, progress)) {
-            return std::nullopt;
-        }
-        unsigned char exponent[4] = {};
-        file.ReadAt(offset + static_cast<std::int64_t>(kHeaderSize), reinterpret_cast<std::byte*>(exponent), 4);
-        const std::uint32_t value =
-            exponent[0] | exponent[1] << 8 | exponent[2] << 16 | static_cast<std::uint32_t>(exponent[3]) << 24;
-        const std::lock_guard lock(found.mutex);
-        if (found.recoverySlices.size() < kMostRecoveryPackets) {
-            found.recoverySlices.try_emplace({header->setId, value},
-                                             FoundRecoverySlice{fileIndex, offset, header->length, value});
-        }
-        return next;
+        return ReadRecoverySlice(scanner, fileIndex, offset, *header, found, progress);
     }
-    if (header->length > kLargestOtherPacket) {
+    if (header->length > kLargestOtherPacket || !scanner.WorthChecking(offset, header->length)) {
         return std::nullopt;
     }
-    std::string packet(header->length, '\0');
-    if (file.ReadAt(offset, reinterpret_cast<std::byte*>(packet.data()), packet.size()) != packet.size() ||
-        !PacketHashMatches(packet)) {
+    const auto packet = scanner.BytesAt(offset, header->length);
+    if (!packet || !PacketHashMatches(*packet)) {
+        scanner.Wasted(header->length);
         return std::nullopt;
     }
-    progress.Add(static_cast<std::int64_t>(packet.size()));
-    Keep(found, fileIndex, *header, std::string_view(packet).substr(kHeaderSize));
-    return next;
+    progress.Add(static_cast<std::int64_t>(packet->size()));
+    Keep(found, fileIndex, setsFromFile, *header, packet->substr(kHeaderSize));
+    return offset + static_cast<std::int64_t>(header->length);
 }
 
 void ScanFile(const std::string& path, std::size_t fileIndex, Found& found, WorkProgress& progress) {
@@ -137,56 +246,47 @@ void ScanFile(const std::string& path, std::size_t fileIndex, Found& found, Work
     } catch (const Error&) {
         return; // a recovery file that cannot be read is one less source, not a failure
     }
-    for (std::int64_t offset = 0; offset + static_cast<std::int64_t>(kHeaderSize) <= file->Size();) {
-        const auto next = ReadPacket(*file, fileIndex, offset, found, progress);
-        offset = next ? *next : NextMagic(*file, offset + 1);
-    }
-}
-
-void RequireUsableMain(const MainBody& main, const std::string& indexPath) {
-    if (main.sliceSize == 0 || main.sliceSize % 4 != 0 || main.sliceSize > kLargestSlice ||
-        main.fileIds.size() > static_cast<std::size_t>(kMostInputSlices)) {
-        throw PathError("The recovery files of ", indexPath,
-                        " describe a set this program cannot use (slice size " + std::to_string(main.sliceSize) +
-                            ", " + std::to_string(main.fileIds.size()) + " files)");
+    PacketScanner scanner(*file);
+    std::size_t setsFromFile = 0;
+    for (std::int64_t offset = scanner.NextMagic(0);
+         offset + static_cast<std::int64_t>(kHeaderSize) <= file->Size();) {
+        progress.ThrowIfStopped();
+        const auto next = ReadPacket(scanner, fileIndex, setsFromFile, offset, found, progress);
+        offset = next ? *next : scanner.NextMagic(offset + 1);
     }
 }
 
 } // namespace
 
 RecoveryFilesRead ReadRecoveryFiles(const std::vector<std::string>& paths, unsigned threads,
-                                    WorkProgress& progress) {
-    Found found;
+                                    const ReadLimits& limits, WorkProgress& progress) {
+    Found found(limits);
     ForEachOnThreads(
         paths.size(), threads, [&](std::size_t index) { ScanFile(paths[index], index, found, progress); },
         progress);
-    if (found.mains.empty()) {
-        throw PathError("No recovery file of ", paths.empty() ? std::string() : paths.front(),
-                        " holds a sound description of the set; the recovery files are damaged");
-    }
-    const auto first =
-        std::min_element(found.mains.begin(), found.mains.end(),
-                         [](const auto& left, const auto& right) { return left.first < right.first; });
     RecoveryFilesRead read;
     read.paths = paths;
-    read.setId = first->second.first;
-    read.main = first->second.second;
-    RequireUsableMain(read.main, paths.front());
-    for (auto& [key, description] : found.descriptions) {
-        if (key.first == read.setId) {
-            read.descriptions.emplace(key.second, std::move(description));
+    std::vector<std::pair<std::size_t, RecoverySetRead>> sets;
+    for (auto& [setId, parts] : found.sets) {
+        if (!parts.main) {
+            continue;
         }
+        RecoverySetRead set{
+            setId, std::move(parts.main->second), std::move(parts.descriptions), std::move(parts.checksums),
+            {},    std::move(parts.files)};
+        for (auto slice = found.recoverySlices.lower_bound({setId, 0});
+             slice != found.recoverySlices.end() && slice->first.first == setId; ++slice) {
+            if (slice->first.second < kMostRecoverySlices &&
+                slice->second.length == kRecoveryDataOffset + set.main.sliceSize) {
+                set.recoverySlices.push_back(slice->second);
+            }
+        }
+        sets.emplace_back(parts.main->first, std::move(set));
     }
-    for (auto& [key, checksums] : found.checksums) {
-        if (key.first == read.setId) {
-            read.checksums.emplace(key.second, std::move(checksums));
-        }
-    }
-    for (const auto& [key, slice] : found.recoverySlices) {
-        if (key.first == read.setId && key.second < kMostRecoverySlices &&
-            slice.length == kRecoveryDataOffset + read.main.sliceSize) {
-            read.recoverySlices.push_back(slice);
-        }
+    std::stable_sort(sets.begin(), sets.end(),
+                     [](const auto& left, const auto& right) { return left.first < right.first; });
+    for (auto& [file, set] : sets) {
+        read.sets.push_back(std::move(set));
     }
     return read;
 }

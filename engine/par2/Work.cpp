@@ -74,7 +74,8 @@ std::size_t PassBytes(std::int64_t sliceSize, std::size_t slices, std::size_t me
 }
 
 void WorkProgress::Report() {
-    if (bar_.CancelRequested()) {
+    if (stopped_ || bar_.CancelRequested()) {
+        stopped_ = true;
         throw Cancelled();
     }
     const std::int64_t total = total_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Error.h"
 #include "engine/FileStream.h"
 #include "engine/Progress.h"
 
@@ -64,11 +65,18 @@ public:
     void AddToTotal(std::int64_t units) { total_ += units; }
     // Tells the bar, from the calling thread; throws Cancelled when it asks to stop.
     void Report();
+    // For work on other threads, between two reads: throws Cancelled once the bar has asked to stop.
+    void ThrowIfStopped() const {
+        if (stopped_) {
+            throw Cancelled();
+        }
+    }
 
 private:
     TProgressBar& bar_;
     std::atomic<std::int64_t> total_;
     std::atomic<std::int64_t> done_{0};
+    std::atomic<bool> stopped_{false};
     int position_ = -1;
 };
 

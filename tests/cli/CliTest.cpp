@@ -102,10 +102,16 @@ TEST_F(Cli, RefusesBadUsageWithExitCodeTwo) {
         const char* arguments;
         const char* message;
     } cases[] = {
-        {"split a.bin --size 0", "fendrel-cli: invalid piece size '0': give 1 to 2147483647 bytes\n"},
-        {"split a.bin --size 2G", "fendrel-cli: invalid piece size '2G': give 1 to 2147483647 bytes\n"},
-        {"split a.bin --size lots", "fendrel-cli: invalid piece size 'lots': give 1 to 2147483647 bytes\n"},
-        {"split a.bin", "fendrel-cli: --size is required\n"},
+        {"split a.bin --size 0", "fendrel-cli: invalid piece size '0': give 1 byte or more, as 4G or 4294967295, "
+                                 "or a standard size such as DVD\n"},
+        {"split a.bin --size 8388608T", "fendrel-cli: invalid piece size '8388608T': give 1 byte or more"},
+        {"split a.bin --size lots", "fendrel-cli: invalid piece size 'lots': give 1 byte or more"},
+        {"split a.bin", "fendrel-cli: give the piece size (--size) or the number of pieces (--count)\n"},
+        {"split a.bin --size 1 --count 2", "fendrel-cli: --size excludes --count\n"},
+        {"split a.bin --count 0", "fendrel-cli: --count: Value 0 not in range"},
+        {"split a.bin --count 5", "fendrel-cli: A file of 3 bytes cannot be cut into 5 equal pieces"},
+        {"split - --size 1", "fendrel-cli: a split of standard input (-) needs the name of what it holds"},
+        {"split - --count 2 --name x.tar", "fendrel-cli: --count needs the size of SOURCE"},
         {"join a.bin", "fendrel-cli: OUTPUT is required\n"},
         {"", "fendrel-cli: A subcommand is required\n"},
         {"shred a.bin", "fendrel-cli: "},
@@ -234,9 +240,10 @@ TEST_F(Cli, StopsOnCtrlCOrAKillRemovingWhatTheSplitWrote) {
     for (const auto& row : cases) {
         // The third piece's copy is held up for a while; the signal comes meanwhile.
         const std::string command =
-            "cd " + Quote(folder.Path()) +
-            " && (strace -f -qq -o /dev/null -e trace=copy_file_range "
-            "-e inject=copy_file_range:delay_exit=2000000:when=3 sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " +
+            "cd " + Quote(folder.Path()) + " && (strace -f -qq -o /dev/null -P " + Quote(folder.Path("data.bin")) +
+            " -e trace=pread64,copy_file_range "
+            "-e inject=pread64,copy_file_range:delay_exit=2000000:when=3 sh -c 'echo $$ > pid; exec \"$0\" "
+            "\"$@\"' " +
             Quote(FENDREL_CLI) + " split data.bin -s 1000 2>err & " + test::WaitUntil("[ -e data.bin.002 ]") +
             "kill -" + row.signal + " $(cat pid); wait $!; echo $? >code)";
         test::RunCommand(command);
@@ -270,10 +277,11 @@ TEST_F(Cli, StopsDuringTheLastChecksumsReplacingNothing) {
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.arguments);
-        // Every read for a checksum takes half a second, so the signal comes while they are made.
+        // Every read and write takes half a second, so the signal comes while the last bytes are
+        // checked, before the set or the output is whole.
         const std::string command =
             "cd " + Quote(folder.Path()) +
-            " && (strace -f -qq -o /dev/null -e trace=pread64 -e inject=pread64:delay_exit=500000 "
+            " && (strace -f -qq -o /dev/null -e trace=pread64,write -e inject=pread64,write:delay_exit=500000 "
             "sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " +
             Quote(FENDREL_CLI) + " " + row.arguments + " 2>err & " + test::WaitUntil(row.copied) + "kill -" +
             row.signal + " $(cat pid); wait $!; echo $? >code)";
@@ -288,6 +296,93 @@ TEST_F(Cli, StopsDuringTheLastChecksumsReplacingNothing) {
         EXPECT_EQ(test::FilesIn(folder.Path("set")), setBefore);
         EXPECT_EQ(ReadFile(folder.Path("out")), "old");
     }
+}
+
+// Sizes past 32 bits and in words reach the split: a small file fits in one piece of any of them.
+TEST_F(Cli, TakesPieceSizesOfAnyMediaInNumbersAndWords) {
+    WriteFile(folder.Path("a.bin"), "abc");
+    for (const char* size : {"2147483648", "4294967295", "4294967296", "4G", "4GiB", "1T", "1099511627776",
+                             "'FAT32 largest file'", "DVD", "'BD DL'"}) {
+        const CliResult result = Run(std::string("split a.bin -q --size ") + size);
+        EXPECT_EQ(result.exitCode, 0) << size << ": " << result.err;
+        EXPECT_EQ(ReadFile(folder.Path("a.bin.001")), "abc") << size;
+        EXPECT_FALSE(std::filesystem::exists(folder.Path("a.bin.002"))) << size;
+    }
+}
+
+TEST_F(Cli, CutsIntoACountOfEqualPieces) {
+    const std::string source = RandomBytes(1000);
+    WriteFile(folder.Path("a.bin"), source);
+    const CliResult result = Run("split a.bin --count 5");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out.rfind("5 pieces of a.bin written to .", 0), 0u) << result.out;
+    for (int piece = 1; piece <= 4; ++piece) {
+        EXPECT_EQ(ReadFile(folder.Path("a.bin.00" + std::to_string(piece))),
+                  source.substr((piece - 1) * 201, 201));
+    }
+    EXPECT_EQ(ReadFile(folder.Path("a.bin.005")), source.substr(804));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("a.bin.006")));
+}
+
+// `producer | fendrel-cli split - ...`: the stream is cut as a file of its bytes would be, named
+// in full by --name, with its checksum file and recovery data.
+TEST_F(Cli, SplitsStandardInputNamedInFull) {
+    const std::string source = RandomBytes(2500);
+    WriteFile(folder.Path("data"), source);
+    const struct {
+        const char* producer;
+        std::vector<std::string> pieces; // their contents, in order
+    } cases[] = {
+        {"cat data", {source.substr(0, 1000), source.substr(1000, 1000), source.substr(2000)}},
+        {"head -c 2000 data", {source.substr(0, 1000), source.substr(1000, 1000), ""}},
+        {"true", {""}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.producer);
+        std::filesystem::create_directory(folder.Path("set"));
+        const CliResult result = Run("split - --size 1000 --name backup.tar --into set --recovery 10%",
+                                     std::string(row.producer) + " | ");
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out.rfind(std::to_string(row.pieces.size()) + " pieces of backup.tar written to set", 0),
+                  0u)
+            << result.out;
+        for (std::size_t index = 0; index < row.pieces.size(); ++index) {
+            EXPECT_EQ(ReadFile(folder.Path("set/backup.tar.00" + std::to_string(index + 1))), row.pieces[index]);
+        }
+        EXPECT_FALSE(
+            std::filesystem::exists(folder.Path("set/backup.tar.00" + std::to_string(row.pieces.size() + 1))));
+        const std::string whole =
+            ReadFile(folder.Path("data")).substr(0, row.pieces.size() * 1000 - 1000 + row.pieces.back().size());
+        EXPECT_EQ(test::RunCommand("cd " + Quote(folder.Path("set")) +
+                                   " && sha256sum -c --quiet backup.tar.sha256 "
+                                   "--ignore-missing 2>&1")
+                      .output,
+                  "");
+        EXPECT_EQ(Run("verify -q set/backup.tar.001").exitCode, 0);
+        ASSERT_EQ(Run("join -q set/backup.tar.001 joined").exitCode, 0);
+        EXPECT_EQ(ReadFile(folder.Path("joined")), whole);
+        EXPECT_EQ(std::filesystem::exists(folder.Path("set/backup.tar.par2")), !row.pieces.front().empty());
+        std::filesystem::remove_all(folder.Path("set"));
+        std::filesystem::remove(folder.Path("joined"));
+    }
+}
+
+// A stop while the producer is quiet, half-way through the stream: every file of the run goes.
+TEST_F(Cli, AStopDuringASplitOfStandardInputRemovesWhatItWrote) {
+    WriteFile(folder.Path("data"), RandomBytes(1500));
+    const std::string command =
+        "cd " + Quote(folder.Path()) +
+        " && (sh -c 'echo $$ >producer; cat data; exec sleep 20' | sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " +
+        Quote(FENDREL_CLI) + " split - -s 1000 --name b.tar 2>err & " + test::WaitUntil("[ -s b.tar.002 ]") +
+        "kill -INT $(cat pid); " + test::WaitUntil("! kill -0 $(cat pid) 2>/dev/null") +
+        "kill $(cat producer); wait $!; echo $? >code)";
+    test::RunCommand(command);
+    EXPECT_EQ(ReadFile(folder.Path("code")), "130\n");
+    EXPECT_EQ(ReadFile(folder.Path("err")), "fendrel-cli: stopped; what this run wrote is removed\n");
+    for (const char* leftOver : {"pid", "producer", "code", "err"}) {
+        std::filesystem::remove(folder.Path(leftOver));
+    }
+    EXPECT_EQ(test::FilesIn(folder.Path()), std::vector<std::string>{"data"});
 }
 
 TEST_F(Cli, HelpAndVersionGoToStandardOutput) {
@@ -402,6 +497,38 @@ TEST_F(CliRecovery, RecoveryForMoreThan32768PiecesIsRefusedBeforeSplitting) {
         << split.err;
     EXPECT_EQ(test::FilesIn(folder.Path()), std::vector<std::string>{"a.bin"});
     EXPECT_EQ(Run("split a.bin --size 1000 --recovery 0%").exitCode, 2);
+}
+
+// Exit codes say whether the set is whole: repair succeeds only when the set then verifies (here
+// par2cmdline's recovery files cover two pieces of three, and the third is damaged); verify of a
+// set without a checksum file takes the recovery data's verdict; no recovery pieces is a usage
+// error that says what to give.
+TEST_F(CliRecovery, ExitCodesSayWhetherTheSetIsWhole) {
+    WriteFile(folder.Path("a.bin"), source);
+    ASSERT_EQ(Run("split a.bin --size 100000").exitCode, 0);
+    ASSERT_EQ(test::RunCommand("cd " + Quote(folder.Path()) +
+                               " && par2 create -q -q -r50 a.bin.par2 a.bin.001 a.bin.002 >/dev/null 2>&1")
+                  .exitCode,
+              0);
+    std::string third = ReadFile(folder.Path("a.bin.003"));
+    third[5] ^= 1;
+    WriteFile(folder.Path("a.bin.003"), third);
+    const CliResult repair = Run("repair a.bin.001");
+    EXPECT_EQ(repair.exitCode, 1) << repair.out;
+    EXPECT_NE(repair.err.find("a.bin.003"), std::string::npos) << repair.err;
+
+    const CliResult unchecked = Run("split a.bin --size 100000 --name b --no-checksum --recovery-pieces 1");
+    ASSERT_EQ(unchecked.exitCode, 0) << unchecked.err;
+    const CliResult verify = Run("verify b.bin.001");
+    EXPECT_EQ(verify.exitCode, 0) << verify.err;
+    EXPECT_NE(verify.out.find("The recovery data finds the 3 pieces it protects whole"), std::string::npos)
+        << verify.out;
+
+    const CliResult none = Run("split a.bin --size 100000 --name c --recovery-pieces 0");
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_NE(none.err.find("--recovery-pieces takes a number of pieces from 1 up"), std::string::npos)
+        << none.err;
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("c.bin.001")));
 }
 
 } // namespace

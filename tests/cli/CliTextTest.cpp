@@ -10,7 +10,7 @@ namespace {
 TEST(PieceSizeText, ReadsBytesSuffixesAndStandardNames) {
     const struct {
         const char* text;
-        std::optional<std::int32_t> bytes;
+        std::optional<std::int64_t> bytes;
     } cases[] = {
         {"1", 1},
         {"1457664", 1457664},
@@ -31,9 +31,28 @@ TEST(PieceSizeText, ReadsBytesSuffixesAndStandardNames) {
         {"1 GB", 1073741824},
         {"0", std::nullopt},
         {"0K", std::nullopt},
-        {"2147483648", std::nullopt},
-        {"2G", std::nullopt},
-        {"3GB", std::nullopt},
+        // Past 32 bits: the sizes of today's media.
+        {"2147483648", 2147483648},
+        {"4294967295", 4294967295},
+        {"4294967296", 4294967296},
+        {"2G", 2147483648},
+        {"4G", 4294967296},
+        {"4GiB", 4294967296},
+        {"3GB", 3000000000},
+        {"1T", 1099511627776},
+        {"1TiB", 1099511627776},
+        {"1TB", 1000000000000},
+        {"1099511627776", 1099511627776},
+        {"9223372036854775807", 9223372036854775807},
+        {"FAT32 largest file", 4294967295},
+        {"DVD", 4700372992},
+        {"DVD DL", 8543666176},
+        {"DVDDL", std::nullopt},
+        {"BD", 25025314816},
+        {"BD DL", 50050629632},
+        {"dvd", std::nullopt},
+        {"9223372036854775808", std::nullopt},
+        {"8388608T", std::nullopt},
         {"", std::nullopt},
         {"-5", std::nullopt},
         {"1.5M", std::nullopt},

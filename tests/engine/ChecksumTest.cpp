@@ -121,11 +121,12 @@ TEST_F(Checksums, ASplitKilledHalfWayLeavesASetNoJoinTakesForWhole) {
     const std::string script = "echo $$ >" + Quote(folder.Path("pid")) + "; exec " + Quote(ENGINE_PROBE) +
                                " --threads 1 split " + Quote(folder.Path("data.bin")) + " 2000 data.bin.bin " +
                                Quote(folder.Path());
-    RunCommand("strace -f -qq -o /dev/null -e trace=copy_file_range "
-               "-e inject=copy_file_range:delay_exit=20000000:when=3 sh -c " +
-               Quote(script) + " & " +
-               test::WaitUntil("grep -q 'did not finish' " + Quote(folder.Path("data.bin.sha256"))) +
-               "kill -KILL $(cat " + Quote(folder.Path("pid")) + ") $!; wait");
+    RunCommand(
+        "strace -f -qq -o /dev/null -P " + Quote(folder.Path("data.bin")) +
+        " -e trace=pread64,copy_file_range -e inject=pread64,copy_file_range:delay_exit=20000000:when=3 sh -c " +
+        Quote(script) + " & " +
+        test::WaitUntil("grep -q 'did not finish' " + Quote(folder.Path("data.bin.sha256"))) +
+        "kill -KILL $(cat " + Quote(folder.Path("pid")) + ") $!; wait");
 
     EXPECT_EQ(ReadFile(folder.Path("data.bin.sha256")),
               "# fendrel: the split that made this set did not finish\n");
@@ -252,6 +253,24 @@ TEST(ChecksumFileText, ReadsSha256sumLinesAndRefusesOthers) {
     EXPECT_FALSE(ReadChecksumFile(folder.Path("none.sha256"), "none", 2));
 }
 
+// A 9 GiB image in DVD-sized pieces: the sizes line keeps 64 bits, so a join checks the sizes.
+TEST(ChecksumFileText, KeepsSizesPastThirtyTwoBits) {
+    TestFolder folder;
+    const SetChecksums written{9663676416,
+                               4700372992,
+                               {"x.001", "x.002", "x.003"},
+                               {std::string(64, 'a'), std::string(64, 'b'), std::string(64, 'c')},
+                               "x",
+                               std::string(64, 'd'),
+                               {}};
+    WriteChecksumFile(folder.Path("x.sha256"), written, 0644);
+    const std::optional<SetChecksums> read = ReadChecksumFile(folder.Path("x.sha256"), "x", 3);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->sourceSize, 9663676416);
+    EXPECT_EQ(read->pieceSize, 4700372992);
+    EXPECT_EQ(read->pieceDigests, written.pieceDigests);
+}
+
 TEST(ParallelSplit, AFailingPieceLeavesWhatAOneThreadSplitLeaves) {
     TestFolder folder;
     WriteFile(folder.Path("data.bin"), RandomBytes(10000));
@@ -279,7 +298,7 @@ TEST(ParallelSplit, AWriteFailingInOneThreadsPieceStopsThePiecesAfterIt) {
 
     const auto result = test::RunProbe(
         "strace -f -qq -o /dev/null -P " + folder.Path("data.bin.004") +
-            " -e trace=copy_file_range -e inject=copy_file_range:error=ENOSPC",
+            " -e trace=write,copy_file_range -e inject=write,copy_file_range:error=ENOSPC",
         {"--threads", "2", "split", folder.Path("data.bin"), "1000", "data.bin.bin", folder.Path()});
 
     EXPECT_EQ(result.output, "Stream write error");

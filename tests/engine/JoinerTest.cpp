@@ -299,8 +299,8 @@ TEST_F(Joiner, APieceRewrittenInPlaceDuringTheJoinFailsItLeavingTheOutputAsItWas
     // The second piece's copy is held up; meanwhile the fourth is given other bytes of the same
     // size, in place, after its checksum could have been made and before its copy.
     const std::string command =
-        "strace -f -qq -o /dev/null -e trace=copy_file_range -e "
-        "inject=copy_file_range:delay_exit=2000000:when=2 " +
+        "strace -f -qq -o /dev/null -P " + test::Quote(Piece(2)) +
+        " -e trace=pread64,copy_file_range -e inject=pread64,copy_file_range:delay_exit=2000000:when=1 " +
         test::Quote(ENGINE_PROBE) + " join " + test::Quote(Piece(1)) + " " + test::Quote(folder.Path("out")) +
         " & " + test::WaitUntil("ls " + test::Quote(folder.Path()) + "/.out.fendrel-* >/dev/null 2>&1") + "cat " +
         test::Quote(folder.Path("other")) + " >" + test::Quote(Piece(4)) + "; wait";

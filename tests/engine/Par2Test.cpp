@@ -1,5 +1,7 @@
 // PAR2 recovery files: made and used by this program, by par2cmdline, and by each for the other.
+#include "engine/ChecksumFile.h"
 #include "engine/Error.h"
+#include "engine/Joiner.h"
 #include "engine/PieceNames.h"
 #include "engine/Splitter.h"
 #include "engine/galois/Galois16.h"
@@ -8,12 +10,14 @@
 #include "engine/par2/Recovery.h"
 #include "engine/par2/SliceMath.h"
 #include "tests/common/Commands.h"
+#include "tests/common/HandMadePar2.h"
 #include "tests/common/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <map>
 
 namespace fendrel::par2 {
 namespace {
@@ -70,7 +74,8 @@ public:
     CreateResult Create(CreateOptions options = {}) {
         return CreateRecoveryFiles(folder.Path(), "a.bin", names, options, bar);
     }
-    SetCheck Repair() { return RepairRecoverySet(folder.Path(), "a.bin", {}, bar); }
+    SetCheck Repair() { return RepairRecoverySet(First(), {}, bar); }
+    std::string First() const { return folder.Path("a.bin.001"); }
     void RequireOriginalPieces() const {
         for (std::size_t index = 0; index < names.size(); ++index) {
             EXPECT_EQ(ReadFile(Path(static_cast<int>(index) + 1)), pieces[index]) << names[index];
@@ -182,14 +187,14 @@ TEST_P(Par2Damage, IsMended) {
     Create(Protecting(1));
     GetParam().apply(*this);
 
-    const SetCheck before = CheckRecoverySet(folder.Path(), "a.bin", {}, bar);
+    const SetCheck before = CheckRecoverySet(First(), {}, bar);
     EXPECT_FALSE(before.Whole());
     EXPECT_TRUE(before.Repairable());
     const SetCheck repaired = Repair();
 
     EXPECT_EQ(repaired.NamesNotIntact(), GetParam().rebuilt);
     RequireOriginalPieces();
-    EXPECT_TRUE(CheckRecoverySet(folder.Path(), "a.bin", {}, bar).Whole());
+    EXPECT_TRUE(CheckRecoverySet(First(), {}, bar).Whole());
     EXPECT_EQ(Par2cmdline("verify $(ls a.bin*.par2 | head -n 1)"), 0);
 }
 
@@ -314,7 +319,7 @@ TEST_F(Par2, WorksInPassesWithinTheMemorySetting) {
 
     fs::remove(Path(2));
     fs::remove(Path(4));
-    EXPECT_EQ(RepairRecoverySet(folder.Path(), "a.bin", {.memoryLimit = 256 * 1024, .threads = 2}, bar).slicesLost,
+    EXPECT_EQ(RepairRecoverySet(First(), {.memoryLimit = 256 * 1024, .threads = 2}, bar).slicesLost,
               2 * SlicesOf(kPieceSize, result.sliceSize));
     RequireOriginalPieces();
 }
@@ -351,6 +356,118 @@ TEST_F(Par2, CancelLeavesNoFile) {
     EXPECT_EQ(test::FilesIn(folder.Path()), before);
 }
 
+// A recovery file may name only pieces of this set: one that names anything else is refused, and
+// nothing beside the pieces is written, whatever it claims it holds.
+TEST_F(Par2, RecoveryDataWritesOnlyPiecesOfTheSet) {
+    const struct {
+        const char* name;
+        const char* why;
+    } cases[] = {
+        {"notes.txt", "name \"notes.txt\", which is not a piece of this set"},
+        {"a.bin.002\nnotes", "which is not a piece of this set"},
+        {"a.bin.*", "name \"a.bin.*\", which is not a piece of this set"},
+        {"a.bin.0002", "which is not a piece of this set"},
+        {"a.bin.002.", "which is not a piece of this set"},
+        {"a.bin.002 ", "which is not a piece of this set"},
+        {"A.BIN.002", "which is not a piece of this set"}, // case matters here
+        {"a.bin.009", "name \"a.bin.009\", which is not a piece of this set"},
+        {"../a.bin.002", "name a file outside their folder"},
+    };
+    MakePieces(3);
+    WriteFile(folder.Path("notes.txt"), "the user's own notes");
+    for (const auto& c : cases) {
+        const test::HandMadeSet lying{64, {{c.name, "bytes that would be written"}}};
+        WriteFile(folder.Path("a.bin.par2"), lying.Packets());
+        const auto before = test::FilesIn(folder.Path());
+
+        const std::string message = ThrownMessage([&] { JoinPieces(First(), folder.Path("joined"), bar); });
+
+        EXPECT_NE(message.find(c.why), std::string::npos) << c.name << ": " << message;
+        EXPECT_NE(message.find("they are not used"), std::string::npos) << message;
+        EXPECT_EQ(test::FilesIn(folder.Path()), before) << c.name;
+        EXPECT_EQ(ReadFile(folder.Path("notes.txt")), "the user's own notes");
+        RequireOriginalPieces();
+    }
+}
+
+// A forged packet header: a recovery slice that claims every byte up to the file's end.
+std::string ForgedHeader(std::uint64_t claimedLength) {
+    std::string header(PacketMagic());
+    for (int index = 0; index < 8; ++index) {
+        header += static_cast<char>((claimedLength >> (8 * index)) & 0xFF);
+    }
+    header += std::string(32, 'x');
+    header += std::string_view("PAR 2.0\0RecvSlic", 16);
+    return header;
+}
+
+// Work follows the real bytes whatever the recovery files claim: each lie leaves the check's
+// verdict, and the repair, as they are for a sound set. (What each costs is a bench row.)
+TEST_F(Par2, RecoveryFilesThatLieAboutTheirSizesCostOnlyTheirBytes) {
+    MakePieces(5);
+    Create(Protecting(1));
+    const std::string index = ReadFile(folder.Path("a.bin.par2"));
+    std::string forged;
+    constexpr std::size_t kForgedBytes = 3 << 19;
+    while (forged.size() < kForgedBytes) {
+        forged += ForgedHeader(kForgedBytes + index.size() - forged.size());
+    }
+    std::string tinySets;
+    for (std::uint32_t set = 0; set < 20'000; ++set) {
+        MainBody main;
+        main.sliceSize = 4 + 4 * set;
+        const std::string body = MainPacketBody(main);
+        tinySets += Packet(Md5::Of(body.data(), body.size()), PacketKind::Main, body);
+    }
+    const test::HandMadeSet hugeSlices{std::uint64_t{1} << 40, {{"a.bin.002", pieces[1]}}};
+    const struct {
+        const char* name;
+        std::string indexBytes;
+    } cases[] = {
+        {"ForgedHeadersBeforeTheSet", forged + index},
+        {"ManyTinySetsBeforeTheSet", tinySets + index},
+        {"AnotherSetWithSlicesOf2To40Bytes", hugeSlices.Packets() + index},
+    };
+    for (const auto& c : cases) {
+        WriteFile(folder.Path("a.bin.par2"), c.indexBytes);
+        fs::remove(Path(2));
+
+        EXPECT_EQ(Repair().NamesNotIntact(), std::vector<std::string>{"a.bin.002"}) << c.name;
+        RequireOriginalPieces();
+    }
+
+    // Alone, the set of 2^40-byte slices finds the piece damaged without reading a slice's padding.
+    for (const std::string& name : test::FilesIn(folder.Path())) {
+        if (name.ends_with(".par2")) {
+            fs::remove(folder.Path(name));
+        }
+    }
+    const test::HandMadeSet otherBytes{std::uint64_t{1} << 40, {{"a.bin.001", RandomBytes(kPieceSize, 99)}}};
+    WriteFile(folder.Path("a.bin.par2"), otherBytes.Packets());
+    const SetCheck check = CheckRecoverySet(First(), {}, bar);
+    EXPECT_EQ(check.NamesNotIntact(), std::vector<std::string>{"a.bin.001"});
+    EXPECT_FALSE(check.Repairable());
+}
+
+TEST_F(Par2, AStopDuringARebuildChangesNothing) {
+    class StoppingAfter : public RecordingBar {
+    public:
+        bool CancelRequested() override { return ++asked > 3; }
+        int asked = 0;
+    } stopping;
+    MakePieces(5);
+    Create(Protecting(2));
+    fs::remove(Path(2));
+    FlipByte(Path(4), 100);
+    const auto before = test::FilesIn(folder.Path());
+
+    EXPECT_THROW(RepairRecoverySet(First(), {.memoryLimit = kDefaultMemoryLimit, .threads = 2}, stopping),
+                 Cancelled);
+
+    EXPECT_EQ(test::FilesIn(folder.Path()), before);
+    EXPECT_EQ(ReadFile(Path(1)), pieces[0]);
+}
+
 } // namespace
 } // namespace fendrel::par2
 
@@ -360,6 +477,13 @@ namespace {
 using test::RandomBytes;
 using test::TestFolder;
 using test::WriteFile;
+namespace fs = std::filesystem;
+
+void FlipFirstByte(const std::string& path) {
+    std::string bytes = test::ReadFile(path);
+    bytes[0] ^= 1;
+    WriteFile(path, bytes);
+}
 
 // A bar that asks to stop once the bar has passed `stopAt` of the way (the recovery files' part).
 class StoppingBar : public test::RecordingBar {
@@ -398,6 +522,200 @@ TEST(SplitWithRecoveryData, ASplitWithoutRecoveryDataRemovesTheOldRecoveryFiles)
     SplitIntoPieces(folder.Path("a.bin"), 100'000, "a.bin.bin", folder.Path(), bar);
 
     EXPECT_TRUE(par2::RecoveryFilesOf(folder.Path(), "a.bin").empty());
+}
+
+// Splits `name` (a file in the folder) into pieces of 100000 bytes beside it, with recovery data
+// for one whole piece unless told otherwise.
+SplitResult SplitBeside(const TestFolder& folder, const std::string& name,
+                        SplitOptions options = {.recoveryPieces = 1}) {
+    test::RecordingBar bar;
+    return SplitIntoPieces(folder.Path(name), 100'000, name + LastExtension(name), folder.Path(), bar, options);
+}
+
+std::map<std::string, std::string> ContentsOf(const TestFolder& folder, const std::vector<std::string>& names) {
+    std::map<std::string, std::string> contents;
+    for (const std::string& name : names) {
+        contents[name] = test::ReadFile(folder.Path(name));
+    }
+    return contents;
+}
+
+// A split, a cancelled one included, removes the recovery files of the set it replaces and no
+// other: not those of the set x.bin.gz beside it, nor a file of the user's that matches x.bin.*.par2.
+TEST(SplitWithRecoveryData, ASplitRemovesOnlyTheRecoveryFilesOfItsOwnOldSet) {
+    const struct {
+        const char* name;
+        SplitOptions old;
+        SplitOptions again;
+        bool cancelled;
+    } cases[] = {
+        {"ListedInTheOldChecksumFile", {.recoveryPieces = 1}, {}, false},
+        {"DescribingExactlyTheOldPieces", {.checksumFile = false, .recoveryPieces = 1}, {}, false},
+        {"CancelledSplit", {.recoveryPieces = 1}, {.recoveryPercent = 10}, true},
+    };
+    for (const auto& c : cases) {
+        TestFolder folder;
+        WriteFile(folder.Path("x.bin"), RandomBytes(250'000, 1));
+        WriteFile(folder.Path("x.bin.gz"), RandomBytes(250'000, 2));
+        WriteFile(folder.Path("x.bin.mine.par2"), "the user's own file");
+        const SplitResult neighbour = SplitBeside(folder, "x.bin.gz");
+        std::vector<std::string> others = neighbour.recoveryFiles;
+        others.push_back("x.bin.mine.par2");
+        const auto kept = ContentsOf(folder, others);
+        SplitBeside(folder, "x.bin", c.old);
+
+        StoppingBar stopping(c.cancelled ? 25 : 101);
+        try {
+            SplitIntoPieces(folder.Path("x.bin"), 100'000, "x.bin.bin", folder.Path(), stopping, c.again);
+        } catch (const Cancelled&) {
+            EXPECT_TRUE(c.cancelled) << c.name;
+        }
+
+        EXPECT_EQ(ContentsOf(folder, others), kept) << c.name;
+        EXPECT_TRUE(par2::RecoveryFilesOfOldSet(folder.Path("x.bin.001"), {}).empty()) << c.name;
+        EXPECT_FALSE(fs::exists(folder.Path("x.bin.par2"))) << c.name;
+    }
+}
+
+// Recovery files made by par2cmdline from another file of the same size, under the set's names:
+// a piece the checksum file calls sound is never rewritten, and a rebuilt piece that does not
+// match the checksum file takes no piece's place.
+TEST(SplitWithRecoveryData, TheChecksumFileOutranksRecoveryDataOfAnotherFile) {
+    const std::string source = RandomBytes(300'000, 1);
+    std::string other = source;
+    std::copy_n(RandomBytes(100, 7).begin(), 100, other.begin() + 150'000); // piece 2 differs
+    const struct {
+        const char* name;
+        std::function<void(TestFolder&)> damage;
+    } cases[] = {
+        {"TheirPieceRebuiltInPlaceOfOurs", [](TestFolder& folder) { fs::remove(folder.Path("a.bin.002")); }},
+        {"OurSoundPieceCalledDamaged", [](TestFolder&) {}},
+    };
+    for (const auto& c : cases) {
+        TestFolder folder;
+        TestFolder theirs;
+        WriteFile(folder.Path("a.bin"), source);
+        WriteFile(theirs.Path("a.bin"), other);
+        SplitBeside(folder, "a.bin", {});
+        SplitBeside(theirs, "a.bin", {});
+        ASSERT_EQ(
+            test::RunCommand("cd " + test::Quote(theirs.Path()) +
+                             " && par2 create -q -q -r40 a.bin.par2 a.bin.001 a.bin.002 a.bin.003 >/dev/null 2>&1")
+                .exitCode,
+            0);
+        for (const std::string& name : test::FilesIn(theirs.Path())) {
+            if (name.ends_with(".par2")) {
+                fs::copy_file(theirs.Path(name), folder.Path(name));
+            }
+        }
+        c.damage(folder);
+        FlipFirstByte(folder.Path("a.bin.003"));
+        const auto before = ContentsOf(folder, test::FilesIn(folder.Path()));
+        test::RecordingBar bar;
+
+        const std::string message =
+            test::ThrownMessage([&] { par2::RepairRecoverySet(folder.Path("a.bin.001"), {}, bar); });
+
+        EXPECT_NE(message.find("do not belong to this set"), std::string::npos) << c.name << ": " << message;
+        EXPECT_EQ(ContentsOf(folder, test::FilesIn(folder.Path())), before) << c.name;
+    }
+}
+
+// Of the recovery sets beside the pieces, the one that describes them is used, and the files of
+// the others are named as ignored.
+TEST(SplitWithRecoveryData, TheRecoverySetOfThesePiecesIsChosen) {
+    const struct {
+        const char* name;
+        std::function<void(TestFolder&)> change;
+        const char* ignored;
+    } cases[] = {
+        {"NeighbourSetBesideOursWithOurIndexLost",
+         [](TestFolder& folder) { fs::remove(folder.Path("x.bin.par2")); },
+         "x.bin.gz.par2: its recovery set would name \"x.bin.gz.00"},
+        {"AnotherFilesIndexUnderOurName",
+         [](TestFolder& folder) {
+             TestFolder other;
+             WriteFile(other.Path("x.bin"), RandomBytes(250'000, 3));
+             SplitBeside(other, "x.bin");
+             fs::copy_file(other.Path("x.bin.par2"), folder.Path("x.bin.par2"),
+                           fs::copy_options::overwrite_existing);
+         },
+         "x.bin.par2: belongs to another recovery set of these pieces, which fewer of them match"},
+    };
+    for (const auto& c : cases) {
+        TestFolder folder;
+        const std::string source = RandomBytes(250'000, 1);
+        WriteFile(folder.Path("x.bin"), source);
+        WriteFile(folder.Path("x.bin.gz"), RandomBytes(250'000, 2));
+        SplitBeside(folder, "x.bin.gz");
+        SplitBeside(folder, "x.bin");
+        c.change(folder);
+        fs::remove(folder.Path("x.bin.002"));
+        test::RecordingBar bar;
+
+        const par2::SetCheck repaired = par2::RepairRecoverySet(folder.Path("x.bin.001"), {}, bar);
+
+        EXPECT_EQ(repaired.NamesNotIntact(), std::vector<std::string>{"x.bin.002"}) << c.name;
+        EXPECT_TRUE(test::ReadFile(folder.Path("x.bin.002")) == source.substr(100'000, 100'000)) << c.name;
+        EXPECT_TRUE(std::any_of(repaired.recoveryFilesIgnored.begin(), repaired.recoveryFilesIgnored.end(),
+                                [&](const std::string& ignored) { return ignored.starts_with(c.ignored); }))
+            << c.name << ": " << ::testing::PrintToString(repaired.recoveryFilesIgnored);
+    }
+}
+
+// What can be known before the split is refused before the old set under the name is touched.
+TEST(SplitWithRecoveryData, RefusalsComeBeforeTheOldSetIsTouched) {
+    const struct {
+        const char* name;
+        std::function<void(TestFolder&)> prepare;
+        SplitOptions options;
+        const char* why;
+    } cases[] = {
+        {"MoreRecoveryPiecesThanPar2Allows",
+         [](TestFolder&) {},
+         {.recoveryPieces = 200},
+         "PAR2 allows at most 65535"},
+        {"AFolderAtTheIndexName",
+         [](TestFolder& folder) { fs::create_directory(folder.Path("a.bin.par2")); },
+         {.recoveryPieces = 1},
+         "a.bin.par2"},
+        {"ALinkAtTheIndexName",
+         [](TestFolder& folder) { fs::create_symlink(folder.Path("a.bin"), folder.Path("a.bin.par2")); },
+         {.recoveryPieces = 1},
+         "Is a symbolic link"},
+    };
+    for (const auto& c : cases) {
+        TestFolder folder;
+        WriteFile(folder.Path("a.bin"), RandomBytes(250'000, 1));
+        SplitBeside(folder, "a.bin", {});
+        WriteFile(folder.Path("a.bin"), RandomBytes(250'000, 2));
+        c.prepare(folder);
+        const auto before = ContentsOf(folder, {"a.bin.001", "a.bin.002", "a.bin.003", "a.bin.sha256"});
+
+        const std::string message = test::ThrownMessage([&] { SplitBeside(folder, "a.bin", c.options); });
+
+        EXPECT_NE(message.find(c.why), std::string::npos) << c.name << ": " << message;
+        EXPECT_EQ(ContentsOf(folder, {"a.bin.001", "a.bin.002", "a.bin.003", "a.bin.sha256"}), before) << c.name;
+    }
+}
+
+// The checksum file lists the recovery files in comment lines escaped as sha256sum escapes names,
+// so a set whose name holds a line break is joined and repaired like any other.
+TEST(SplitWithRecoveryData, ANameWithALineBreakJoinsBack) {
+    TestFolder folder;
+    const std::string source = RandomBytes(250'000, 1);
+    WriteFile(folder.Path("a\nb.bin"), source);
+    SplitBeside(folder, "a\nb.bin");
+    EXPECT_NE(test::ReadFile(folder.Path("a\nb.bin.sha256")).find("# fendrel: recovery file \\a\\nb.bin.par2\n"),
+              std::string::npos);
+    fs::remove(folder.Path("a\nb.bin.002"));
+    test::RecordingBar bar;
+
+    JoinPieces(folder.Path("a\nb.bin.001"), folder.Path("joined"), bar);
+
+    EXPECT_TRUE(test::ReadFile(folder.Path("joined")) == source);
+    EXPECT_EQ(ReadChecksumFile(folder.Path("a\nb.bin.sha256"), "a\nb.bin", 3)->recoveryFiles.back(),
+              "a\nb.bin.par2");
 }
 
 } // namespace

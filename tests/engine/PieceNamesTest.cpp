@@ -164,7 +164,52 @@ TEST(PieceNames, PieceCountIsOneMoreThanTheWholePieces) {
     EXPECT_EQ(PieceCount(0, 10), 1);
     EXPECT_EQ(PieceCount(9, 10), 1);
     EXPECT_EQ(PieceCount(10, 10), 2);
-    EXPECT_EQ(PieceCount(5368709120, kLargestPieceSize), 3);
+    EXPECT_EQ(PieceCount(5368709120, 2147483647), 3);
+}
+
+// Pieces past 32 bits: 2^31, a FAT32 stick's largest file, 2^32, a DVD, 2^40.
+TEST(PieceNames, PieceCountTakesPiecesOfAnySize) {
+    const struct {
+        std::int64_t sourceSize;
+        std::int64_t pieceSize;
+        std::int64_t pieces;
+    } cases[] = {
+        {9663676416, 2147483648, 5},    // 9 GiB in 2 GiB pieces: 4 whole, 1 GiB left
+        {9663676416, 4294967295, 3},    // the same on FAT32: three pieces, not five
+        {9663676416, 4294967296, 3},    //
+        {4294967296, 4294967296, 2},    // an exact multiple ends with an empty piece
+        {9663676416, 4700372992, 3},    // DVDs
+        {9663676416, 1099511627776, 1}, // a piece larger than the file
+        {kLargestPieceSize, kLargestPieceSize, 2},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(PieceCount(row.sourceSize, row.pieceSize), row.pieces)
+            << row.sourceSize << " / " << row.pieceSize;
+    }
+}
+
+TEST(PieceNames, PieceSizeForCountCutsIntoExactlyThatMany) {
+    const struct {
+        std::int64_t sourceSize;
+        std::int64_t count;
+        std::int64_t pieceSize;
+    } cases[] = {
+        {1000, 5, 201},              // 4 x 201 + 196: not 200, which would add an empty sixth
+        {1000, 1, 1001},             // the whole file, without an empty second piece
+        {1001, 5, 201},              // 4 x 201 + 197
+        {0, 1, 1},                   // an empty file is one empty piece
+        {9663676416, 3, 3221225473}, // 9 GiB in three pieces over 2^31
+        {1099511627776, 2, 549755813889},
+        {20, 5, 5}, // 5 x (5 - 1) bytes: the least that always can
+    };
+    for (const auto& row : cases) {
+        const std::int64_t pieceSize = PieceSizeForCount(row.sourceSize, row.count);
+        EXPECT_EQ(pieceSize, row.pieceSize) << row.sourceSize << " / " << row.count;
+        EXPECT_EQ(PieceCount(row.sourceSize, pieceSize), row.count);
+    }
+    EXPECT_THROW(PieceSizeForCount(10, 5), Error) << "no size cuts 10 bytes into 5 pieces by this rule";
+    EXPECT_THROW(PieceSizeForCount(0, 3), Error);
+    EXPECT_THROW(PieceSizeForCount(100, 0), Error);
 }
 
 } // namespace

@@ -153,11 +153,11 @@ TEST_F(Splitter, ReplacesAnExistingPieceWithoutAsking) {
 
 TEST_F(Splitter, RefusesPieceSizesBelowOneBeforeTouchingAnyFile) {
     WriteFile(folder.Path("data.bin"), "abc");
-    for (std::int32_t size : {0, -1, -2147483647 - 1}) {
+    for (std::int64_t size :
+         {std::int64_t{0}, std::int64_t{-1}, std::int64_t{-2147483647 - 1}, std::int64_t{-4294967296}}) {
         EXPECT_EQ(
             ThrownMessage([&] { SplitFile(folder.Path("data.bin"), size, "data.bin.bin", folder.Path(), bar); }),
-            "A piece size of " + std::to_string(size) +
-                " bytes is not possible: a piece holds from 1 to 2147483647 bytes");
+            "A piece size of " + std::to_string(size) + " bytes is not possible: a piece holds at least 1 byte");
         EXPECT_FALSE(std::filesystem::exists(Piece(1)));
     }
     // Checked before the source is opened: a missing source gives the same error.

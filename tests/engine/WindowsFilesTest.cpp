@@ -5,6 +5,7 @@
 #include "engine/Joiner.h"
 #include "engine/PieceNames.h"
 #include "engine/Splitter.h"
+#include "tests/common/HandMadePar2.h"
 #include "tests/common/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,16 @@ TEST(WindowsFiles, SplitsAndJoinsBackWithTheBarOfTheSplitter) {
                   row.positions);
         EXPECT_EQ(VerifyPieces(folder.Path("data.bin.001")), static_cast<std::int64_t>(row.positions.size()) - 1);
     }
+}
+
+// The volume's own name for its file system and its free space, as the target checks ask them.
+TEST(WindowsFiles, TellsTheFileSystemAndFreeSpaceOfAFolder) {
+    const TestFolder folder;
+    const std::optional<VolumeFacts> volume = VolumeOf(folder.Path());
+    ASSERT_TRUE(volume);
+    EXPECT_FALSE(volume->fileSystem.empty());
+    EXPECT_GT(volume->freeBytes, 0);
+    EXPECT_FALSE(VolumeOf(folder.Path("missing")).has_value());
 }
 
 TEST(WindowsFiles, AFileHeldWithoutSharingGivesTheSharingError) {
@@ -193,6 +204,43 @@ TEST(WindowsFiles, ErrorsCarryTheSystemsOwnTexts) {
               "Cannot create file \"" + folder.Path("nowhere\\x.001") + "\". " + SystemText(ERROR_PATH_NOT_FOUND));
     EXPECT_EQ(ThrownMessage([&] { SizeOfFile(folder.Path("nowhere\\data.bin")); }), "Invalid filename");
     EXPECT_EQ(ThrownMessage([&] { SizeOfFile(folder.Path("gone.bin")); }), "File not found");
+}
+
+// Names in recovery files compare as Windows compares them: a first piece typed in other capitals
+// finds its recovery files, and a name that Windows would take for a piece's (a trailing dot or
+// blank) or for a file beside the set is no piece of it, so nothing is written there.
+TEST(WindowsFiles, RecoveryDataFollowsWindowsNames) {
+    TestFolder folder;
+    const std::string source = RandomBytes(250'000);
+    WriteFile(folder.Path("a.bin"), source);
+    WriteFile(folder.Path("notes.txt"), "the user's own notes");
+    RecordingBar bar;
+    SplitIntoPieces(folder.Path("a.bin"), 100'000, "a.bin.bin", folder.Path(), bar, {.recoveryPieces = 1});
+    const std::string piece2 = ReadFile(folder.Path("a.bin.002"));
+    std::filesystem::remove(Native(folder.Path("a.bin.002")));
+
+    JoinPieces(folder.Path("A.BIN.001"), folder.Path("joined.bin"), bar);
+
+    EXPECT_EQ(ReadFile(folder.Path("joined.bin")), source);
+    EXPECT_EQ(ReadFile(folder.Path("a.bin.002")), piece2);
+
+    for (const auto& entry : std::filesystem::directory_iterator(Native(folder.Path()))) {
+        if (entry.path().extension() == ".par2") {
+            std::filesystem::remove(entry.path());
+        }
+    }
+    std::filesystem::remove(Native(folder.Path("a.bin.002")));
+    for (const char* name : {"a.bin.002.", "a.bin.002 ", "NOTES.TXT", "Notes.txt."}) {
+        WriteFile(folder.Path("a.bin.par2"),
+                  test::HandMadeSet{64, {{name, "bytes that would be written"}}}.Packets());
+
+        const std::string message =
+            ThrownMessage([&] { JoinPieces(folder.Path("a.bin.001"), folder.Path("j.bin"), bar); });
+
+        EXPECT_NE(message.find("which is not a piece of this set"), std::string::npos) << name << ": " << message;
+        EXPECT_FALSE(std::filesystem::exists(Native(folder.Path("a.bin.002")))) << name;
+        EXPECT_EQ(ReadFile(folder.Path("notes.txt")), "the user's own notes") << name;
+    }
 }
 
 } // namespace

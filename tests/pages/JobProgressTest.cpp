@@ -67,6 +67,14 @@ TEST(JobText, TellsThePercentageTheBytesTheSpeedAndTheTimeLeft) {
               "50 %  \xC2\xB7  10 bytes of 20 bytes  \xC2\xB7  10 bytes/s  \xC2\xB7  1 s left");
 }
 
+// A join's bar stands at 10 + 90 % of the share joined; its line tells the share itself.
+TEST(JobText, ThePercentageIsTheShareOfBytesNotTheBarsPosition) {
+    EXPECT_EQ(ProgressText(44, 385, 1000, 0), "38 %  \xC2\xB7  385 bytes of 1000 bytes");
+    EXPECT_EQ(ProgressText(10, 0, 1000, 0), "0 %  \xC2\xB7  0 bytes of 1000 bytes");
+    EXPECT_EQ(ProgressText(99, 1000, 1000, 0), "100 %  \xC2\xB7  1000 bytes of 1000 bytes");
+    EXPECT_EQ(ProgressText(10, 0, 0, 0), "10 %");
+}
+
 TEST(JobText, CountsAndDurationsAsPeopleReadThem) {
     const std::pair<std::int64_t, const char*> counts[] = {{0, "0 bytes"},
                                                            {1, "1 byte"},

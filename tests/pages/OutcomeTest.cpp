@@ -50,6 +50,14 @@ TEST(SplitMessage, TellsThePiecesTheirSizeAndFolder) {
         "All operations were succesfull!\n\n\"big.iso\", 2.0 GiB (2147483648 bytes), was cut into 3 pieces of "
         "1.0 GiB (1073741824 bytes), big.iso.001 to big.iso.003 (the last one empty), in the folder " +
             folder + ".\nThe checksum file big.iso.sha256 lies beside them.");
+    // Pieces past 32 bits: a 9 GiB image on DVDs.
+    EXPECT_EQ(
+        SplitSucceededText({"big.iso.iso", "/media/stick", 3, 9663676416, 4700372992}),
+        "All operations were succesfull!\n\n\"big.iso\", 9.0 GiB (9663676416 bytes), was cut into 3 pieces of "
+        "4.4 GiB (4700372992 bytes), big.iso.001 to big.iso.003 (the last one 250.8 MiB (262930432 bytes)), in "
+        "the "
+        "folder " +
+            folder + ".\nThe checksum file big.iso.sha256 lies beside them.");
 }
 
 TEST(SplitMessage, NamesTheRecoveryFilesWritten) {
@@ -101,6 +109,11 @@ TEST(JoinMessage, NamesThePiecesRebuiltFromRecoveryData) {
         JoinSucceededText("/m/holiday.avi", 1000, "holiday.avi.sha256", {"holiday.avi.002", "holiday.avi.005"}),
         joined + "\nFirst rebuilt from the recovery data, damaged or missing: holiday.avi.002 and "
                  "holiday.avi.005.");
+    // The engine finds them in the recovery set's own order; they are told by their numbers.
+    EXPECT_EQ(JoinSucceededText("/m/holiday.avi", 1000, "holiday.avi.sha256",
+                                {"holiday.avi.1000", "holiday.avi.010", "holiday.avi.002"}),
+              joined + "\nFirst rebuilt from the recovery data, damaged or missing: holiday.avi.002, "
+                       "holiday.avi.010 and holiday.avi.1000.");
 }
 
 // Named as people write a folder, without a closing separator ("could not be shown" names it).

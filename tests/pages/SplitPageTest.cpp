@@ -98,6 +98,13 @@ TEST(RecoveryShare, IsAWholePercentageFromOneToAHundredReadOnlyWhenChecked) {
     EXPECT_EQ(ReadRecoveryShare({false, "ten"}), 0);
 }
 
+TEST(RecoveryShare, AFieldLeftWithNoShareSaysWhatItTakesAndWhatItKeeps) {
+    EXPECT_EQ(RecoveryShareRefusal("0 %", 10),
+              "'0 %' is not a share of recovery data: give a whole percentage from 1 to 100. The share stays 10 %.");
+    EXPECT_EQ(RecoveryShareRefusal("", 25),
+              "'' is not a share of recovery data: give a whole percentage from 1 to 100. The share stays 25 %.");
+}
+
 TEST(SplitFields, TheTemplateIsTheNameAndTheFileTypeTwice) {
     const std::pair<SplitFields, std::string> cases[] = {
         {{"s", "holiday", ".avi", "300", "f"}, "holiday.avi.avi"},

@@ -13,7 +13,7 @@ namespace {
 
 struct SizeTextCase {
     const char* text;
-    std::optional<std::int32_t> value; // nothing: refused
+    std::optional<std::int64_t> value; // nothing: refused
 };
 
 TEST(SizeText, ReadsWholeNumbersAsTheSizeFieldTakesThem) {
@@ -30,15 +30,28 @@ TEST(SizeText, ReadsWholeNumbersAsTheSizeFieldTakesThem) {
                                   {"0x10", 16},
                                   {"0X10", 16},
                                   {"-$10", -16},
-                                  {"$FFFFFFFF", -1},
-                                  {"$80000000", -2147483647 - 1},
+                                  // Sizes past 32 bits: a FAT32 stick's largest file, 4 GiB, 1 TiB.
+                                  {"2147483648", 2147483648},
+                                  {"4294967295", 4294967295},
+                                  {"4294967296", 4294967296},
+                                  {"1099511627776", 1099511627776},
+                                  {"-2147483649", -2147483649},
+                                  {"9223372036854775807", 9223372036854775807},
+                                  {"$FFFFFFFF", 4294967295},
+                                  {"$80000000", 2147483648},
+                                  {"$100000000", 4294967296},
+                                  {"$FFFFFFFFFFFFFFFF", -1},
+                                  {"-$10000000000", -1099511627776},
                                   {"", std::nullopt},
                                   {"   ", std::nullopt},
                                   {"1457664 ", std::nullopt},
                                   {"1,457,664", std::nullopt},
-                                  {"2147483648", std::nullopt},
-                                  {"-2147483649", std::nullopt},
-                                  {"$100000000", std::nullopt},
+                                  {"9223372036854775808", std::nullopt},
+                                  {"-9223372036854775809", std::nullopt},
+                                  {"$10000000000000000", std::nullopt},
+                                  {"4G", std::nullopt},
+                                  {"4GiB", std::nullopt},
+                                  {"DVD", std::nullopt},
                                   {"$", std::nullopt},
                                   {"0x", std::nullopt},
                                   {"\t5", std::nullopt},
@@ -48,11 +61,11 @@ TEST(SizeText, ReadsWholeNumbersAsTheSizeFieldTakesThem) {
     for (const SizeTextCase& sizeCase : cases) {
         SCOPED_TRACE(sizeCase.text);
         if (sizeCase.value) {
-            EXPECT_EQ(StrToInt(sizeCase.text), *sizeCase.value);
+            EXPECT_EQ(StrToInt64(sizeCase.text), *sizeCase.value);
             continue;
         }
         try {
-            StrToInt(sizeCase.text);
+            StrToInt64(sizeCase.text);
             ADD_FAILURE() << "accepted \"" << sizeCase.text << "\"";
         } catch (const Error& error) {
             EXPECT_EQ(error.what(), "'" + std::string(sizeCase.text) + "' is not a valid integer value");
@@ -78,13 +91,31 @@ TEST(ErrorBox, AddsAFullStopUnlessTheTextEndsAtOrBelowOne) {
 
 TEST(StandardSizes, RowsReadAsTheListShowsThem) {
     const std::vector<SizeRow> rows = StandardSizeRows();
-    ASSERT_EQ(rows.size(), 15u);
+    ASSERT_EQ(rows.size(), 20u);
     EXPECT_EQ(rows.front().name, "1 KB");
     EXPECT_EQ(rows.front().value, "1024");
     EXPECT_EQ(rows[6].name, "64 KB");
     EXPECT_EQ(rows[6].value, "64536");
     EXPECT_EQ(rows[12].description, "3.5\"HDFloppy");
-    EXPECT_EQ(rows.back().value, "1073741824");
+    EXPECT_EQ(rows[14].value, "1073741824");
+}
+
+TEST(StandardSizes, TodaysMediaFollowTheDisksInOrder) {
+    const std::pair<const char*, const char*> media[] = {
+        {"FAT32 largest file", "4294967295"},
+        {"DVD", "4700372992"},
+        {"DVD DL", "8543666176"},
+        {"BD", "25025314816"},
+        {"BD DL", "50050629632"},
+    };
+    const std::vector<SizeRow> rows = StandardSizeRows();
+    ASSERT_EQ(rows.size(), 15u + std::size(media));
+    for (std::size_t index = 0; index < std::size(media); ++index) {
+        EXPECT_EQ(rows[15 + index].name, media[index].first);
+        EXPECT_EQ(rows[15 + index].value, media[index].second);
+        // What the list hands the size field is what the field reads back.
+        EXPECT_EQ(std::to_string(StrToInt64(rows[15 + index].value)), media[index].second);
+    }
 }
 
 } // namespace

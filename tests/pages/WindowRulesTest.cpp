@@ -1,10 +1,12 @@
-// What a dropped file does, and where a window with a designed place opens.
+// What a dropped file or a file named at start-up does, and where a window with a designed place opens.
 #include "engine/FileStream.h"
 #include "pages/Drops.h"
 #include "pages/Placement.h"
 #include "tests/common/TestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace fendrel::pages {
 namespace {
@@ -54,6 +56,53 @@ TEST(Drop, SeveralFilesAFolderOrNoFileAreRefusedWithAMessage) {
             EXPECT_EQ(none.text, "Only a file on this computer can be dropped here.");
         }
     }
+}
+
+TEST(NamedFiles, NoneKeepsTheWelcomePageAndAnyAreADropOnIt) {
+    const TestFolder folder;
+    EXPECT_EQ(ClassifyNamedFiles({}), std::nullopt);
+    const struct {
+        std::vector<std::string> paths;
+        Kind kind;
+        std::string path;
+        std::string text;
+    } cases[] = {
+        {{folder.Path("holiday.avi.001")}, Kind::FirstPiece, folder.Path("holiday.avi.001"), ""},
+        {{folder.Path("holiday.avi.002")}, Kind::FirstPiece, folder.Path("holiday.avi.002"), ""},
+        {{folder.Path("holiday.avi")}, Kind::SplitSource, folder.Path("holiday.avi"), ""},
+        // Named but missing: Step 1 of its page tells so, as for a file chosen there.
+        {{folder.Path("gone.bin")}, Kind::SplitSource, folder.Path("gone.bin"), ""},
+        {{folder.Path("a.001"), folder.Path("b")},
+         Kind::Refuse,
+         "",
+         "2 files were dropped; drop one file at a time, to split it or to join the set it begins."},
+        {{folder.Path()},
+         Kind::Refuse,
+         "",
+         QuotedPath(folder.Path()) + " is a folder; drop one file of it instead."},
+    };
+    for (const auto& namedCase : cases) {
+        const std::optional<DropAction> action = ClassifyNamedFiles(namedCase.paths);
+        ASSERT_TRUE(action.has_value()) << namedCase.paths.front();
+        EXPECT_EQ(action->kind, namedCase.kind) << namedCase.paths.front();
+        EXPECT_EQ(action->path, namedCase.path);
+        EXPECT_EQ(action->text, namedCase.text);
+    }
+}
+
+// `fendrel holiday.avi.001` typed in a terminal: the page shows where the file is.
+TEST(NamedFiles, ARelativeNameIsTakenFromTheCurrentFolder) {
+    const TestFolder folder;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(test::Native(folder.Path()));
+    const std::optional<DropAction> piece = ClassifyNamedFiles({"holiday.avi.001"});
+    const std::optional<DropAction> source = ClassifyNamedFiles({"sub/../holiday.avi"});
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(piece && source);
+    EXPECT_EQ(piece->kind, Kind::FirstPiece);
+    EXPECT_EQ(piece->path, folder.Path("holiday.avi.001"));
+    EXPECT_EQ(source->kind, Kind::SplitSource);
+    EXPECT_EQ(source->path, folder.Path("holiday.avi"));
 }
 
 TEST(Placement, TheDesignedPlaceWhereTheWindowFitsElseTheLeastMoveOntoTheScreen) {

@@ -51,8 +51,8 @@ void SaveNextBox(const QString& folder, const QString& name) {
     waiting->start(20);
 }
 
-// The split page of a window made under a dark desktop's palette.
-void SaveDarkPage(const QString& folder, const QString& name) {
+// The split page and the folder chooser of windows made under a dark desktop's palette.
+void SaveDarkWindows(const QString& folder, const QString& pageName, const QString& foldersName) {
     const QPalette desktop = QApplication::palette();
     QPalette dark;
     dark.setColor(QPalette::Window, QColor(45, 45, 45));
@@ -68,7 +68,11 @@ void SaveDarkPage(const QString& folder, const QString& name) {
         Click(&window, "Button4");
         Click(&window, "Button3");
         window.Edit2()->setText(QStringLiteral("1457664"));
-        Save(&window, folder, name);
+        window.findChild<QCheckBox*>("CheckBox1")->setChecked(true);
+        Save(&window, folder, pageName);
+        TForm2 chooser;
+        chooser.show();
+        Save(&chooser, folder, foldersName);
     }
     QApplication::setPalette(desktop);
 }
@@ -103,7 +107,7 @@ int main(int argc, char** argv) {
     Form1->Edit2()->setText(QStringLiteral("1457664"));
     Form1->findChild<QCheckBox*>("CheckBox1")->setChecked(true);
     Save(Form1, folder, QStringLiteral("split.png"));
-    SaveDarkPage(folder, QStringLiteral("dark.png"));
+    SaveDarkWindows(folder, QStringLiteral("dark.png"), QStringLiteral("dark-folders.png"));
     SaveNextBox(folder, QStringLiteral("result.png"));
     Click(Form1, "Button1");
     Click(Form1, "Button5");

@@ -3,7 +3,9 @@
 
 #include "app/Forms.h"
 #include "app/TApplication.h"
+#include "pages/Texts.h"
 #include "ui/Dialogs.h"
+#include "ui/PageText.h"
 #include "ui/Unit1.h"
 
 #include <QAbstractItemView>
@@ -12,6 +14,7 @@
 #include <QHash>
 #include <QImage>
 #include <QMimeData>
+#include <QPalette>
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
@@ -140,6 +143,44 @@ inline int TextContrast(const QImage& image, const QRect& area, QRgb* background
         *background = commonest;
     }
     return contrast;
+}
+
+// The text a control shows: a label's, a button's, a field's or a memo's.
+inline QString ShownText(const QWidget* control) {
+    for (const char* property : {"text", "plainText"}) {
+        const QVariant text = control->property(property);
+        if (text.isValid()) {
+            return text.toString();
+        }
+    }
+    return QString();
+}
+
+// Whether every control named in `texts` shows its text there, as pages/Texts.h gives it;
+// the names of those that do not, or that the window lacks.
+inline QStringList TextsNotShown(const QWidget* window, std::span<const pages::ControlText> texts) {
+    QStringList wrong;
+    for (const pages::ControlText& text : texts) {
+        const auto* control = window->findChild<QWidget*>(ui::FromUtf8(text.control));
+        if (control == nullptr || ShownText(control) != ui::FromUtf8(text.text)) {
+            wrong << ui::FromUtf8(text.control);
+        }
+    }
+    return wrong;
+}
+
+// A dark desktop's palette, as the application takes it before any window is made.
+inline QPalette DarkDesktopPalette() {
+    QPalette dark;
+    for (const auto& [role, colour] : {std::pair{QPalette::Window, QColor(45, 45, 45)},
+                                       {QPalette::WindowText, QColor(235, 235, 235)},
+                                       {QPalette::Base, QColor(30, 30, 30)},
+                                       {QPalette::Text, QColor(235, 235, 235)},
+                                       {QPalette::Button, QColor(55, 55, 55)},
+                                       {QPalette::ButtonText, QColor(235, 235, 235)}}) {
+        dark.setColor(role, colour);
+    }
+    return dark;
 }
 
 // Drops files on a control as a file manager would: the drag enters over it, then the drop

@@ -8,6 +8,7 @@
 #include "ui/Unit4.h"
 
 #include "engine/Error.h"
+#include "engine/TargetRoom.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -21,9 +22,11 @@
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QStyleOptionButton>
+#include <QStyleOptionSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 #include <algorithm>
 #include <functional>
@@ -208,11 +211,27 @@ private slots:
         QCOMPARE(answers.Texts(), QStringList{message});
     }
 
-    void restoringTheWindowFromTheTaskBarShowsItAnew() {
-        Find<QWidget>(Form1, "Button5")->setFocus();
+    void restoringTheWindowFromTheTaskBarGivesTheFocusBack_data() {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QByteArray>("focused");
+        QTest::newRow("welcome page, Combine") << QByteArray() << QByteArray("Button5");
+        QTest::newRow("split page, piece size") << QByteArray("Button4") << QByteArray("Edit2");
+        QTest::newRow("split page, name") << QByteArray("Button4") << QByteArray("Edit4");
+    }
+    // Digits typed after a restore go where the user left the caret, not into Step 3's folder.
+    void restoringTheWindowFromTheTaskBarGivesTheFocusBack() {
+        QFETCH(QByteArray, page);
+        QFETCH(QByteArray, focused);
+        if (!page.isEmpty()) {
+            EnterSplitPageWithAFile(Path(QStringLiteral("a.bin")));
+        }
+        QWidget* control = Find<QWidget>(Form1, focused.constData());
+        control->setFocus();
+        QCOMPARE(Form1->focusWidget(), control);
         Form1->showMinimized();
         Form1->showNormal();
-        QCOMPARE(Form1->focusWidget(), Find<QWidget>(Form1, "Button4"));
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        QCOMPARE(Form1->focusWidget(), control);
     }
 
     void stepOneRefusesANamedPipeAtOnce() {
@@ -330,6 +349,51 @@ private slots:
             }
         }
         QVERIFY(!RecoveryBox()->geometry().intersects(RecoveryShare()->geometry()));
+    }
+
+    void theShareFieldLeftWithNoShareSaysWhatItTakes_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("nought") << "0";
+        QTest::newRow("empty") << "";
+        QTest::newRow("over a hundred") << "101";
+    }
+    // QSpinBox would go back to its share without a word; the tip beside it says why.
+    void theShareFieldLeftWithNoShareSaysWhatItTakes() {
+        QFETCH(QString, typed);
+        EnterSplitPageWithAFile(Path(QStringLiteral("a.bin")));
+        // Focus moves within the window only while it is the active one.
+        Form1->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        const auto clear = qScopeGuard([this] {
+            QToolTip::hideText();
+            RecoveryBox()->setChecked(false);
+        });
+        RecoveryBox()->setChecked(true);
+        RecoveryShare()->setValue(10);
+        QLineEdit* digits = RecoveryShare()->findChild<QLineEdit*>();
+        RecoveryShare()->setFocus();
+        digits->setText(typed);
+        Field("Edit3")->setFocus();
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("'%1' is not a share of recovery data: give a whole percentage "
+                                                  "from 1 to 100. The share stays 10 %.")
+                                       .arg(typed));
+        QCOMPARE(RecoveryShare()->value(), 10);
+    }
+
+    // Arrows of the height of a field's own, not slivers of a few pixels.
+    void theShareFieldsArrowsAreUsableTargets() {
+        Click(Form1, "Button4");
+        QStyleOptionSpinBox option;
+        option.initFrom(RecoveryShare());
+        option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+        option.frame = true;
+        for (const QStyle::SubControl arrow : {QStyle::SC_SpinBoxUp, QStyle::SC_SpinBoxDown}) {
+            const QRect target =
+                RecoveryShare()->style()->subControlRect(QStyle::CC_SpinBox, &option, arrow, RecoveryShare());
+            QVERIFY2(target.height() >= 8 && target.width() >= 12,
+                     qPrintable(QStringLiteral("%1x%2").arg(target.width()).arg(target.height())));
+        }
     }
 
     void aSplitWritesRecoveryFilesOnlyWhenAskedAndNamesThem() {
@@ -511,10 +575,10 @@ private slots:
         QTest::newRow("blank after") << "100 "
                                      << "a.bin"
                                      << "a" << here << "'100 ' is not a valid integer value.";
-        QTest::newRow("zero")
-            << "0"
-            << "a.bin"
-            << "a" << here << "A piece size of 0 bytes is not possible: a piece holds from 1 to 2147483647 bytes.";
+        QTest::newRow("zero") << "0"
+                              << "a.bin"
+                              << "a" << here
+                              << "A piece size of 0 bytes is not possible: a piece holds at least 1 byte.";
         // Read as Step 1 reads a file before anything is split.
         QTest::newRow("missing source") << "100"
                                         << "gone.bin"
@@ -767,11 +831,14 @@ private slots:
         Form1->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(Form1));
         bool lockedWhileRunning = false;
+        bool barInColour = false;
         QString runningText;
         QString afterwardsText;
         const LongJob job = SplitLargeFile(answers, [&] {
             lockedWhileRunning = !Field("Edit2")->isEnabled() && !Find<QWidget>(Form1, "Button1")->isEnabled() &&
                                  Find<QPushButton>(Form1, "Button2")->text() == QStringLiteral("Cancel");
+            // The page's lock leaves the bar as it is: its text is drawn enabled, not grey on grey.
+            barInColour = Bar("ProgressBar1")->isEnabled();
             runningText = Bar("ProgressBar1")->text();
             if (how == QStringLiteral("button")) {
                 Click(Form1, "Button2");
@@ -785,6 +852,7 @@ private slots:
 
         QVERIFY(job.acted);
         QVERIFY(lockedWhileRunning);
+        QVERIFY(barInColour);
         // The percentage and the bytes done while it runs.
         QVERIFY2(
             QRegularExpression(QStringLiteral("^\\d+ %  \u00b7  .* of 1.0 GiB")).match(runningText).hasMatch(),
@@ -824,9 +892,12 @@ private slots:
         Field("Edit5")->setText(Path(QStringLiteral("big.bin.001")));
         Field("Edit6")->setText(Path(QStringLiteral("out")));
         bool acted = false;
+        bool shownInColour = false;
         const auto watch = connect(Bar("ProgressBar2"), &QProgressBar::valueChanged, [&](int value) {
             if (!acted && value > 10 && value < 100) {
                 acted = true;
+                shownInColour = Bar("ProgressBar2")->isEnabled() && Label("Label20")->isVisible() &&
+                                Label("Label20")->isEnabled() && !Field("Edit5")->isEnabled();
                 Click(Form1, "Button13");
             }
         });
@@ -835,6 +906,8 @@ private slots:
         disconnect(watch);
 
         QVERIFY(acted);
+        // The bar and "Please wait...." are drawn enabled while the rest of the page is locked.
+        QVERIFY(shownInColour);
         QCOMPARE(answers.questions,
                  QStringList{QStringLiteral("The file \"%1\" already exists. Replace it?").arg(Path("out"))});
         QVERIFY(answers.boxes.empty());
@@ -948,6 +1021,52 @@ private slots:
         QCOMPARE(reach->text(), QStringLiteral("rebuilds any 2 pieces"));
         Click(&main, "Button4");
         QCOMPARE(share->text(), QStringLiteral("40 %"));
+    }
+
+    // "=5", the preview's own notation, asks for five pieces; the preview shows their size.
+    void aCountTypedInTheSizeFieldCutsThatManyPieces() {
+        ModalAnswers answers;
+        Click(Form1, "Button4");
+        ChooseSource(answers, QStringLiteral("holiday.avi"), 1000);
+        QTest::keyClicks(Field("Edit2"), QStringLiteral("=5"));
+        QCOMPARE(Label("PieceCount")->text(), QStringLiteral("= 5 pieces of 201 bytes"));
+
+        Click(Form1, "Button1");
+
+        QCOMPARE(answers.Headlines(), QStringList{QStringLiteral("All operations were succesfull!")});
+        for (const char* piece : {"holiday.avi.001", "holiday.avi.002", "holiday.avi.003", "holiday.avi.004"}) {
+            QCOMPARE(QFileInfo(Path(QString::fromLatin1(piece))).size(), 201);
+        }
+        QCOMPARE(QFileInfo(Path(QStringLiteral("holiday.avi.005"))).size(), 196);
+        QVERIFY(!QFileInfo::exists(Path(QStringLiteral("holiday.avi.006"))));
+    }
+
+    // A 5 GiB film in DVD-sized pieces onto a stick that says it is FAT32 (none can be mounted
+    // here): the error box says so before any piece exists.
+    void aFolderOnFat32RefusesPiecesOverFourGibibytesBeforeWriting() {
+        const fendrel::VolumeQueryOverride fat32([](const std::string&) {
+            return fendrel::VolumeFacts{"FAT32", std::int64_t{1} << 40};
+        });
+        ModalAnswers answers;
+        QFile source(Path(QStringLiteral("film.mkv")));
+        QVERIFY(source.open(QIODevice::WriteOnly));
+        QVERIFY(source.resize(qint64(5) << 30));
+        source.close();
+        Click(Form1, "Button4");
+        answers.fileAnswers.push_back(source.fileName());
+        Click(Form1, "Button3");
+        Field("Edit2")->setText(QStringLiteral("4700372992"));
+        QCOMPARE(Label("PieceCount")->text(), QStringLiteral("= 2 pieces"));
+
+        Click(Form1, "Button1");
+
+        QCOMPARE(answers.Texts(),
+                 QStringList{QStringLiteral("The folder \"%1\" cannot take files of 4700372992 bytes: FAT32 holds "
+                                            "files up to 4294967295 bytes: choose that size or less.")
+                                 .arg(folder->path())});
+        QCOMPARE(answers.boxes.at(0).kind, BoxKind::Error);
+        QCOMPARE(VisiblePage(), QStringLiteral("Panel1"));
+        QCOMPARE(FilesInFolder(), QStringList{QStringLiteral("film.mkv")});
     }
 
     void stepOneOffersTheNameAndTheFolderAndCountsThePieces() {
@@ -1082,16 +1201,7 @@ private slots:
         QFETCH(QByteArray, page);
         ModalAnswers answers;
         const QPalette desktop = QApplication::palette();
-        QPalette dark;
-        for (const auto& [role, colour] : {std::pair{QPalette::Window, QColor(45, 45, 45)},
-                                           {QPalette::WindowText, QColor(235, 235, 235)},
-                                           {QPalette::Base, QColor(30, 30, 30)},
-                                           {QPalette::Text, QColor(235, 235, 235)},
-                                           {QPalette::Button, QColor(55, 55, 55)},
-                                           {QPalette::ButtonText, QColor(235, 235, 235)}}) {
-            dark.setColor(role, colour);
-        }
-        QApplication::setPalette(dark);
+        QApplication::setPalette(DarkDesktopPalette());
         const auto restore = qScopeGuard([&] { QApplication::setPalette(desktop); });
         TForm1 main;
         TForm3 about(&main);
@@ -1148,6 +1258,34 @@ private slots:
         QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(' ')));
     }
 
+    // The tick of "Add recovery data" is drawn in the page's own pair, black on white, not in
+    // the page's black on the desktop's dark field colour.
+    void underADarkPaletteTheRecoveryTickShows() {
+        ModalAnswers answers;
+        const QPalette desktop = QApplication::palette();
+        QApplication::setPalette(DarkDesktopPalette());
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(desktop); });
+        TForm1 main;
+        Click(&main, "Button4");
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        auto* box = Find<QCheckBox>(&main, "CheckBox1");
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        const QImage clear = box->grab(indicator).toImage();
+        box->setChecked(true);
+        const QImage ticked = box->grab(indicator).toImage();
+        int tickContrast = 0;
+        for (int y = 0; y < clear.height(); ++y) {
+            for (int x = 0; x < clear.width(); ++x) {
+                tickContrast =
+                    std::max(tickContrast, std::abs(qGray(ticked.pixel(x, y)) - qGray(clear.pixel(x, y))));
+            }
+        }
+        QVERIFY2(tickContrast >= 80, qPrintable(QString::number(tickContrast)));
+    }
+
     void aDroppedFileActsAsIfChosen_data() {
         QTest::addColumn<QByteArray>("page");
         QTest::addColumn<QString>("dropped");
@@ -1182,6 +1320,57 @@ private slots:
             QCOMPARE(Field("Edit5")->text(), Path(dropped));
             QCOMPARE(Field("Edit11")->text(), QStringLiteral("holiday.avi"));
             QCOMPARE(Field("Edit6")->text(), Path(QStringLiteral("holiday.avi")));
+        }
+    }
+
+    // `fendrel FILE`: the window as start-up leaves it, with the files named on the command line.
+    void filesNamedAtStartUpOpenTheirPage_data() {
+        QTest::addColumn<QStringList>("named");
+        QTest::addColumn<QString>("shownPage");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("none") << QStringList{} << "Panel3" << QStringList{};
+        QTest::newRow("a piece") << QStringList{"holiday.avi.001"} << "Panel5" << QStringList{};
+        QTest::newRow("a file") << QStringList{"holiday.avi"} << "Panel1" << QStringList{};
+        QTest::newRow("a missing file") << QStringList{"gone.bin"} << "Panel1" << QStringList{"File not found."};
+        QTest::newRow("two files") << QStringList{"holiday.avi", "holiday.avi.001"} << "Panel3"
+                                   << QStringList{"2 files were dropped; drop one file at a time, to split it or "
+                                                  "to join the set it begins."};
+    }
+    void filesNamedAtStartUpOpenTheirPage() {
+        QFETCH(QStringList, named);
+        QFETCH(QString, shownPage);
+        QFETCH(QStringList, messages);
+        ModalAnswers answers;
+        WriteBytes(Path(QStringLiteral("holiday.avi")), QByteArray(50, 'q'));
+        WriteBytes(Path(QStringLiteral("holiday.avi.001")), QByteArray(20, 'q'));
+        std::vector<std::string> paths;
+        for (const QString& name : named) {
+            paths.push_back(Path(name).toStdString());
+        }
+        Form1->OpenNamedFiles(paths);
+
+        QCOMPARE(answers.Texts(), messages);
+        QCOMPARE(VisiblePage(), shownPage);
+        if (shownPage == QStringLiteral("Panel1")) {
+            QCOMPARE(Form1->windowTitle(), QStringLiteral("Action:Split file"));
+        }
+        if (shownPage == QStringLiteral("Panel1") && messages.isEmpty()) {
+            QCOMPARE(Field("Edit1")->text(), Path(named.front()));
+            QCOMPARE(Field("Edit8")->text(), QStringLiteral(".avi"));
+            QCOMPARE(Field("Edit12")->text(), QStringLiteral("50"));
+            QCOMPARE(Field("Edit4")->text(), QStringLiteral("holiday"));
+            QCOMPARE(Field("Edit3")->text(), folder->path());
+            QVERIFY(Find<QWidget>(Form1, "GroupBox2")->isEnabled());
+        }
+        if (shownPage == QStringLiteral("Panel5")) {
+            QCOMPARE(Form1->windowTitle(), QStringLiteral("Action:Combine files"));
+            QCOMPARE(Field("Edit5")->text(), Path(named.front()));
+            QCOMPARE(Field("Edit11")->text(), QStringLiteral("holiday.avi"));
+            QCOMPARE(Field("Edit6")->text(), Path(QStringLiteral("holiday.avi")));
+            QCOMPARE(Label("Label22")->text(), QStringLiteral("Ready to begin !!!"));
+        }
+        if (shownPage == QStringLiteral("Panel3")) {
+            QCOMPARE(Form1->windowTitle(), QStringLiteral("Welcome"));
         }
     }
 
@@ -1227,6 +1416,26 @@ private slots:
         if (screen.contains(QRect(QPoint(314, 189), Form2->frameGeometry().size()))) {
             QCOMPARE(Form2->pos(), QPoint(314, 189));
         }
+    }
+
+    // A window whose client area fits above the screen's bottom, but not with its frame: placed
+    // by the frame once the frame is known, which happens only as the window is shown.
+    void aWindowIsPlacedByItsFrameOnceTheFrameIsKnown() {
+        const QRect screen = Form1->screen()->availableGeometry();
+        QWidget window;
+        window.setFixedSize(200, 100);
+        const QPoint designed(screen.left() + 10, screen.bottom() + 1 - 100);
+        fendrel::ui::PlaceOnItsScreen(&window, designed);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY2(window.frameGeometry().size() != window.size(), "the platform draws no frame");
+        QTRY_VERIFY2(screen.contains(window.frameGeometry()),
+                     qPrintable(QStringLiteral("frame at %1,%2 %3x%4")
+                                    .arg(window.frameGeometry().x())
+                                    .arg(window.frameGeometry().y())
+                                    .arg(window.frameGeometry().width())
+                                    .arg(window.frameGeometry().height())));
+        QCOMPARE(window.frameGeometry().left(), designed.x());
     }
 
     // Last: these end the event loop. exec() returns 0 only if the action ended it, 1 on the guard.

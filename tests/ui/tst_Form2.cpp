@@ -12,6 +12,7 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <sys/stat.h>
@@ -186,6 +187,34 @@ private slots:
         const QIcon folderIcon = folders->iconProvider()->icon(QAbstractFileIconProvider::Folder);
         QCOMPARE(shown.name(), folderIcon.name());
         QCOMPARE(shown.isNull(), folderIcon.isNull());
+    }
+
+    void itsTextsAreThePagesTexts() {
+        QCOMPARE(Form2->windowTitle(), fendrel::ui::FromUtf8(fendrel::pages::kFolderChooserCaption));
+        QCOMPARE(TextsNotShown(Form2, fendrel::pages::FolderChooserTexts()), QStringList());
+    }
+
+    // The folders' names come in the tree's own pair, black on white, whatever the desktop's.
+    void underADarkPaletteTheFolderNamesStandOut() {
+        const QPalette desktop = QApplication::palette();
+        QApplication::setPalette(DarkDesktopPalette());
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(desktop); });
+        TForm2 chooser;
+        chooser.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+        auto* tree = Find<QTreeView>(&chooser, "ShellTreeView1");
+        const QModelIndex computer = tree->model()->index(0, 0);
+        QTRY_VERIFY(tree->model()->rowCount(computer) > 0);
+        QTest::qWait(200); // the names are laid out and painted
+        const QImage shown = tree->viewport()->grab().toImage();
+        QStringList unreadable;
+        for (const QModelIndex& item : {computer, tree->model()->index(0, 0, computer)}) {
+            const QRect area = tree->visualRect(item).intersected(shown.rect());
+            if (TextContrast(shown, area) < 80) {
+                unreadable << item.data().toString();
+            }
+        }
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(' ')));
     }
 
     void showingItAgainKeepsItsState() {

@@ -35,6 +35,11 @@ private slots:
         QCOMPARE(Find<QLabel>(Form1, "Image1")->pixmap().size(), QSize(107, 91));
     }
 
+    void itsTextsAreThePagesTexts() {
+        QCOMPARE(Form3->windowTitle(), fendrel::ui::FromUtf8(fendrel::pages::kAboutCaption));
+        QCOMPARE(TextsNotShown(Form3, fendrel::pages::AboutBoxTexts()), QStringList());
+    }
+
     void everyAboutButtonShowsTheOneBox_data() {
         QTest::addColumn<QByteArray>("page");
         QTest::addColumn<QByteArray>("button");

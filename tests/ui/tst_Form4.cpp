@@ -45,8 +45,23 @@ private slots:
         QVERIFY(!(Form4->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(!(Form4->windowFlags() & Qt::WindowMinimizeButtonHint));
         QCOMPARE(Form4->windowTitle(), QStringLiteral("Standard Sizes"));
-        QCOMPARE(List()->topLevelItemCount(), 15);
+        QCOMPARE(List()->topLevelItemCount(), 20);
         QCOMPARE(Row(QStringLiteral("1.44 MB"))->text(1), QStringLiteral("3.5\"HDFloppy"));
+        QCOMPARE(List()->indexOfTopLevelItem(Row(QStringLiteral("FAT32 largest file"))), 15);
+        QCOMPARE(Row(QStringLiteral("DVD"))->text(2), QStringLiteral("4700372992"));
+        QCOMPARE(Row(QStringLiteral("BD DL"))->text(2), QStringLiteral("50050629632"));
+    }
+
+    void itsTextsAreThePagesTexts() {
+        QCOMPARE(Form4->windowTitle(), fendrel::ui::FromUtf8(fendrel::pages::kSizesCaption));
+        QCOMPARE(TextsNotShown(Form4, fendrel::pages::SizesWindowTexts()), QStringList());
+        QStringList titles;
+        for (const std::string_view title : fendrel::pages::kSizeColumnTitles) {
+            titles << fendrel::ui::FromUtf8(title);
+        }
+        QCOMPARE(QStringList({List()->headerItem()->text(0), List()->headerItem()->text(1),
+                              List()->headerItem()->text(2)}),
+                 titles);
     }
 
     void okWithNothingSelectedAsksForARow() {

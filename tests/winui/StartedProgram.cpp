@@ -1,6 +1,8 @@
 // fendrel.exe as a user starts it, under wine: the welcome page at its size with "Split file..."
 // focused, then a split clicked through the real file dialog and result box, from outside the
-// program, by the messages a user's clicks and keys send.
+// program, by the messages a user's clicks and keys send; and started with a file named on its
+// command line, as "Open with Fendrel" starts it. The program is the one built beside this test,
+// or the one named by the environment's FENDREL_EXE (an installed one).
 #include "tests/common/TestFiles.h"
 #include "winui/Unit1.h"
 #include "winui/Win32.h"
@@ -105,17 +107,38 @@ HWND FileNameField(HWND dialog) {
     return search.found;
 }
 
+std::wstring ProgramPath() {
+    const wchar_t* named = ::_wgetenv(L"FENDREL_EXE");
+    return named != nullptr && *named != L'\0' ? std::wstring(named) : Wide(FENDREL_EXE);
+}
+
 class StartedProgram : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::wstring commandLine = L"\"" + Wide(FENDREL_EXE) + L"\"";
+    // Starts the program with `arguments` after its quoted path, in the test's folder, and waits
+    // for its main window.
+    void Start(const std::wstring& arguments = L"") {
+        std::wstring commandLine = L"\"" + ProgramPath() + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
-        ASSERT_TRUE(::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                     &startup, &process_));
+        ASSERT_TRUE(::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                     Path().c_str(), &startup, &process_));
         ::WaitForInputIdle(process_.hProcess, 20000);
         form1_ = WaitFor([&] { return OwnWindow(L"TForm1", nullptr); });
         ASSERT_NE(form1_, nullptr);
+    }
+
+    // Waits for the main window's caption to read `caption`.
+    bool CaptionBecomes(const std::wstring& caption) const {
+        return WaitFor([&] { return WindowText(form1_) == caption ? form1_ : nullptr; }) != nullptr;
+    }
+
+    // Closes the main window as its title bar would; the program ends with 0.
+    void CloseAndExpectEnd() {
+        ::PostMessageW(form1_, WM_CLOSE, 0, 0);
+        ASSERT_EQ(::WaitForSingleObject(process_.hProcess, 20000), WAIT_OBJECT_0);
+        DWORD exitCode = 1;
+        ::GetExitCodeProcess(process_.hProcess, &exitCode);
+        EXPECT_EQ(exitCode, 0u);
     }
 
     void TearDown() override {
@@ -151,6 +174,7 @@ protected:
 };
 
 TEST_F(StartedProgram, ShowsTheWelcomePageAndSplitsAFileClickedThrough) {
+    ASSERT_NO_FATAL_FAILURE(Start());
     RECT client;
     ::GetClientRect(form1_, &client);
     EXPECT_EQ(client.right, 559);
@@ -188,6 +212,9 @@ TEST_F(StartedProgram, ShowsTheWelcomePageAndSplitsAFileClickedThrough) {
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(BoxShows(box, L"All operations were succesfull!"));
     EXPECT_EQ(WindowText(form1_), L"Welcome");
+    // The result box belongs to the main window, which takes no clicks while it is open.
+    EXPECT_EQ(::GetWindow(box, GW_OWNER), form1_);
+    EXPECT_FALSE(::IsWindowEnabled(form1_));
     ::PostMessageW(box, WM_COMMAND, IDOK, 0);
 
     EXPECT_EQ(ReadFile(folder.Path("holiday.avi.001")), source.substr(0, 1000));
@@ -195,11 +222,41 @@ TEST_F(StartedProgram, ShowsTheWelcomePageAndSplitsAFileClickedThrough) {
     EXPECT_EQ(ReadFile(folder.Path("holiday.avi.003")), source.substr(2000));
     EXPECT_NE(ReadFile(folder.Path("holiday.avi.sha256")).find("  holiday.avi\n"), std::string::npos);
 
-    ::PostMessageW(form1_, WM_CLOSE, 0, 0);
-    ASSERT_EQ(::WaitForSingleObject(process_.hProcess, 20000), WAIT_OBJECT_0);
-    DWORD exitCode = 1;
-    ::GetExitCodeProcess(process_.hProcess, &exitCode);
-    EXPECT_EQ(exitCode, 0u);
+    CloseAndExpectEnd();
+}
+
+// "Open with Fendrel" on a piece: the combine page with it as the first piece, ready to join.
+// The name is relative, as typed in a console, and taken from the folder the program starts in.
+TEST_F(StartedProgram, StartedWithAPieceOpensTheCombinePageReadyToJoin) {
+    const std::string source = RandomBytes(1500);
+    WriteFile(folder.Path("holiday.avi.001"), source.substr(0, 1000));
+    WriteFile(folder.Path("holiday.avi.002"), source.substr(1000));
+    ASSERT_NO_FATAL_FAILURE(Start(L"holiday.avi.001"));
+    ASSERT_TRUE(CaptionBecomes(L"Action:Combine files"));
+    WaitFor([&] { return WindowText(C1(Id::Edit5)).empty() ? nullptr : form1_; });
+    EXPECT_EQ(WindowText(C1(Id::Edit5)), Path("holiday.avi.001"));
+    EXPECT_EQ(WindowText(C1(Id::Edit6)), Path("holiday.avi"));
+
+    ::PostMessageW(C1(Id::Button12), BM_CLICK, 0, 0);
+    const HWND box = WaitFor([&] { return OwnWindow(kDialogClass, L"Quillmoor Fendrel"); });
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(BoxShows(box, L"All operations were succesfull!"));
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(ReadFile(folder.Path("holiday.avi")), source);
+    CloseAndExpectEnd();
+}
+
+// "Cut into pieces with Fendrel" on a file whose name has a blank: the split page with it chosen.
+TEST_F(StartedProgram, StartedWithAFileOpensTheSplitPageWithItChosen) {
+    WriteFile(folder.Path("my holiday.avi"), RandomBytes(2500));
+    ASSERT_NO_FATAL_FAILURE(Start(L"\"" + Path("my holiday.avi") + L"\""));
+    ASSERT_TRUE(CaptionBecomes(L"Action:Split file"));
+    WaitFor([&] { return WindowText(C1(Id::Edit1)).empty() ? nullptr : form1_; });
+    EXPECT_EQ(WindowText(C1(Id::Edit1)), Path("my holiday.avi"));
+    EXPECT_EQ(WindowText(C1(Id::Edit12)), L"2500");
+    EXPECT_EQ(WindowText(C1(Id::Edit4)), L"my holiday");
+    EXPECT_EQ(WindowText(C1(Id::Edit3)), Path());
+    CloseAndExpectEnd();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // loop delivers them; a temporary folder.
 
 #include "app/WinForms.h"
+#include "pages/Texts.h"
 #include "tests/common/TestFiles.h"
 #include "winui/Boxes.h"
 #include "winui/MessageLoop.h"
@@ -16,9 +17,11 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -103,6 +106,25 @@ inline std::vector<int> PlaceInWindow(HWND control) {
     ::GetWindowRect(control, &place);
     ::MapWindowPoints(nullptr, ::GetAncestor(control, GA_ROOT), reinterpret_cast<POINT*>(&place), 2);
     return {place.left, place.top, place.right - place.left, place.bottom - place.top};
+}
+
+// The texts of `texts` (pages/Texts.h) that no control of `window` shows.
+inline std::vector<std::string> TextsNotShown(HWND window, std::span<const pages::ControlText> texts) {
+    std::vector<std::wstring> shown;
+    ::EnumChildWindows(
+        window,
+        [](HWND child, LPARAM found) -> BOOL {
+            reinterpret_cast<std::vector<std::wstring>*>(found)->push_back(Text(child));
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&shown));
+    std::vector<std::string> missing;
+    for (const pages::ControlText& text : texts) {
+        if (std::find(shown.begin(), shown.end(), Wide(text.text)) == shown.end()) {
+            missing.emplace_back(text.control);
+        }
+    }
+    return missing;
 }
 
 // The four windows, their boxes collected and their file dialogs answered from queues

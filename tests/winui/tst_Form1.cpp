@@ -1,6 +1,7 @@
 // The main window under wine, driven by its messages: pages, Step 1, splits and joins of real
 // files, errors, cancel and the end of the program. The page rules themselves are tested in
 // tests/pages; here, their wiring.
+#include "engine/TargetRoom.h"
 #include "tests/winui/WindowTestSupport.h"
 
 namespace fendrel::test {
@@ -81,8 +82,8 @@ TEST_F(Form1Test, ControlsLieAtTheirPlaces) {
         {Id::Panel1, Id::Button16, {106 + 3 + 197 + 13, 116 + 32 + 14, 194, 33}},
         {Id::Panel1, Id::Edit3, {106 + 3 + 7, 218 + 20, 388, 21}},
         {Id::Panel1, Id::Button7, {106 + 3 + 401, 218 + 19, 26, 25}},
-        {Id::Panel1, Id::CheckBox1, {106 + 3 + 8, 218 + 42, 113, 15}},
-        {Id::Panel1, Id::ProgressBar1, {106 + 3 + 9, 280 + 17, 411, 17}},
+        {Id::Panel1, Id::CheckBox1, {106 + 3 + 8, 218 + 47, 113, 15}},
+        {Id::Panel1, Id::ProgressBar1, {106 + 3 + 9, 288 + 17, 411, 17}},
         {Id::Panel1, Id::Button1, {106 + 1 + 282, 333 + 10, 75, 25}},
         {Id::Panel1, Id::Button2, {106 + 1 + 362, 333 + 10, 75, 25}},
         {Id::Panel5, Id::Edit5, {106 + 5 + 6, 6 + 40, 400, 21}},
@@ -116,6 +117,116 @@ TEST_F(Form1Test, TabOrderFollowsEachPage) {
         (std::vector<HWND>{C1(Id::Edit3), C1(Id::Button7), C1(Id::CheckBox1), C1(Id::Edit2), C1(Id::Button16),
                            C1(Id::Edit4), C1(Id::Edit1), C1(Id::Button3), C1(Id::Edit8), C1(Id::Edit9),
                            C1(Id::Edit12), C1(Id::Button24), C1(Id::Button8), C1(Id::Button1)}));
+}
+
+// The welcome text is read, not typed into: Tab and Shift+Tab leave it as they leave a button.
+TEST_F(Form1Test, TabAndShiftTabLeaveTheWelcomeText) {
+    ::SetFocus(C1(Id::Memo1));
+    PressKey(VK_TAB);
+    EXPECT_EQ(::GetFocus(), C1(Id::Button6));
+    ::SetFocus(C1(Id::Memo1));
+    PressKey(VK_TAB, true);
+    EXPECT_EQ(::GetFocus(), C1(Id::Button14));
+}
+
+// Back from the task bar, typed digits go where the caret was, never into Step 3's folder.
+TEST_F(Form1Test, RestoringFromTheTaskBarGivesTheFocusBack) {
+    struct Case {
+        Id page;
+        Id focused;
+    };
+    const Case cases[] = {{Id::Button8, Id::Button5}, {Id::Button4, Id::Edit2}, {Id::Button4, Id::Edit4}};
+    for (const Case& test : cases) {
+        if (test.page == Id::Button4) {
+            ChooseSource("a.txt", 10);
+        } else {
+            Click(C1(Id::Button8));
+        }
+        ::SetFocus(C1(test.focused));
+        ::SendMessageW(Form1->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0); // the title bar's button
+        Pump();
+        ::ShowWindow(Form1->Handle(), SW_RESTORE);
+        ::SetForegroundWindow(Form1->Handle());
+        Pump();
+        EXPECT_EQ(::GetFocus(), C1(test.focused)) << "control " << test.focused;
+    }
+}
+
+// A control whose id were IDOK or IDCANCEL would have its notifications taken for Enter or Escape.
+TEST_F(Form1Test, NoControlOfAnyWindowHasADialogsId) {
+    struct Search {
+        HWND window;
+        std::vector<int> ids;
+    };
+    for (const HWND window : {Form1->Handle(), Form2->Handle(), Form3->Handle(), Form4->Handle()}) {
+        // The window's own controls, on it or on its panels (not the parts of a list's header).
+        Search search{window, {}};
+        ::EnumChildWindows(
+            window,
+            [](HWND child, LPARAM data) -> BOOL {
+                auto& found = *reinterpret_cast<Search*>(data);
+                wchar_t parentClass[32] = {};
+                ::GetClassNameW(::GetParent(child), parentClass, 32);
+                if (::GetParent(child) == found.window || std::wstring_view(parentClass) == L"FendrelPanel") {
+                    found.ids.push_back(::GetDlgCtrlID(child));
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        EXPECT_GE(search.ids.size(), 3u) << winui::Utf8(Text(window));
+        for (const int id : search.ids) {
+            EXPECT_GE(id, 100) << winui::Utf8(Text(window));
+        }
+    }
+}
+
+// The manifest declares the program aware of each monitor's density: Windows leaves the drawing
+// to it, and does not stretch a window drawn at 96 dpi.
+TEST_F(Form1Test, TheProgramIsAwareOfEachMonitorsDensity) {
+    using GetContext = DPI_AWARENESS_CONTEXT(WINAPI*)();
+    using GetAwareness = DPI_AWARENESS(WINAPI*)(DPI_AWARENESS_CONTEXT);
+    const HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
+    const auto context = reinterpret_cast<GetContext>(
+        reinterpret_cast<void*>(::GetProcAddress(user32, "GetThreadDpiAwarenessContext")));
+    const auto awareness = reinterpret_cast<GetAwareness>(
+        reinterpret_cast<void*>(::GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
+    ASSERT_NE(context, nullptr);
+    ASSERT_NE(awareness, nullptr);
+    EXPECT_EQ(awareness(context()), DPI_AWARENESS_PER_MONITOR_AWARE);
+}
+
+// Moved to a monitor at 150 %, the window lays itself out there: its client area, places and
+// fonts one and a half times the designed ones; and back at 100 % as designed.
+TEST_F(Form1Test, OnAMonitorOfAnotherDensityTheWindowLaysItselfOutThere) {
+    const auto moveTo = [&](int dpi) {
+        RECT suggested;
+        ::GetWindowRect(Form1->Handle(), &suggested);
+        ::SendMessageW(Form1->Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        Pump();
+    };
+    const auto fontHeight = [](HWND control) {
+        LOGFONTW font{};
+        ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font);
+        return font.lfHeight;
+    };
+    moveTo(144);
+    // The frame is made to hold the client area at 144 dpi; wine keeps drawing the title bar at
+    // its own density, which leaves the client area a few lines taller than that.
+    RECT client;
+    ::GetClientRect(Form1->Handle(), &client);
+    EXPECT_EQ(client.right, ::MulDiv(559, 144, 96));
+    EXPECT_GE(client.bottom, ::MulDiv(378, 144, 96));
+    // Each place within its panel is scaled on its own, as each panel is a window of its own.
+    const auto scaled = [](int designed) { return ::MulDiv(designed, 144, 96); };
+    EXPECT_EQ(PlaceInWindow(C1(Id::Button4)), (std::vector<int>{scaled(106) + scaled(1) + scaled(135),
+                                                                scaled(337) + scaled(9), scaled(97), scaled(25)}));
+    EXPECT_EQ(fontHeight(C1(Id::Button4)), -::MulDiv(11, 144, 96));
+    moveTo(96);
+    ::GetClientRect(Form1->Handle(), &client);
+    EXPECT_EQ(client.right, 559);
+    EXPECT_EQ(client.bottom, 378);
+    EXPECT_EQ(PlaceInWindow(C1(Id::Button4)), (std::vector<int>{106 + 1 + 135, 337 + 9, 97, 25}));
+    EXPECT_EQ(fontHeight(C1(Id::Button4)), -11);
 }
 
 TEST_F(Form1Test, PageChangesSetCaptionAndPanel) {
@@ -246,12 +357,15 @@ TEST_F(Form1Test, TheRecoveryShareFollowsItsBoxAndItsArrowsStepWithinLimits) {
         EXPECT_EQ(::IsWindowEnabled(C1(Id::SpinEdit1)) != FALSE, checked);
         EXPECT_EQ(::IsWindowEnabled(C1(Id::UpDown1)) != FALSE, checked);
     }
-    // The arrows at the field's right edge, the two within the field's designed place.
+    // The arrows at the field's right edge, the two within the field's designed place; each
+    // arrow a target of a usable size, as in the system's own fields.
     const std::vector<int> field = PlaceInWindow(C1(Id::SpinEdit1));
     const std::vector<int> arrows = PlaceInWindow(C1(Id::UpDown1));
     EXPECT_EQ(field[0], 106 + 3 + 124);
     EXPECT_LE(arrows[0], field[0] + field[2]);
-    EXPECT_LE(arrows[0] + arrows[2], field[0] + 56);
+    EXPECT_LE(arrows[0] + arrows[2], field[0] + 64);
+    EXPECT_GE(arrows[2], 16);
+    EXPECT_GE(arrows[3] / 2, 10);
 
     struct Case {
         const wchar_t* typed;
@@ -273,6 +387,25 @@ TEST_F(Form1Test, TheRecoveryShareFollowsItsBoxAndItsArrowsStepWithinLimits) {
 }
 
 // The same set split twice: with the box checked, then clear, which removes the earlier recovery files.
+// Left holding no share it can take, the field goes back to the share it held; one it can take
+// stays as typed.
+TEST_F(Form1Test, TheShareFieldLeftWithNoShareGoesBackToItsShare) {
+    ChooseSource("a.txt", 10);
+    CheckRecovery(true);
+    struct Case {
+        const wchar_t* typed;
+        const wchar_t* kept;
+    };
+    const Case cases[] = {{L"0", L"10 %"}, {L"", L"10 %"}, {L"101 %", L"10 %"}, {L"25", L"25"}, {L"abc", L"25 %"}};
+    for (const Case& test : cases) {
+        ::SetFocus(C1(Id::SpinEdit1));
+        Type(Id::SpinEdit1, test.typed);
+        ::SetFocus(C1(Id::Edit3));
+        Pump();
+        EXPECT_EQ(Text1(Id::SpinEdit1), test.kept) << winui::Utf8(test.typed);
+    }
+}
+
 TEST_F(Form1Test, ASplitWritesRecoveryFilesOnlyWhenAskedAndNamesThem) {
     for (const bool checked : {true, false}) {
         boxes.clear();
@@ -423,6 +556,7 @@ protected:
 
     bool acted_ = false;
     bool lockedWhileRunning_ = false;
+    bool progressInColour_ = false;
 
 private:
     static LRESULT CALLBACK WatchBar(HWND bar, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
@@ -434,6 +568,12 @@ private:
             test.lockedWhileRunning_ = !::IsWindowEnabled(test.C1(Id::Edit3)) &&
                                        !::IsWindowEnabled(test.C1(Id::Button1)) &&
                                        Text(test.C1(Id::Button2)) == L"Cancel";
+            // The lock leaves the bar's group alone: its text and "Please wait...." are drawn
+            // enabled, not grey on grey.
+            test.progressInColour_ = ::IsWindowEnabled(bar) && (::GetDlgCtrlID(bar) != Id::ProgressBar2 ||
+                                                                (::IsWindowVisible(test.C1(Id::Label20)) &&
+                                                                 ::IsWindowEnabled(test.C1(Id::Label20)) &&
+                                                                 !::IsWindowEnabled(test.C1(Id::Edit5))));
             test.acting_();
         }
         return result;
@@ -458,6 +598,7 @@ TEST_F(LongJobTest, ALongSplitKeepsTheWindowAliveAndCanBeCancelled) {
         RunAndAct(C1(Id::Button1), Id::ProgressBar1, [&] { test.act(*this); });
         EXPECT_TRUE(acted_) << test.how;
         EXPECT_TRUE(lockedWhileRunning_) << test.how;
+        EXPECT_TRUE(progressInColour_) << test.how;
         EXPECT_TRUE(boxes.empty()) << test.how;
         EXPECT_EQ(VisiblePage(), Id::Panel1) << test.how;
         EXPECT_EQ(Text1(Id::Button2), L"Reset") << test.how;
@@ -493,11 +634,45 @@ TEST_F(LongJobTest, ACancelledJoinLeavesTheOutputAsItWas) {
     questionAnswers.push_back(true);
     RunAndAct(C1(Id::Button12), Id::ProgressBar2, [&] { ::SendMessageW(C1(Id::Button13), BM_CLICK, 0, 0); });
     EXPECT_TRUE(acted_);
+    EXPECT_TRUE(progressInColour_);
     EXPECT_EQ(questions.size(), 1u);
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(ReadFile(folder.Path("out")), "old");
     EXPECT_EQ(FilesIn(folder.Path()), (std::vector<std::string>{"big.bin.001", "big.bin.002", "out"}));
     EXPECT_EQ(VisiblePage(), Id::Panel5);
+}
+
+// "=5", the preview's own notation, asks for five pieces; the preview shows their size.
+TEST_F(Form1Test, ACountTypedInTheSizeFieldCutsThatManyPieces) {
+    FillSplitPage("holiday.avi", 1000, L"holiday", L"=5");
+    EXPECT_EQ(Text1(Id::PieceCount), L"= 5 pieces of 201 bytes");
+    Click(C1(Id::Button1));
+    const std::string source = ReadFile(folder.Path("holiday.avi"));
+    EXPECT_EQ(ReadFile(folder.Path("holiday.avi.004")), source.substr(603, 201));
+    EXPECT_EQ(ReadFile(folder.Path("holiday.avi.005")), source.substr(804));
+    EXPECT_FALSE(std::filesystem::exists(Path("holiday.avi.006")));
+}
+
+// A 5 GiB film in DVD-sized pieces onto a stick that says it is FAT32: the error box says so
+// before any piece exists.
+TEST_F(Form1Test, AFolderOnFat32RefusesPiecesOverFourGibibytesBeforeWriting) {
+    const VolumeQueryOverride fat32([](const std::string&) {
+        return VolumeFacts{"FAT32", std::int64_t{1} << 40};
+    });
+    ChooseSource("film.mkv", 0);
+    std::filesystem::resize_file(Path("film.mkv"), std::uintmax_t{5} << 30);
+    Type(Id::Edit4, L"film");
+    Type(Id::Edit2, L"4700372992");
+    Type(Id::Edit3, Path());
+    EXPECT_EQ(Text1(Id::PieceCount), L"= 2 pieces");
+    Click(C1(Id::Button1));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, winui::BoxKind::Error);
+    EXPECT_NE(boxes[0].text.find(L"FAT32 holds files up to 4294967295 bytes: choose that size or less"),
+              std::wstring::npos)
+        << winui::Utf8(boxes[0].text);
+    EXPECT_EQ(VisiblePage(), Id::Panel1);
+    EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{"film.mkv"});
 }
 
 TEST_F(Form1Test, StepOneOffersTheNameAndFolderAndTheCountOfPiecesButKeepsWhatWasTyped) {
@@ -554,6 +729,54 @@ TEST_F(Form1Test, FilesDroppedOnTheWelcomePageOpenTheirPage) {
     DropFiles(Form1->Handle(), {Path("movie.avi"), Path("movie.avi.001")});
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(Text1(Id::Edit5), Path("movie.avi.001"));
+}
+
+// `fendrel.exe FILE`, "Open with Fendrel": the window just shown, given the files named on its
+// command line.
+TEST_F(Form1Test, FilesNamedAtStartUpOpenTheirPage) {
+    WriteFile(folder.Path("holiday.avi"), RandomBytes(50));
+    WriteFile(folder.Path("holiday.avi.001"), "12");
+    const struct {
+        std::vector<std::string> named;
+        Id page;
+        std::vector<std::wstring> messages;
+    } cases[] = {
+        {{}, Id::Panel3, {}},
+        {{"holiday.avi.001"}, Id::Panel5, {}},
+        {{"holiday.avi"}, Id::Panel1, {}},
+        {{"gone.bin"}, Id::Panel1, {L"File not found."}},
+        {{"holiday.avi", "holiday.avi.001"},
+         Id::Panel3,
+         {L"2 files were dropped; drop one file at a time, to split it or to join the set it begins."}},
+    };
+    for (const auto& named : cases) {
+        Form1->Button8Click();
+        boxes.clear();
+        std::vector<std::string> paths;
+        for (const std::string& name : named.named) {
+            paths.push_back(folder.Path(name));
+        }
+        Form1->OpenNamedFiles(paths);
+        Pump();
+        const std::string label = named.named.empty() ? "(none)" : named.named.front();
+        EXPECT_EQ(BoxTexts(), named.messages) << label;
+        EXPECT_EQ(VisiblePage(), named.page) << label;
+        if (named.page == Id::Panel1 && named.messages.empty()) {
+            EXPECT_EQ(Text(Form1->Handle()), L"Action:Split file");
+            EXPECT_EQ(Text1(Id::Edit1), Path("holiday.avi"));
+            EXPECT_EQ(Text1(Id::Edit12), L"50");
+            EXPECT_EQ(Text1(Id::Edit4), L"holiday");
+            EXPECT_EQ(Text1(Id::Edit3), Path());
+            EXPECT_TRUE(::IsWindowEnabled(C1(Id::Edit4)));
+        }
+        if (named.page == Id::Panel5) {
+            EXPECT_EQ(Text(Form1->Handle()), L"Action:Combine files");
+            EXPECT_EQ(Text1(Id::Edit5), Path("holiday.avi.001"));
+            EXPECT_EQ(Text1(Id::Edit11), L"holiday.avi");
+            EXPECT_EQ(Text1(Id::Edit6), Path("holiday.avi"));
+            EXPECT_EQ(Text1(Id::Label22), L"Ready to begin !!!");
+        }
+    }
 }
 
 TEST_F(Form1Test, FieldsAndButtonsWhoseUseIsNotPlainHaveToolTips) {

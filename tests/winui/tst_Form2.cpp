@@ -144,6 +144,27 @@ TEST_F(Form2Test, TheSelectedFolderReachesStepThreeByOkEscapeOrClose) {
     }
 }
 
+// Moving the selection shows the folder in the path field and nothing more: the window stays
+// open and Step 3 keeps its text until a confirmation.
+TEST_F(Form2Test, ChangingTheSelectionKeepsTheWindowOpen) {
+    Type(Id::Edit3, L"typed");
+    ::SetFocus(Tree());
+    PressKey(VK_DOWN);
+    EXPECT_NE(TreeView_GetSelection(Tree()), Root());
+    EXPECT_FALSE(Text(Form2->Control(TForm2::Edit1)).empty());
+    const HTREEITEM drive = TreeView_GetSelection(Tree());
+    RECT place{};
+    TreeView_GetItemRect(Tree(), drive, &place, TRUE);
+    MouseClick(Tree(), POINT{(place.left + place.right) / 2, (place.top + place.bottom) / 2});
+    EXPECT_TRUE(::IsWindowVisible(Form2->Handle()));
+    EXPECT_EQ(Text1(Id::Edit3), L"typed");
+}
+
+TEST_F(Form2Test, ItsTextsAreThePagesTexts) {
+    EXPECT_EQ(Text(Form2->Handle()), Wide(pages::kFolderChooserCaption));
+    EXPECT_EQ(Text(Form2->Control(TForm2::Button1)), Wide(pages::FolderChooserTexts()[0].text));
+}
+
 TEST_F(Form2Test, ListsFoldersOnlyAndNoHiddenOnes) {
     ::CreateDirectoryW(Path("visible").c_str(), nullptr);
     ::CreateDirectoryW(Path("hidden").c_str(), nullptr);

@@ -18,6 +18,11 @@ int OwnAboutBoxes() {
     return count;
 }
 
+TEST_F(WindowTest, TheAboutBoxsTextsAreThePagesTexts) {
+    EXPECT_EQ(Text(Form3->Handle()), Wide(pages::kAboutCaption));
+    EXPECT_EQ(TextsNotShown(Form3->Handle(), pages::AboutBoxTexts()), std::vector<std::string>{});
+}
+
 TEST_F(WindowTest, EachAboutButtonShowsTheOneAboutBoxAndOkHidesIt) {
     struct Case {
         Id page;

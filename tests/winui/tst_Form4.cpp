@@ -50,6 +50,21 @@ protected:
     }
 };
 
+TEST_F(Form4Test, ItsTextsAreThePagesTexts) {
+    EXPECT_EQ(Text(Form4->Handle()), Wide(pages::kSizesCaption));
+    EXPECT_EQ(TextsNotShown(Form4->Handle(), pages::SizesWindowTexts()), std::vector<std::string>{});
+    const HWND header = ListView_GetHeader(Form4->Control(TForm4::ListView1));
+    for (int column = 0; column < 3; ++column) {
+        wchar_t title[32] = {};
+        HDITEMW item{};
+        item.mask = HDI_TEXT;
+        item.pszText = title;
+        item.cchTextMax = 32;
+        Header_GetItem(header, column, &item);
+        EXPECT_EQ(std::wstring(title), Wide(pages::kSizeColumnTitles[column]));
+    }
+}
+
 TEST_F(Form4Test, ShowsTheFifteenSizesInItsWindow) {
     EXPECT_TRUE(::IsWindowVisible(Form4->Handle()));
     EXPECT_EQ(Text(Form4->Handle()), L"Standard Sizes");
@@ -58,10 +73,14 @@ TEST_F(Form4Test, ShowsTheFifteenSizesInItsWindow) {
     EXPECT_EQ(client.right, 375);
     EXPECT_EQ(client.bottom, 290);
     EXPECT_TRUE(::GetWindowLongPtrW(Form4->Handle(), GWL_STYLE) & WS_SYSMENU);
-    EXPECT_EQ(::SendMessageW(List(), LVM_GETITEMCOUNT, 0, 0), 15);
+    EXPECT_EQ(::SendMessageW(List(), LVM_GETITEMCOUNT, 0, 0), 20);
     EXPECT_EQ(Cell(6, 0), L"64 KB");
     EXPECT_EQ(Cell(12, 1), L"3.5\"HDFloppy");
     EXPECT_EQ(Cell(14, 2), L"1073741824");
+    EXPECT_EQ(Cell(15, 0), L"FAT32 largest file");
+    EXPECT_EQ(Cell(15, 2), L"4294967295");
+    EXPECT_EQ(Cell(16, 2), L"4700372992");
+    EXPECT_EQ(Cell(19, 0), L"BD DL");
 }
 
 TEST_F(Form4Test, ARowClickedThenOkFillsTheSizeFieldAndFocusesIt) {
