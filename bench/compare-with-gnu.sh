@@ -22,6 +22,7 @@ mkdir "$work/ours" "$work/theirs"
 source bench/timing.sh
 
 echo "source: ${size_mib} MiB of random bytes in $work; $runs runs each, alternating; medians"
+show_load
 for piece in 104857600 1457664; do
     compare "split, pieces of $piece bytes" \
         "$cli split $work/source --size $piece --into $work/ours --quiet --no-checksum" \

@@ -10,6 +10,7 @@
 #include "engine/PieceNames.h"
 #include "engine/Splitter.h"
 #include "engine/par2/Recovery.h"
+#include "pages/SplitPage.h"
 
 #include <CLI/CLI.hpp>
 #include <chrono>
@@ -271,6 +272,16 @@ bool ParsePercent(std::string text, double& percent) {
     }
 }
 
+// The share the windows offer: any one piece rebuilt, and at least 10 %. A source that cannot be
+// read (or standard input, whose size is not known) gets the least; the split says why it cannot be read.
+double DefaultRecoveryShare(const std::string& source, std::int64_t pieceSize) {
+    try {
+        return fendrel::pages::DefaultRecoveryShare(fendrel::SizeOfFile(source), pieceSize);
+    } catch (const fendrel::Error&) {
+        return fendrel::pages::kRecoveryShareDefault;
+    }
+}
+
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, message.c_str(), kProgram);
     return kUsageError;
@@ -328,7 +339,9 @@ void DefineSplit(CommandLine& line) {
                       "Write no checksum file (NAME.TYPE.sha256) beside the pieces");
     auto* recoveryShare = command->add_option(
         "--recovery", split.recovery,
-        "Write PAR2 recovery files (NAME.TYPE.par2, NAME.TYPE.vol*.par2) of this share of the set, as 10%");
+        "Write PAR2 recovery files (NAME.TYPE.par2, NAME.TYPE.vol*.par2) of this share of the set, as 10%; "
+        "with no share, enough to rebuild any one piece, and at least 10%");
+    recoveryShare->expected(0, 1);
     command
         ->add_option("--recovery-pieces", split.recoveryPieces,
                      "Write PAR2 recovery files that can rebuild any N whole pieces")
@@ -451,7 +464,9 @@ int RunSplit(const SplitRequest& request, bool quiet) {
         return UsageError(Shown(error.what()));
     }
     double recoveryPercent = 0;
-    if (request.recovery && !ParsePercent(*request.recovery, recoveryPercent)) {
+    if (request.recovery && request.recovery->empty()) {
+        recoveryPercent = DefaultRecoveryShare(request.source, std::get<std::int64_t>(pieceSize));
+    } else if (request.recovery && !ParsePercent(*request.recovery, recoveryPercent)) {
         return UsageError("invalid recovery share '" + Shown(*request.recovery) +
                           "': give a percentage above 0, as 10%");
     }

@@ -17,9 +17,11 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <numeric>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace fendrel {
 namespace {
@@ -124,10 +126,6 @@ void RequireProtectablePieceCount(std::int64_t protectedPieces) {
                     " files in one set; choose a larger piece size, or no recovery data");
     }
 }
-
-// The bar's units given to the recovery data for each byte of the set: making it takes several
-// times as long as cutting the pieces.
-constexpr std::int64_t kRecoveryShareOfBar = 4;
 
 // A line of the checksum file per piece and for the whole, and room for its comment lines.
 std::int64_t ChecksumFileBytes(const std::string& nameTemplate, std::int64_t pieceCount) {
@@ -383,13 +381,95 @@ std::vector<std::int64_t> PieceSizes(const SplitJob& job, std::int64_t pieceCoun
     return sizes;
 }
 
-// The digests of the pieces and of the whole, made of the bytes as they were written.
-struct PieceHashing {
-    SetHashing digests;
-    BytesInFlight flight; // after `digests`, whose state its readers use
+// PAR2's checksums of each piece the recovery data covers, made by a reader of the flight as the
+// piece's bytes pass, so that the recovery data reads no piece back for them.
+class RecoveryHashing {
+public:
+    RecoveryHashing(std::vector<std::int64_t> sizes, std::int64_t sliceSize)
+        : sizes_(std::move(sizes)), sliceSize_(sliceSize), hasher_(sliceSize),
+          left_(sizes_.empty() ? 0 : sizes_.front()) {}
 
-    PieceHashing(const SplitJob& job, std::int64_t pieceCount)
-        : digests(PieceSizes(job, pieceCount)), flight(digests.Readers()) {}
+    void Hash(std::span<const std::byte> bytes) {
+        while (!bytes.empty() && checksums_.size() < sizes_.size()) {
+            const auto step = static_cast<std::size_t>(std::min<std::int64_t>(left_, bytes.size()));
+            hasher_.Update(bytes.first(step));
+            left_ -= static_cast<std::int64_t>(step);
+            bytes = bytes.subspan(step);
+            if (left_ == 0) {
+                checksums_.push_back(std::exchange(hasher_, par2::FileHasher(sliceSize_)).Final());
+                left_ = checksums_.size() < sizes_.size() ? sizes_[checksums_.size()] : 0;
+            }
+        }
+    }
+
+    // Once the flight has ended: the checksums of the pieces hashed, under their names.
+    std::map<std::string, par2::FileHasher::Checksums> ByName(const std::vector<std::string>& names) {
+        std::map<std::string, par2::FileHasher::Checksums> byName;
+        for (std::size_t index = 0; index < checksums_.size(); ++index) {
+            byName.emplace(names[index], std::move(checksums_[index]));
+        }
+        return byName;
+    }
+
+private:
+    std::vector<std::int64_t> sizes_;
+    std::int64_t sliceSize_;
+    par2::FileHasher hasher_;
+    std::int64_t left_;
+    std::vector<par2::FileHasher::Checksums> checksums_;
+};
+
+par2::CreateOptions RecoveryOptions(const SplitOptions& options) {
+    par2::CreateOptions recovery;
+    recovery.amount.percent = options.recoveryPercent;
+    recovery.amount.wholeFiles = options.recoveryPieces;
+    return recovery;
+}
+
+// The pieces the recovery data covers, as PAR2 names them and plans the set.
+struct RecoveryPlan {
+    std::vector<std::string> names;
+    std::vector<std::int64_t> sizes;
+    par2::CreateOptions options;
+    par2::SetPlan set;
+};
+
+// Nothing when there is no recovery data to make (none asked, or every piece empty). Throws for
+// a set PAR2 cannot hold, before anything is written.
+std::optional<RecoveryPlan> PlanRecovery(std::int64_t sourceSize, std::int64_t pieceSize,
+                                         const std::string& nameTemplate, const SplitOptions& options) {
+    if (!WantsRecovery(options) || ProtectedPieces(sourceSize, pieceSize) == 0) {
+        return std::nullopt;
+    }
+    RecoveryPlan plan;
+    for (std::int64_t number = 1; number <= ProtectedPieces(sourceSize, pieceSize); ++number) {
+        plan.names.push_back(PieceFileName(nameTemplate, static_cast<std::uint32_t>(number)));
+        plan.sizes.push_back(std::min<std::int64_t>(pieceSize, sourceSize - (number - 1) * pieceSize));
+    }
+    plan.options = RecoveryOptions(options);
+    plan.set = par2::PlanSet(plan.sizes, plan.options);
+    return plan;
+}
+
+// What is made of the bytes as they pass: the checksum file's digests of the pieces and of the
+// whole, and PAR2's checksums of the pieces, each on its own thread.
+struct PieceHashing {
+    std::optional<SetHashing> digests;
+    std::optional<RecoveryHashing> recovery;
+    std::optional<BytesInFlight> flight; // made last: its readers use the others
+
+    PieceHashing(const SplitJob& job, std::int64_t pieceCount, bool checksums, const RecoveryPlan* plan) {
+        std::vector<BytesInFlight::Reader> readers;
+        if (checksums) {
+            digests.emplace(PieceSizes(job, pieceCount));
+            readers = digests->Readers();
+        }
+        if (plan) {
+            recovery.emplace(PieceSizes(job, static_cast<std::int64_t>(plan->names.size())), plan->set.sliceSize);
+            readers.push_back([this](std::span<const std::byte> bytes) { recovery->Hash(bytes); });
+        }
+        flight.emplace(std::move(readers));
+    }
 };
 
 SetChecksums ChecksumsOf(const SplitJob& job, std::int64_t pieceCount, PieceHashing& hashing,
@@ -400,35 +480,20 @@ SetChecksums ChecksumsOf(const SplitJob& job, std::int64_t pieceCount, PieceHash
     for (std::int64_t number = 1; number <= pieceCount; ++number) {
         checksums.pieceNames.push_back(PieceFileName(job.nameTemplate, static_cast<std::uint32_t>(number)));
     }
-    hashing.flight.Wait(progress);
-    checksums.pieceDigests = hashing.digests.RangeDigestsFrom(0);
+    hashing.flight->Wait(progress);
+    checksums.pieceDigests = hashing.digests->RangeDigestsFrom(0);
     checksums.wholeName = SetName(job.nameTemplate);
-    checksums.wholeDigest = hashing.digests.WholeDigest();
+    checksums.wholeDigest = hashing.digests->WholeDigest();
     return checksums;
 }
 
-par2::CreateOptions RecoveryOptions(const SplitOptions& options) {
-    par2::CreateOptions recovery;
-    recovery.amount.percent = options.recoveryPercent;
-    recovery.amount.wholeFiles = options.recoveryPieces;
-    return recovery;
-}
-
-// The PAR2 files of the set, over every piece but an empty last one.
-void AddRecoveryFiles(const SplitJob& job, const SplitOptions& options, TProgressBar& progress,
-                      SplitResult& result) {
-    std::vector<std::string> names;
-    for (std::int64_t number = 1; number <= ProtectedPieces(job.sourceSize, job.pieceSize); ++number) {
-        names.push_back(PieceFileName(job.nameTemplate, static_cast<std::uint32_t>(number)));
-    }
-    if (names.empty()) {
-        return;
-    }
-    par2::CreateOptions recovery = RecoveryOptions(options);
+// The PAR2 files of the set, over every piece but an empty last one: of the checksums made as the
+// pieces were written, when the plan holds them, else of the pieces read back.
+void AddRecoveryFiles(const SplitJob& job, RecoveryPlan& plan, TProgressBar& progress, SplitResult& result) {
     // Read through the split's own hold on it, which keeps everybody else away.
-    recovery.heldFiles.push_back({names.front(), &job.firstPiece});
+    plan.options.heldFiles.push_back({plan.names.front(), &job.firstPiece});
     const par2::CreateResult made =
-        par2::CreateRecoveryFiles(job.targetFolder, SetName(job.nameTemplate), names, recovery, progress);
+        par2::CreateRecoveryFiles(job.targetFolder, SetName(job.nameTemplate), plan.names, plan.options, progress);
     for (const std::string& path : made.files) {
         result.recoveryFiles.push_back(FileNameOf(path));
     }
@@ -437,14 +502,9 @@ void AddRecoveryFiles(const SplitJob& job, const SplitOptions& options, TProgres
 
 // What can be known before the old set is touched: the recovery data PAR2 can hold, and room for
 // each of its files (a folder, a link or a device at a name is refused).
-void RequireRecoveryFilesPossible(std::int64_t sourceSize, std::int64_t pieceSize, const std::string& nameTemplate,
-                                  const std::string& targetFolder, const SplitOptions& options) {
-    std::vector<std::int64_t> sizes;
-    for (std::int64_t number = 1; number <= ProtectedPieces(sourceSize, pieceSize); ++number) {
-        sizes.push_back(std::min<std::int64_t>(pieceSize, sourceSize - (number - 1) * pieceSize));
-    }
-    for (const std::string& name :
-         par2::PlanRecoveryFiles(SetName(nameTemplate), sizes, RecoveryOptions(options))) {
+void RequireRecoveryFilesPossible(const RecoveryPlan& plan, const std::string& nameTemplate,
+                                  const std::string& targetFolder) {
+    for (const std::string& name : par2::PlanRecoveryFiles(SetName(nameTemplate), plan.sizes, plan.options)) {
         const std::string path = JoinPath(targetFolder, name);
         if (const auto entry = EntryAt(path); entry && entry->kind != FileKind::Regular) {
             throw FileError("create", path, KindReason(entry->kind));
@@ -473,7 +533,7 @@ std::int64_t FinishSet(const SplitJob& job, std::int64_t pieceCount, const std::
                        PieceHashing* hashing, const std::vector<std::string>& recoveryFiles,
                        TProgressBar& progress) {
     std::optional<SetChecksums> checksums;
-    if (hashing) {
+    if (hashing && hashing->digests) {
         checksums = ChecksumsOf(job, pieceCount, *hashing, progress);
         checksums->recoveryFiles = recoveryFiles;
     }
@@ -576,7 +636,10 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int64_t pieceSiz
     RequireJoinablePieceCount(pieceCount);
     if (WantsRecovery(options)) {
         RequireProtectablePieceCount(ProtectedPieces(sourceSize, pieceSize));
-        RequireRecoveryFilesPossible(sourceSize, pieceSize, nameTemplate, targetFolder, options);
+    }
+    std::optional<RecoveryPlan> recovery = PlanRecovery(sourceSize, pieceSize, nameTemplate, options);
+    if (recovery) {
+        RequireRecoveryFilesPossible(*recovery, nameTemplate, targetFolder);
     }
     const std::string firstPiecePath = JoinPath(targetFolder, PieceFileName(nameTemplate, 1));
     const std::string checksumPath = JoinPath(targetFolder, ChecksumFilePath(nameTemplate));
@@ -585,24 +648,24 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int64_t pieceSiz
     FileStream firstPiece = StartSet(firstPiecePath, checksumPath, source.Access());
     const SplitJob job{source, firstPiece, sourceSize, pieceSize, nameTemplate, targetFolder};
     std::optional<PieceHashing> hashing;
-    if (options.checksumFile) {
-        hashing.emplace(job, pieceCount);
+    if (options.checksumFile || recovery) {
+        hashing.emplace(job, pieceCount, options.checksumFile, recovery ? &*recovery : nullptr);
     }
     // Recovery files of an earlier split of the set describe pieces that are going.
     for (const std::string& path : oldRecoveryFiles) {
         RemoveEntry(path);
     }
     SplitResult result{pieceCount, sourceSize, 0, {}, 0};
-    const bool recovery = WantsRecovery(options);
-    const std::int64_t barTotal = sourceSize * (recovery ? 1 + kRecoveryShareOfBar : 1);
-    PartOfBar piecesPart(progress, 0, sourceSize, barTotal);
-    PartOfBar recoveryPart(progress, sourceSize, sourceSize * kRecoveryShareOfBar, barTotal);
+    // By bytes: those copied, then the recovery data's arithmetic and hashing.
+    const std::int64_t recoveryWork = recovery ? par2::WorkAfterHashing(recovery->set) : 0;
+    PartOfBar piecesPart(progress, 0, sourceSize, sourceSize + recoveryWork);
+    PartOfBar recoveryPart(progress, sourceSize, recoveryWork, sourceSize + recoveryWork);
     std::vector<std::int64_t> created;
     std::int64_t removed = 0;
     try {
         TProgressBar& piecesBar = recovery ? piecesPart : progress;
         if (hashing) {
-            CopyPiecesThroughFlight(job, pieceCount, hashing->flight, piecesBar, created);
+            CopyPiecesThroughFlight(job, pieceCount, *hashing->flight, piecesBar, created);
         } else {
             CopyAllPieces(job, pieceCount, CopyingThreads(options, pieceCount), piecesBar, created);
         }
@@ -610,7 +673,9 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int64_t pieceSiz
         std::iota(created.begin(), created.end(), std::int64_t{1});
         RequireWholeSourceCopied(source, sourcePath, sourceSize);
         if (recovery) {
-            AddRecoveryFiles(job, options, recoveryPart, result);
+            hashing->flight->Wait(recoveryPart);
+            recovery->options.hashedInputs = hashing->recovery->ByName(recovery->names);
+            AddRecoveryFiles(job, *recovery, recoveryPart, result);
         }
         removed = FinishSet(job, pieceCount, checksumPath, hashing ? &*hashing : nullptr, result.recoveryFiles,
                             recovery ? recoveryPart : progress);
@@ -663,7 +728,10 @@ SplitResult SplitStreamIntoPieces(FileStream& input, std::int64_t pieceSize, con
         const SplitJob job{input, firstPiece, made.bytes, pieceSize, nameTemplate, targetFolder};
         if (WantsRecovery(options)) {
             RequireProtectablePieceCount(ProtectedPieces(made.bytes, pieceSize));
-            AddRecoveryFiles(job, options, progress, result);
+            // The size, and so the slices, are known only now: the pieces are read back for the hashes.
+            if (std::optional<RecoveryPlan> plan = PlanRecovery(made.bytes, pieceSize, nameTemplate, options)) {
+                AddRecoveryFiles(job, *plan, progress, result);
+            }
         }
         if (progress.CancelRequested()) {
             throw Cancelled();

@@ -56,7 +56,8 @@ struct SplitResult {
 // stay, complete, and the failing one holds what was written; later ones are removed; the checksum file still says
 // the set is unfinished, so no join takes it for whole. When the bar asks to cancel, up to the moment the checksum
 // file is written, the pieces and the checksum file of this run, and its recovery files, are removed and Cancelled
-// is thrown. With recovery data, the bar gives the pieces a fifth of its way and the recovery files the rest.
+// is thrown. With recovery data, the bar counts bytes: those copied, then the recovery data's arithmetic and
+// hashing; PAR2's checksums of the pieces are made as their bytes pass, so that no piece is read back for them.
 SplitResult SplitIntoPieces(const std::string& sourcePath, std::int64_t pieceSize, const std::string& nameTemplate,
                             const std::string& targetFolder, TProgressBar& progress,
                             const SplitOptions& options = {});

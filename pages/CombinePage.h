@@ -33,6 +33,7 @@ OutputProposal ProposeOutput(std::string_view fileName, std::string_view fileTyp
 struct Status {
     std::string_view text;
     Rgb colour;
+    bool operator==(const Status&) const = default;
 };
 
 inline constexpr Status kStatusAsLaidOut{"Insert information !!!", kRedText};

@@ -17,7 +17,10 @@ std::string DefaultPieceName(const SourceFacts& source) {
 }
 
 std::string DefaultTargetFolder(const SourceFacts& source) {
-    std::string folder = FolderOf(source.path);
+    return WithoutClosingSeparator(FolderOf(source.path));
+}
+
+std::string WithoutClosingSeparator(std::string folder) {
     // "/media/" reads "/media"; "/" and "C:\" stay whole.
     const bool endsInSeparator = !folder.empty() && folder.back() == NativePaths.separator;
     const bool isRoot = folder.size() == 1 || (folder.size() >= 2 && folder[folder.size() - 2] == ':');

@@ -17,6 +17,9 @@ bool TakesDefault(std::string_view field, std::string_view previousDefault);
 // holiday.avi), so that the pieces are holiday.avi.001 and not holiday.avi.avi.001.
 std::string DefaultPieceName(const SourceFacts& source);
 
+// A folder as the pages show it: without a closing separator, unless it is a root ("/", "C:\\").
+std::string WithoutClosingSeparator(std::string folder);
+
 // Step 3's default: the source's folder, without a closing separator unless it is a root;
 // empty for a bare name.
 std::string DefaultTargetFolder(const SourceFacts& source);

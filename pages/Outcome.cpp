@@ -3,6 +3,7 @@
 #include "engine/ChecksumFile.h"
 #include "engine/FileStream.h"
 #include "engine/PieceNames.h"
+#include "pages/Defaults.h"
 #include "pages/JobProgress.h"
 #include "pages/Texts.h"
 
@@ -127,7 +128,7 @@ std::string JoinSucceededText(const std::string& outputPath, std::int64_t bytes,
 }
 
 std::string FolderToOpen(const std::string& path) {
-    const std::string folder = FolderOf(AbsolutePath(path));
+    const std::string folder = WithoutClosingSeparator(FolderOf(AbsolutePath(path)));
     return folder.empty() ? "." : folder;
 }
 

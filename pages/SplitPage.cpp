@@ -3,11 +3,50 @@
 #include "engine/Error.h"
 #include "engine/FileStream.h"
 #include "engine/PieceNames.h"
+#include "engine/par2/Layout.h"
 #include "pages/IntegerText.h"
 
+#include <algorithm>
 #include <charconv>
+#include <vector>
 
 namespace fendrel::pages {
+namespace {
+
+// How PAR2 would lay out the pieces of a split: its input slices, and the slices of one whole piece.
+struct SetSlices {
+    std::int64_t input;
+    std::int64_t perPiece;
+    std::int64_t pieces;
+};
+
+// As the splitter protects them: every piece that holds bytes, laid out as the recovery files are.
+std::optional<SetSlices> SlicesOfSet(std::int64_t size, std::int64_t pieceSize) {
+    if (size < 1 || pieceSize < 1) {
+        return std::nullopt;
+    }
+    const std::int64_t wholePieces = size / pieceSize;
+    const std::int64_t rest = size % pieceSize;
+    if (wholePieces + (rest > 0 ? 1 : 0) > par2::kMostInputSlices) {
+        return std::nullopt;
+    }
+    std::vector<std::int64_t> sizes(static_cast<std::size_t>(wholePieces), pieceSize);
+    if (rest > 0) {
+        sizes.push_back(rest);
+    }
+    try {
+        const std::int64_t sliceSize = par2::ChooseSliceSize(sizes, par2::kDefaultSliceCount);
+        std::int64_t input = 0;
+        for (const std::int64_t pieceBytes : sizes) {
+            input += par2::SlicesOf(pieceBytes, sliceSize);
+        }
+        return SetSlices{input, par2::SlicesOf(sizes.front(), sliceSize), static_cast<std::int64_t>(sizes.size())};
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
 
 SourceFacts ReadSource(const std::string& path) {
     // The whole 64-bit size: a 32-bit reading would show a 3 GiB file as negative.
@@ -42,6 +81,38 @@ void CheckRecoveryData(SplitPageEnabled& enabled, bool checked) {
 
 std::string RecoveryShareText(int percent) {
     return std::to_string(percent) + std::string(kRecoveryShareSuffix);
+}
+
+int DefaultRecoveryShare(std::int64_t size, std::int64_t pieceSize) {
+    const std::optional<SetSlices> slices = SlicesOfSet(size, pieceSize);
+    if (!slices) {
+        return kRecoveryShareDefault;
+    }
+    int percent = kRecoveryShareDefault;
+    while (percent < kRecoveryShareMost &&
+           par2::RecoverySlicesForShare(slices->input, percent) < slices->perPiece) {
+        ++percent;
+    }
+    return percent;
+}
+
+std::optional<std::int64_t> PiecesRecoverable(std::int64_t size, std::int64_t pieceSize, int percent) {
+    const std::optional<SetSlices> slices = SlicesOfSet(size, pieceSize);
+    if (!slices) {
+        return std::nullopt;
+    }
+    const std::int64_t recovery = par2::RecoverySlicesForShare(slices->input, percent);
+    return std::min(recovery / slices->perPiece, slices->pieces);
+}
+
+std::string RecoveryReachText(std::optional<std::int64_t> pieces) {
+    if (!pieces) {
+        return {};
+    }
+    if (*pieces == 0) {
+        return "rebuilds no whole piece";
+    }
+    return "rebuilds any " + std::to_string(*pieces) + (*pieces == 1 ? " piece" : " pieces");
 }
 
 namespace {

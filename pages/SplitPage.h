@@ -58,6 +58,19 @@ inline constexpr std::string_view kRecoveryShareSuffix = " %";
 // The share field's text for a percentage: "10 %".
 std::string RecoveryShareText(int percent);
 
+// The share offered once the file's size and the piece size are known: enough to rebuild any one
+// piece, and at least kRecoveryShareDefault; that alone while either is unknown (below 1), or
+// when recovery data cannot cover the set.
+int DefaultRecoveryShare(std::int64_t size, std::int64_t pieceSize);
+
+// How many pieces, any of them, `percent` of recovery data rebuilds; nothing when the sizes are
+// unknown or recovery data cannot cover the set.
+std::optional<std::int64_t> PiecesRecoverable(std::int64_t size, std::int64_t pieceSize, int percent);
+
+// Beside the check box, in the pieces' terms: "rebuilds any 1 piece", "rebuilds any 3 pieces",
+// "rebuilds no whole piece"; empty when nothing is known.
+std::string RecoveryReachText(std::optional<std::int64_t> pieces);
+
 // "Add recovery data" and its share field as "Split >>>" reads them.
 struct RecoveryFields {
     bool checked = false;

@@ -1,13 +1,6 @@
 #include "ui/Unit1.h"
 
 #include "engine/Error.h"
-#include "engine/Joiner.h"
-#include "engine/PieceNames.h"
-#include "engine/Splitter.h"
-#include "pages/CombinePage.h"
-#include "pages/Defaults.h"
-#include "pages/Outcome.h"
-#include "pages/SplitPage.h"
 #include "ui/Artwork.h"
 #include "ui/OverrideCursor.h"
 #include "ui/PageText.h"
@@ -21,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QTimer>
 #include <QToolTip>
@@ -134,7 +128,7 @@ TForm1::TForm1(QWidget* parent)
     setFixedSize(size());
     fendrel::ui::PlaceOnItsScreen(this, kDesignedPlace);
     for (QLabel* label : findChildren<QLabel*>()) {
-        if (label != ui->Image1 && label != ui->PieceCount) {
+        if (label != ui->Image1 && label != ui->PieceCount && label != ui->RecoveryReach) {
             label->adjustSize();
         }
     }
@@ -146,8 +140,8 @@ TForm1::TForm1(QWidget* parent)
     ui->Panel3->raise();
     ui->Label20->setText(FromUtf8(pages::kPleaseWait));
     ShowRecoveryShareField();
+    ShowSplitFields(splitPage_.Initial());
     SetStatus(pages::kStatusAsLaidOut);
-    ApplySplitPageEnabled();
     ApplyButtonColours();
     ApplyToolTips();
     ConnectHandlers();
@@ -161,7 +155,13 @@ TForm1::TForm1(QWidget* parent)
     ui->Memo1->setAcceptDrops(false);
 }
 
-TForm1::~TForm1() = default;
+// The fields' signals are cut first: a field losing the focus as it goes would call back into a
+// window whose members are gone.
+TForm1::~TForm1() {
+    for (QObject* control : findChildren<QObject*>()) {
+        control->disconnect(this);
+    }
+}
 
 QLineEdit* TForm1::Edit2() const {
     return ui->Edit2;
@@ -195,16 +195,23 @@ void TForm1::ConnectHandlers() {
 
 // Clicks on Edit4 and GroupBox2 come through eventFilter. Enter (without Shift, Ctrl or Alt)
 // in a page's field clicks the page's own button; in the first piece's field, once the path
-// typed there has been read, so that the join starts from the page as it shows.
+// typed there has been read, so that the join starts from the page as it shows. A path typed
+// into Step 1 is read when the field is left for another control of the window (eventFilter);
+// Enter there splits, which reads it first.
 void TForm1::WatchFields() {
     ui->GroupBox2->installEventFilter(this);
     ui->Edit4->installEventFilter(this);
     ui->SpinEdit1->installEventFilter(this);
     connect(ui->Edit5, &QLineEdit::returnPressed, this, &TForm1::TakeTypedFirstPiece);
     connect(ui->Edit5, &QLineEdit::editingFinished, this, &TForm1::TakeTypedFirstPiece);
-    for (QLineEdit* field : {ui->Edit1, ui->Edit2, ui->Edit12}) {
-        connect(field, &QLineEdit::textChanged, this, &TForm1::ShowPieceCount);
-    }
+    ui->Edit1->installEventFilter(this);
+    const auto refresh = [this] {
+        if (!showingSplitFields_) {
+            ChangeSplitPage([this](pages::SplitPageFields& fields) { splitPage_.Refresh(fields); });
+        }
+    };
+    connect(ui->Edit2, &QLineEdit::textChanged, this, refresh);
+    connect(ui->SpinEdit1, &QSpinBox::valueChanged, this, refresh);
     const auto pressOnEnter = [this](QLineEdit* field, QPushButton* button) {
         connect(field, &QLineEdit::returnPressed, this, [button] {
             const Qt::KeyboardModifiers held = QGuiApplication::keyboardModifiers();
@@ -237,6 +244,12 @@ void TForm1::ApplyButtonColours() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui->Edit1 && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            TakeTypedSource();
+        }
+    }
     if (watched == ui->SpinEdit1 && event->type() == QEvent::FocusOut &&
         static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason) {
         SayWhenShareRefused();
@@ -320,7 +333,7 @@ void TForm1::TakeDrop(const pages::DropAction& drop) {
         if (ShownPage() != Page::Combine) {
             ui->Button5->click();
         }
-        UseFirstPiece(FromUtf8(drop.path));
+        UseFirstPiece(drop.path);
         return;
     }
 }
@@ -408,39 +421,98 @@ void TForm1::ShowWelcomePage() {
     ui->Button4->setFocus();
 }
 
-void TForm1::ClearSplitFields() {
-    for (QLineEdit* field : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit8, ui->Edit9}) {
-        field->clear();
+namespace {
+
+void Show(QLineEdit* field, const std::string& text) {
+    const QString shown = FromUtf8(text);
+    if (field->text() != shown) {
+        field->setText(shown);
     }
 }
 
-void TForm1::ClearCombineFields() {
-    for (QLineEdit* field : {ui->Edit5, ui->Edit6, ui->Edit10, ui->Edit11}) {
-        field->clear();
+void Show(QLabel* label, const std::string& text) {
+    const QString shown = FromUtf8(text);
+    if (label->text() != shown) {
+        label->setText(shown);
     }
-    firstPieceRead_.clear();
 }
 
-void TForm1::ShowPieceCount() {
-    ui->PieceCount->setText(
-        FromUtf8(pages::PieceCountPreview(Utf8(ui->Edit1), Utf8(ui->Edit12), Utf8(ui->Edit2))));
+} // namespace
+
+pages::SplitPageFields TForm1::SplitFields() const {
+    pages::SplitPageFields fields;
+    fields.Edit1 = Utf8(ui->Edit1);
+    fields.Edit8 = Utf8(ui->Edit8);
+    fields.Edit9 = Utf8(ui->Edit9);
+    fields.Edit12 = Utf8(ui->Edit12);
+    fields.Edit4 = Utf8(ui->Edit4);
+    fields.Edit2 = Utf8(ui->Edit2);
+    fields.Edit3 = Utf8(ui->Edit3);
+    fields.CheckBox1 = ui->CheckBox1->isChecked();
+    fields.SpinEdit1 = Utf8(ui->SpinEdit1->text());
+    fields.PieceCount = Utf8(ui->PieceCount->text());
+    fields.RecoveryReach = Utf8(ui->RecoveryReach->text());
+    return fields;
+}
+
+// Only what changed is written, so that a field being typed into keeps its cursor.
+void TForm1::ShowSplitFields(const pages::SplitPageFields& fields) {
+    showingSplitFields_ = true;
+    const auto done = qScopeGuard([this] { showingSplitFields_ = false; });
+    Show(ui->Edit12, fields.Edit12);
+    Show(ui->Edit8, fields.Edit8);
+    Show(ui->Edit9, fields.Edit9);
+    Show(ui->Edit1, fields.Edit1);
+    Show(ui->Edit4, fields.Edit4);
+    Show(ui->Edit2, fields.Edit2);
+    Show(ui->Edit3, fields.Edit3);
+    if (Utf8(ui->SpinEdit1->text()) != fields.SpinEdit1) {
+        ui->SpinEdit1->setValue(pages::ReadRecoveryShare({true, fields.SpinEdit1}));
+    }
+    Show(ui->PieceCount, fields.PieceCount);
+    Show(ui->RecoveryReach, fields.RecoveryReach);
+    const pages::SplitPageEnabled& enabled = splitPage_.Enabled();
+    ui->GroupBox2->setEnabled(enabled.GroupBox2);
+    ui->Label6->setEnabled(enabled.Label6);
+    ui->Edit2->setEnabled(enabled.Edit2);
+    ui->Label7->setEnabled(enabled.Label7);
+    ui->Edit3->setEnabled(enabled.Edit3);
+    ui->Button7->setEnabled(enabled.Button7);
+    ui->SpinEdit1->setEnabled(enabled.SpinEdit1);
+}
+
+void TForm1::ChangeSplitPage(const std::function<void(pages::SplitPageFields&)>& change) {
+    pages::SplitPageFields fields = SplitFields();
+    change(fields);
+    ShowSplitFields(fields);
+}
+
+pages::CombinePageFields TForm1::CombineFields() const {
+    return {Utf8(ui->Edit5), Utf8(ui->Edit6), Utf8(ui->Edit10), Utf8(ui->Edit11), status_};
+}
+
+void TForm1::ShowCombineFields(const pages::CombinePageFields& fields) {
+    Show(ui->Edit5, fields.Edit5);
+    Show(ui->Edit10, fields.Edit10);
+    Show(ui->Edit11, fields.Edit11);
+    Show(ui->Edit6, fields.Edit6);
+    if (!(fields.Label22 == status_)) {
+        SetStatus(fields.Label22);
+    }
+}
+
+void TForm1::ChangeCombinePage(const std::function<void(pages::CombinePageFields&)>& change) {
+    pages::CombinePageFields fields = CombineFields();
+    change(fields);
+    ShowCombineFields(fields);
 }
 
 // The colour through the label's own style sheet, which takes precedence over the page's black.
 void TForm1::SetStatus(const pages::Status& status) {
+    status_ = status;
     ui->Label22->setStyleSheet(QStringLiteral("color: %1;").arg(fendrel::ui::ToColour(status.colour).name()));
     ui->Label22->setText(FromUtf8(status.text));
     ui->Label22->adjustSize();
-}
-
-void TForm1::ApplySplitPageEnabled() {
-    ui->GroupBox2->setEnabled(splitEnabled_.GroupBox2);
-    ui->Label6->setEnabled(splitEnabled_.Label6);
-    ui->Edit2->setEnabled(splitEnabled_.Edit2);
-    ui->Label7->setEnabled(splitEnabled_.Label7);
-    ui->Edit3->setEnabled(splitEnabled_.Edit3);
-    ui->Button7->setEnabled(splitEnabled_.Button7);
-    ui->SpinEdit1->setEnabled(splitEnabled_.SpinEdit1);
 }
 
 // The share field goes back to its last share when left with one it cannot take (0, empty,
@@ -481,7 +553,7 @@ void TForm1::Button14Click() {
 void TForm1::Button4Click() {
     setWindowTitle(FromUtf8(pages::kSplitCaption));
     ShowPage(Page::Split);
-    ClearSplitFields();
+    ChangeSplitPage([this](pages::SplitPageFields& fields) { splitPage_.Clear(fields); });
 }
 
 void TForm1::Button3Click() {
@@ -495,40 +567,30 @@ void TForm1::ChooseSource() {
     }
 }
 
-// Step 1 on a file chosen or dropped; the name and the folder take their defaults unless the
-// user has typed them.
 void TForm1::UseSource(const std::string& path) {
-    const pages::SourceFacts source = pages::ReadSource(path);
-    ui->Edit12->setText(FromUtf8(source.sizeText));
-    ui->Edit8->setText(FromUtf8(source.fileType));
-    ui->Edit9->setText(FromUtf8(source.fileName));
-    ui->Edit1->setText(FromUtf8(source.path));
-    pages::UnlockStepTwo(splitEnabled_);
-    ApplySplitPageEnabled();
-    if (pages::TakesDefault(Utf8(ui->Edit4), nameDefault_)) {
-        nameDefault_ = pages::DefaultPieceName(source);
-        ui->Edit4->setText(FromUtf8(nameDefault_));
-    }
-    if (pages::TakesDefault(Utf8(ui->Edit3), folderDefault_)) {
-        folderDefault_ = pages::DefaultTargetFolder(source);
-        ui->Edit3->setText(FromUtf8(folderDefault_));
-    }
+    ChangeSplitPage([&](pages::SplitPageFields& fields) { splitPage_.UseSource(path, fields); });
+}
+
+void TForm1::TakeTypedSource() {
+    fendrel::ui::ShowingErrors([this] {
+        ChangeSplitPage([this](pages::SplitPageFields& fields) { splitPage_.TakeTypedSource(fields); });
+    });
 }
 
 void TForm1::Edit4Click() {
-    pages::EnableSizeField(splitEnabled_);
-    ApplySplitPageEnabled();
+    splitPage_.ClickInStepTwo();
+    ShowSplitFields(SplitFields());
 }
 
 void TForm1::GroupBox2Click() {
-    pages::EnableSizeField(splitEnabled_);
-    ApplySplitPageEnabled();
+    splitPage_.ClickInStepTwo();
+    ShowSplitFields(SplitFields());
 }
 
 void TForm1::Button16Click() {
     ShowModeless(Form4);
-    pages::EnableForStandardSizes(splitEnabled_);
-    ApplySplitPageEnabled();
+    splitPage_.OpenStandardSizes();
+    ShowSplitFields(SplitFields());
 }
 
 void TForm1::Button7Click() {
@@ -536,8 +598,7 @@ void TForm1::Button7Click() {
 }
 
 void TForm1::CheckBox1Click() {
-    pages::CheckRecoveryData(splitEnabled_, ui->CheckBox1->isChecked());
-    ApplySplitPageEnabled();
+    ChangeSplitPage([this](pages::SplitPageFields& fields) { splitPage_.CheckRecoveryData(fields); });
 }
 
 void TForm1::Button15Click() {
@@ -552,32 +613,23 @@ void TForm1::Button1Click() {
 // Pieces of an earlier set are replaced only after a Yes.
 void TForm1::Split() {
     const fendrel::ui::OverrideCursor busy(Qt::WaitCursor);
-    const pages::SplitRequest request = pages::ReadSplitFields(
-        {Utf8(ui->Edit1), Utf8(ui->Edit4), Utf8(ui->Edit8), Utf8(ui->Edit2), Utf8(ui->Edit3)});
-    fendrel::SplitOptions options;
-    options.recoveryPercent = pages::ReadRecoveryShare({ui->CheckBox1->isChecked(), Utf8(ui->SpinEdit1->text())});
+    pages::SplitPlan plan;
+    ChangeSplitPage([&](pages::SplitPageFields& fields) { plan = splitPage_.PrepareSplit(fields); });
     ui->Button15->click();
-    if (const auto question = pages::SplitReplaceQuestion(request.nameTemplate, request.targetFolder);
-        question && !fendrel::ui::AskYesNo(FromUtf8(*question))) {
+    if (plan.replaceQuestion && !fendrel::ui::AskYesNo(FromUtf8(*plan.replaceQuestion))) {
         return;
     }
     fendrel::SplitResult made{};
-    const JobEnd end = RunJob(
-        *ui->Panel1, *ui->Button2, *ui->ProgressBar1, pages::JobKind::Split, [&](fendrel::TProgressBar& progress) {
-            made = fendrel::SplitIntoPieces(request.sourcePath, request.pieceSize, request.nameTemplate,
-                                            request.targetFolder, progress, options);
-        });
+    const JobEnd end =
+        RunJob(*ui->Panel1, *ui->Button2, *ui->ProgressBar1, pages::JobKind::Split,
+               [&](fendrel::TProgressBar& progress) { made = pages::SplitPageModel::RunSplit(plan, progress); });
     if (end == JobEnd::Cancelled) {
         return;
     }
     ui->Button8->click();
     ui->ProgressBar1->setValue(0);
-    const std::string firstPiece =
-        fendrel::JoinPath(request.targetFolder, fendrel::PieceFileName(request.nameTemplate, 1));
-    fendrel::ui::ShowResult(
-        FromUtf8(pages::SplitSucceededText({request.nameTemplate, request.targetFolder, made.pieces, made.bytes,
-                                            request.pieceSize, made.recoveryFiles})),
-        FromUtf8(pages::FolderToOpen(firstPiece)));
+    const pages::ResultBox box = pages::SplitPageModel::Finished(plan, made);
+    fendrel::ui::ShowResult(FromUtf8(box.text), FromUtf8(box.folder));
 }
 
 void TForm1::Button2Click() {
@@ -585,7 +637,7 @@ void TForm1::Button2Click() {
         job_.Cancel();
         return;
     }
-    ClearSplitFields();
+    ChangeSplitPage([this](pages::SplitPageFields& fields) { splitPage_.Clear(fields); });
     ShowIdleBar(*ui->ProgressBar1, 0);
 }
 
@@ -602,52 +654,34 @@ void TForm1::Button24Click() {
 void TForm1::Button5Click() {
     setWindowTitle(FromUtf8(pages::kCombineCaption));
     ShowPage(Page::Combine);
-    ClearCombineFields();
+    ChangeCombinePage([this](pages::CombinePageFields& fields) { combinePage_.Enter(fields); });
     ShowIdleBar(*ui->ProgressBar2, 0);
-    SetStatus(pages::kStatusAwaitingInput);
 }
 
 // A cancelled dialog changes nothing.
 void TForm1::Button9Click() {
     if (OpenDialog2.Execute(this)) {
-        UseFirstPiece(OpenDialog2.FileName);
+        UseFirstPiece(Utf8(OpenDialog2.FileName));
     }
 }
 
-// Typed, chosen or dropped, the first piece's path is read alike; the output takes its default
-// unless the user has typed one, and with both paths there the page is ready.
-void TForm1::UseFirstPiece(const QString& path) {
-    ui->Edit5->setText(path);
-    firstPieceRead_ = path;
-    const pages::FirstPieceFacts piece = pages::ReadFirstPiece(Utf8(path));
-    ui->Edit10->setText(FromUtf8(piece.fileType));
-    ui->Edit11->setText(FromUtf8(piece.fileName));
-    const std::string output = pages::DefaultOutput(Utf8(path));
-    if (!output.empty() && pages::TakesDefault(Utf8(ui->Edit6), outputDefault_)) {
-        outputDefault_ = output;
-        ui->Edit6->setText(FromUtf8(output));
-    }
-    if (!path.isEmpty() && !ui->Edit6->text().isEmpty()) {
-        SetStatus(pages::kStatusReady);
-    }
+void TForm1::UseFirstPiece(const std::string& path) {
+    ChangeCombinePage([&](pages::CombinePageFields& fields) { combinePage_.UseFirstPiece(path, fields); });
 }
 
 void TForm1::TakeTypedFirstPiece() {
-    if (ui->Edit5->text() != firstPieceRead_) {
-        UseFirstPiece(ui->Edit5->text());
-    }
+    ChangeCombinePage([this](pages::CombinePageFields& fields) { combinePage_.TakeTypedFirstPiece(fields); });
 }
 
 void TForm1::Button10Click() {
-    const pages::OutputProposal proposal =
-        pages::ProposeOutput(Utf8(ui->Edit11), Utf8(ui->Edit10), Utf8(ui->Edit6));
+    const pages::OutputProposal proposal = combinePage_.ProposeOutput(CombineFields());
     SaveDialog1.FileName = FromUtf8(proposal.fileName);
     SaveDialog1.DefaultExt = FromUtf8(proposal.defaultExt);
     if (!SaveDialog1.Execute(this)) {
         return;
     }
-    ui->Edit6->setText(SaveDialog1.FileName);
-    SetStatus(pages::kStatusReady);
+    ChangeCombinePage(
+        [this](pages::CombinePageFields& fields) { combinePage_.TakeOutput(Utf8(SaveDialog1.FileName), fields); });
 }
 
 void TForm1::Button12Click() {
@@ -656,28 +690,25 @@ void TForm1::Button12Click() {
 
 // An existing output is replaced only after a Yes.
 void TForm1::Combine() {
-    const std::string firstPiece = Utf8(ui->Edit5);
-    const std::string output = Utf8(ui->Edit6);
-    if (const auto question = pages::JoinReplaceQuestion(output);
-        question && !fendrel::ui::AskYesNo(FromUtf8(*question))) {
+    pages::JoinPlan plan;
+    ChangeCombinePage([&](pages::CombinePageFields& fields) { plan = combinePage_.PrepareJoin(fields); });
+    if (plan.replaceQuestion && !fendrel::ui::AskYesNo(FromUtf8(*plan.replaceQuestion))) {
         return;
     }
-    // Looked for before the join, which checks every piece against it when it is there.
-    const std::optional<std::string> checksumFile = pages::ChecksumFileToCheck(firstPiece);
     std::int64_t joined = 0;
     JobEnd end = JobEnd::Cancelled;
     {
         const CombineBusyState busy(*ui);
         end = RunJob(
             *ui->Panel5, *ui->Button13, *ui->ProgressBar2, pages::JobKind::Join,
-            [&](fendrel::TProgressBar& progress) { joined = fendrel::JoinPieces(firstPiece, output, progress); });
+            [&](fendrel::TProgressBar& progress) { joined = pages::CombinePageModel::RunJoin(plan, progress); });
     }
     if (end == JobEnd::Cancelled) {
         return;
     }
     ui->Button11->click();
-    fendrel::ui::ShowResult(FromUtf8(pages::JoinSucceededText(output, joined, checksumFile, job_.PiecesRebuilt())),
-                            FromUtf8(pages::FolderToOpen(output)));
+    const pages::ResultBox box = pages::CombinePageModel::Finished(plan, joined, job_.PiecesRebuilt());
+    fendrel::ui::ShowResult(FromUtf8(box.text), FromUtf8(box.folder));
 }
 
 void TForm1::Button13Click() {
@@ -685,7 +716,7 @@ void TForm1::Button13Click() {
         job_.Cancel();
         return;
     }
-    ClearCombineFields();
+    ChangeCombinePage([this](pages::CombinePageFields& fields) { combinePage_.Clear(fields); });
 }
 
 void TForm1::Button11Click() {

@@ -2,10 +2,10 @@
 // The main window: a banner on the left and three pages in one place, the welcome page
 // Panel3, the split page Panel1 and the combine page Panel5, exactly one of them shown.
 
-#include "pages/CombinePage.h"
+#include "pages/CombinePageModel.h"
 #include "pages/Drops.h"
 #include "pages/JobProgress.h"
-#include "pages/SplitPage.h"
+#include "pages/SplitPageModel.h"
 #include "ui/BackgroundJob.h"
 #include "ui/Dialogs.h"
 
@@ -83,20 +83,25 @@ private:
     Page ShownPage() const;
     void EndProgram();
     void ShowWelcomePage();
-    void ClearSplitFields();
-    void ClearCombineFields();
     void ConnectHandlers();
     void WatchFields();
     void ApplyToolTips();
     void ApplyButtonColours();
     void TakeDrop(const fendrel::pages::DropAction& drop);
+    // Reads the page's fields into its model's terms, lets `change` work on them, and shows
+    // them again; when `change` throws, nothing is shown and the error goes on.
+    void ChangeSplitPage(const std::function<void(fendrel::pages::SplitPageFields&)>& change);
+    void ChangeCombinePage(const std::function<void(fendrel::pages::CombinePageFields&)>& change);
+    fendrel::pages::SplitPageFields SplitFields() const;
+    void ShowSplitFields(const fendrel::pages::SplitPageFields& fields);
+    fendrel::pages::CombinePageFields CombineFields() const;
+    void ShowCombineFields(const fendrel::pages::CombinePageFields& fields);
     void UseSource(const std::string& path);
-    void UseFirstPiece(const QString& path);
+    void UseFirstPiece(const std::string& path);
+    void TakeTypedSource();
     void TakeTypedFirstPiece();
-    void ShowPieceCount();
     void ShowIdleBar(QProgressBar& bar, int position);
     void SetStatus(const fendrel::pages::Status& status);
-    void ApplySplitPageEnabled();
     void ShowRecoveryShareField();
     void SayWhenShareRefused();
     void ChooseSource();
@@ -111,13 +116,12 @@ private:
     fendrel::ui::TFileDialog SaveDialog1;
     fendrel::ui::BackgroundJob job_;
     QShortcut* cancelKey_;
-    fendrel::pages::SplitPageEnabled splitEnabled_;
-    // The defaults last given, so that a new one replaces them but never what the user typed.
-    std::string nameDefault_;
-    std::string folderDefault_;
-    std::string outputDefault_;
-    // The first piece's path last read, so that leaving its field unchanged reads nothing.
-    QString firstPieceRead_;
+    fendrel::pages::SplitPageModel splitPage_;
+    fendrel::pages::CombinePageModel combinePage_;
+    // The combine page's status line as last shown (its colour lives in a style sheet).
+    fendrel::pages::Status status_ = fendrel::pages::kStatusAsLaidOut;
+    // While the split page's fields are written, their own change signals ask for nothing.
+    bool showingSplitFields_ = false;
     bool placed_ = false;
     bool endAfterJob_ = false;
 };

@@ -66,7 +66,8 @@ Look LookOf(Kind kind) {
     case Kind::Panel:
         return {PanelClass(), WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT, false};
     case Kind::Label:
-        return {L"STATIC", SS_LEFT | SS_NOPREFIX, 0, false};
+        // One line that never wraps: a word that wrapped would vanish below the label's height.
+        return {L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, false};
     case Kind::Edit:
         return {L"EDIT", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, true};
     case Kind::ReadOnlyEdit:
@@ -232,14 +233,19 @@ void ControlSet::FitLabel(const ControlPlan& plan) {
     const std::wstring text = WindowText(label);
     const HDC dc = ::GetDC(label);
     const HGDIOBJ before = ::SelectObject(dc, Font(plan.font));
-    SIZE extent{};
-    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    // Measured as the label draws it.
+    RECT drawn{};
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &drawn,
+                DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    const SIZE extent{drawn.right - drawn.left, drawn.bottom - drawn.top};
     TEXTMETRICW metrics{};
     ::GetTextMetricsW(dc, &metrics);
     ::SelectObject(dc, before);
     ::ReleaseDC(label, dc);
-    // At least the designed size; wider where the system's face of the font is wider.
-    ::SetWindowPos(label, nullptr, 0, 0, std::max<LONG>(extent.cx, Scaled(plan.width)),
+    // At least the designed size; wider where the system's face of the font is wider. One
+    // average character more: under wine a label measured to the pixel lost its last glyph
+    // (the colon of "...you want to split:"), as the face drew wider than it measured.
+    ::SetWindowPos(label, nullptr, 0, 0, std::max<LONG>(extent.cx + metrics.tmAveCharWidth, Scaled(plan.width)),
                    std::max({extent.cy, metrics.tmHeight, static_cast<LONG>(Scaled(plan.height))}),
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

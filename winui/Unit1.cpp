@@ -1,12 +1,6 @@
 #include "winui/Unit1.h"
 
 #include "engine/Error.h"
-#include "engine/Joiner.h"
-#include "engine/PieceNames.h"
-#include "engine/Splitter.h"
-#include "pages/CombinePage.h"
-#include "pages/Defaults.h"
-#include "pages/Outcome.h"
 #include "pages/Texts.h"
 #include "winui/Form.h"
 #include "winui/Pictures.h"
@@ -36,6 +30,8 @@ using fendrel::winui::Wide;
 using Id = TForm1::Id;
 
 constexpr POINT kDesignedPlace{345, 190};
+// Posted when the focus leaves Step 1's field.
+constexpr UINT kStepOneLeft = WM_APP + 44;
 constexpr SIZE kClientSize{559, 378};
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
@@ -67,6 +63,7 @@ const std::array kLayout{
     ControlPlan{"CheckBox1", Id::CheckBox1, Id::GroupBox3, Kind::CheckBox, L"", 8, 47, 113, 15, kTahoma},
     ControlPlan{"SpinEdit1", Id::SpinEdit1, Id::GroupBox3, Kind::Edit, L"", 124, 42, 64, 24, kTahoma, Disabled},
     ControlPlan{"UpDown1", Id::UpDown1, Id::GroupBox3, Kind::UpDown, L"", 124 + 64, 42, 17, 24, kTahoma, Disabled},
+    ControlPlan{"RecoveryReach", Id::RecoveryReach, Id::GroupBox3, Kind::Label, L"", 212, 47, 200, 13, kTahoma},
     ControlPlan{"GroupBox2", Id::GroupBox2, Id::Panel1, Kind::GroupBox, L"Step 2 : Size and name of part :", 3,
                 116, 437, 101, kWindowFont, Disabled},
     ControlPlan{"Label9", Id::Label9, Id::GroupBox2, Kind::Label, L"Name:", 8, 16, 0, 0, kTahoma},
@@ -262,7 +259,7 @@ TForm1::TForm1()
       OpenDialog2(FileDialog(fendrel::winui::DialogKind::Open, fendrel::pages::kOpenDialog2)),
       SaveDialog1(FileDialog(fendrel::winui::DialogKind::Save, fendrel::pages::kSaveDialog1)),
       white_(::CreateSolidBrush(kWhite)), skyBlue_(::CreateSolidBrush(kSkyBlue)),
-      banner_(fendrel::winui::LoadBanner()), statusColour_(ColourOf(fendrel::pages::kStatusAsLaidOut.colour)) {
+      banner_(fendrel::winui::LoadBanner()) {
     constexpr const wchar_t* kClassName = L"TForm1";
     fendrel::winui::RegisterFormClass(kClassName, fendrel::winui::FormProcedure<TForm1>);
     // A single fixed border: the system menu and a minimize button, no maximize button.
@@ -274,7 +271,8 @@ TForm1::TForm1()
     controls_->SetText(Label20, Wide(fendrel::pages::kPleaseWait));
     controls_->AddToolTips(fendrel::pages::MainWindowTips());
     ShowRecoveryShareField();
-    SetStatus(fendrel::pages::kStatusAsLaidOut.text, ColourOf(fendrel::pages::kStatusAsLaidOut.colour));
+    ShowSplitFields(splitPage_.Initial());
+    controls_->SetText(Label22, Wide(status_.text));
     ::SetWindowSubclass(Control(Edit4), NameFieldProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
     ::SendMessageW(Control(Edit8), EM_SETLIMITTEXT, 0, 0);
 }
@@ -363,6 +361,11 @@ LRESULT TForm1::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_CLOSE:
         OnClose();
         return 0;
+    case kStepOneLeft:
+        if (!busy_ && ::IsChild(window_, ::GetFocus())) {
+            TakeTypedSource();
+        }
+        return 0;
     case WM_DROPFILES:
         OnDropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
@@ -407,7 +410,7 @@ void TForm1::TakeDrop(const fendrel::pages::DropAction& drop) {
         if (VisiblePage() != Page::Combine) {
             Button5Click();
         }
-        fendrel::winui::ShowingErrors([&] { UseFirstPiece(Wide(drop.path)); });
+        fendrel::winui::ShowingErrors([&] { UseFirstPiece(drop.path); });
         return;
     }
 }
@@ -424,12 +427,18 @@ void TForm1::OnCommand(int id, int code) {
         fendrel::winui::ShowingErrors([this] { TakeTypedFirstPiece(); });
         return;
     }
+    // Left for another control of this window (not for a box or another program), a path typed
+    // into Step 1 is read; asked once the focus has landed.
+    if (id == Edit1 && code == EN_KILLFOCUS) {
+        ::PostMessageW(window_, kStepOneLeft, 0, 0);
+        return;
+    }
     if (id == SpinEdit1 && code == EN_KILLFOCUS) {
         KeepRecoveryShare();
         return;
     }
-    if (id == Edit2 && code == EN_CHANGE) {
-        ShowPieceCount();
+    if ((id == Edit2 || id == SpinEdit1) && code == EN_CHANGE && !showingSplitFields_) {
+        ChangeSplitPage([this](fendrel::pages::SplitPageFields& fields) { splitPage_.Refresh(fields); });
         return;
     }
     if (code != BN_CLICKED || id < Panel2) {
@@ -532,7 +541,7 @@ LRESULT TForm1::Colours(HDC dc, int id) {
         text = ColourOf(fendrel::pages::kGreenText);
         break;
     case Label22:
-        text = statusColour_;
+        text = ColourOf(status_.colour);
         break;
     default:
         break;
@@ -635,21 +644,82 @@ void TForm1::ShowWelcomePage() {
     ::SetWindowTextW(window_, Wide(fendrel::pages::kWelcomeCaption).c_str());
 }
 
-void TForm1::ClearFields(std::initializer_list<Id> fields) {
-    for (const Id field : fields) {
-        controls_->SetText(field, L"");
+std::string TForm1::FieldText(Id field) const {
+    return fendrel::winui::Utf8(fendrel::winui::WindowText(Control(field)));
+}
+
+// Only what changed is written, so that a field being typed into keeps its caret.
+void TForm1::ShowText(Id control, const std::string& text) {
+    if (FieldText(control) != text) {
+        controls_->SetText(control, Wide(text));
     }
 }
 
-void TForm1::ApplyStepLocks() {
-    controls_->SetEnabled(GroupBox2, stepLocks_.GroupBox2);
-    controls_->SetEnabled(Label6, stepLocks_.Label6);
-    controls_->SetEnabled(Edit2, stepLocks_.Edit2);
-    controls_->SetEnabled(Label7, stepLocks_.Label7);
-    controls_->SetEnabled(Edit3, stepLocks_.Edit3);
-    controls_->SetEnabled(Button7, stepLocks_.Button7);
-    controls_->SetEnabled(SpinEdit1, stepLocks_.SpinEdit1);
-    controls_->SetEnabled(UpDown1, stepLocks_.SpinEdit1);
+fendrel::pages::SplitPageFields TForm1::SplitFields() const {
+    fendrel::pages::SplitPageFields fields;
+    fields.Edit1 = FieldText(Edit1);
+    fields.Edit8 = FieldText(Edit8);
+    fields.Edit9 = FieldText(Edit9);
+    fields.Edit12 = FieldText(Edit12);
+    fields.Edit4 = FieldText(Edit4);
+    fields.Edit2 = FieldText(Edit2);
+    fields.Edit3 = FieldText(Edit3);
+    fields.CheckBox1 = Button_GetCheck(Control(CheckBox1)) == BST_CHECKED;
+    fields.SpinEdit1 = FieldText(SpinEdit1);
+    fields.PieceCount = FieldText(PieceCount);
+    fields.RecoveryReach = FieldText(RecoveryReach);
+    return fields;
+}
+
+void TForm1::ShowSplitFields(const fendrel::pages::SplitPageFields& fields) {
+    showingSplitFields_ = true;
+    ShowText(Edit12, fields.Edit12);
+    ShowText(Edit8, fields.Edit8);
+    ShowText(Edit9, fields.Edit9);
+    ShowText(Edit1, fields.Edit1);
+    ShowText(Edit4, fields.Edit4);
+    ShowText(Edit2, fields.Edit2);
+    ShowText(Edit3, fields.Edit3);
+    ShowText(SpinEdit1, fields.SpinEdit1);
+    ShowText(PieceCount, fields.PieceCount);
+    ShowText(RecoveryReach, fields.RecoveryReach);
+    showingSplitFields_ = false;
+    const fendrel::pages::SplitPageEnabled& enabled = splitPage_.Enabled();
+    controls_->SetEnabled(GroupBox2, enabled.GroupBox2);
+    controls_->SetEnabled(Label6, enabled.Label6);
+    controls_->SetEnabled(Edit2, enabled.Edit2);
+    controls_->SetEnabled(Label7, enabled.Label7);
+    controls_->SetEnabled(Edit3, enabled.Edit3);
+    controls_->SetEnabled(Button7, enabled.Button7);
+    controls_->SetEnabled(SpinEdit1, enabled.SpinEdit1);
+    controls_->SetEnabled(UpDown1, enabled.SpinEdit1);
+}
+
+void TForm1::ChangeSplitPage(const std::function<void(fendrel::pages::SplitPageFields&)>& change) {
+    fendrel::pages::SplitPageFields fields = SplitFields();
+    change(fields);
+    ShowSplitFields(fields);
+}
+
+fendrel::pages::CombinePageFields TForm1::CombineFields() const {
+    return {FieldText(Edit5), FieldText(Edit6), FieldText(Edit10), FieldText(Edit11), status_};
+}
+
+void TForm1::ShowCombineFields(const fendrel::pages::CombinePageFields& fields) {
+    ShowText(Edit5, fields.Edit5);
+    ShowText(Edit10, fields.Edit10);
+    ShowText(Edit11, fields.Edit11);
+    ShowText(Edit6, fields.Edit6);
+    if (!(fields.Label22 == status_)) {
+        status_ = fields.Label22;
+        controls_->SetText(Label22, Wide(status_.text));
+    }
+}
+
+void TForm1::ChangeCombinePage(const std::function<void(fendrel::pages::CombinePageFields&)>& change) {
+    fendrel::pages::CombinePageFields fields = CombineFields();
+    change(fields);
+    ShowCombineFields(fields);
 }
 
 // "Add recovery data", clear, and its share field at the default, its arrows within the limits.
@@ -692,11 +762,6 @@ void TForm1::KeepRecoveryShare() {
     }
 }
 
-void TForm1::SetStatus(std::string_view text, COLORREF colour) {
-    statusColour_ = colour;
-    controls_->SetText(Label22, Wide(text));
-}
-
 // ---- Welcome page ----
 
 void TForm1::Button6Click() {
@@ -712,7 +777,7 @@ void TForm1::Button14Click() {
 void TForm1::Button4Click() {
     ::SetWindowTextW(window_, Wide(fendrel::pages::kSplitCaption).c_str());
     ShowPage(Page::Split);
-    ClearFields({Edit1, Edit2, Edit3, Edit4, Edit8, Edit9});
+    ChangeSplitPage([this](fendrel::pages::SplitPageFields& fields) { splitPage_.Clear(fields); });
 }
 
 void TForm1::Button3Click() {
@@ -726,50 +791,30 @@ void TForm1::ChooseSource() {
     }
 }
 
-std::string TForm1::FieldText(Id field) const {
-    return fendrel::winui::Utf8(fendrel::winui::WindowText(Control(field)));
-}
-
-// Step 1 on a file chosen or dropped; the name and the folder take their defaults unless the
-// user has typed them.
 void TForm1::UseSource(const std::string& path) {
-    const fendrel::pages::SourceFacts facts = fendrel::pages::ReadSource(path);
-    controls_->SetText(Edit12, Wide(facts.sizeText));
-    controls_->SetText(Edit8, Wide(facts.fileType));
-    controls_->SetText(Edit9, Wide(facts.fileName));
-    controls_->SetText(Edit1, Wide(facts.path));
-    fendrel::pages::UnlockStepTwo(stepLocks_);
-    ApplyStepLocks();
-    if (fendrel::pages::TakesDefault(FieldText(Edit4), nameDefault_)) {
-        nameDefault_ = fendrel::pages::DefaultPieceName(facts);
-        controls_->SetText(Edit4, Wide(nameDefault_));
-    }
-    if (fendrel::pages::TakesDefault(FieldText(Edit3), folderDefault_)) {
-        folderDefault_ = fendrel::pages::DefaultTargetFolder(facts);
-        controls_->SetText(Edit3, Wide(folderDefault_));
-    }
-    ShowPieceCount();
+    ChangeSplitPage([&](fendrel::pages::SplitPageFields& fields) { splitPage_.UseSource(path, fields); });
 }
 
-void TForm1::ShowPieceCount() {
-    controls_->SetText(Id::PieceCount, Wide(fendrel::pages::PieceCountPreview(FieldText(Edit1), FieldText(Edit12),
-                                                                              FieldText(Edit2))));
+void TForm1::TakeTypedSource() {
+    fendrel::winui::ShowingErrors([this] {
+        ChangeSplitPage([this](fendrel::pages::SplitPageFields& fields) { splitPage_.TakeTypedSource(fields); });
+    });
 }
 
 void TForm1::Edit4Click() {
-    fendrel::pages::EnableSizeField(stepLocks_);
-    ApplyStepLocks();
+    splitPage_.ClickInStepTwo();
+    ShowSplitFields(SplitFields());
 }
 
 void TForm1::GroupBox2Click() {
-    fendrel::pages::EnableSizeField(stepLocks_);
-    ApplyStepLocks();
+    splitPage_.ClickInStepTwo();
+    ShowSplitFields(SplitFields());
 }
 
 void TForm1::Button16Click() {
     Form4->Show();
-    fendrel::pages::EnableForStandardSizes(stepLocks_);
-    ApplyStepLocks();
+    splitPage_.OpenStandardSizes();
+    ShowSplitFields(SplitFields());
 }
 
 void TForm1::Button7Click() {
@@ -777,15 +822,12 @@ void TForm1::Button7Click() {
 }
 
 void TForm1::CheckBox1Click() {
-    fendrel::pages::CheckRecoveryData(stepLocks_, Button_GetCheck(Control(CheckBox1)) == BST_CHECKED);
-    ApplyStepLocks();
+    ChangeSplitPage([this](fendrel::pages::SplitPageFields& fields) { splitPage_.CheckRecoveryData(fields); });
 }
 
 void TForm1::Button15Click() {
     fendrel::winui::ShowingErrors([this] {
-        controls_->SetText(Edit7, Wide(fendrel::pages::PieceNameTemplate(
-                                      fendrel::winui::Utf8(fendrel::winui::WindowText(Control(Edit4))),
-                                      fendrel::winui::Utf8(fendrel::winui::WindowText(Control(Edit8))))));
+        controls_->SetText(Edit7, Wide(fendrel::pages::PieceNameTemplate(FieldText(Edit4), FieldText(Edit8))));
     });
 }
 
@@ -796,34 +838,23 @@ void TForm1::Button1Click() {
 // Pieces of an earlier set are replaced only after a Yes.
 void TForm1::Split() {
     const BusyCursor busy(busy_);
-    const fendrel::pages::SplitRequest request = fendrel::pages::ReadSplitFields(
-        {FieldText(Edit1), FieldText(Edit4), FieldText(Edit8), FieldText(Edit2), FieldText(Edit3)});
-    fendrel::SplitOptions options;
-    options.recoveryPercent = fendrel::pages::ReadRecoveryShare(
-        {Button_GetCheck(Control(CheckBox1)) == BST_CHECKED, FieldText(SpinEdit1)});
+    fendrel::pages::SplitPlan plan;
+    ChangeSplitPage([&](fendrel::pages::SplitPageFields& fields) { plan = splitPage_.PrepareSplit(fields); });
     Button15Click();
-    if (const auto question = fendrel::pages::SplitReplaceQuestion(request.nameTemplate, request.targetFolder);
-        question && !fendrel::winui::AskYesNo(Wide(*question))) {
+    if (plan.replaceQuestion && !fendrel::winui::AskYesNo(Wide(*plan.replaceQuestion))) {
         return;
     }
     fendrel::SplitResult made{};
     const bool finished = RunJob(
-        Panel1, Button2, ProgressBar1, fendrel::pages::JobKind::Split, [&](fendrel::TProgressBar& progress) {
-            made = fendrel::SplitIntoPieces(request.sourcePath, request.pieceSize, request.nameTemplate,
-                                            request.targetFolder, progress, options);
-        });
+        Panel1, Button2, ProgressBar1, fendrel::pages::JobKind::Split,
+        [&](fendrel::TProgressBar& progress) { made = fendrel::pages::SplitPageModel::RunSplit(plan, progress); });
     if (!finished) {
         return;
     }
     Button8Click();
     ShowIdleBar(ProgressBar1);
-    const std::string firstPiece =
-        fendrel::JoinPath(request.targetFolder, fendrel::PieceFileName(request.nameTemplate, 1));
-    fendrel::winui::ShowResult(
-        window_,
-        Wide(fendrel::pages::SplitSucceededText({request.nameTemplate, request.targetFolder, made.pieces,
-                                                 made.bytes, request.pieceSize, made.recoveryFiles})),
-        Wide(fendrel::pages::FolderToOpen(firstPiece)));
+    const fendrel::pages::ResultBox box = fendrel::pages::SplitPageModel::Finished(plan, made);
+    fendrel::winui::ShowResult(window_, Wide(box.text), Wide(box.folder));
 }
 
 // Runs a page's job with the page locked but for its Cancel; false when it was cancelled.
@@ -862,7 +893,7 @@ void TForm1::Button2Click() {
         job_.Cancel();
         return;
     }
-    ClearFields({Edit1, Edit2, Edit3, Edit4, Edit8, Edit9});
+    ChangeSplitPage([this](fendrel::pages::SplitPageFields& fields) { splitPage_.Clear(fields); });
     ShowIdleBar(ProgressBar1);
 }
 
@@ -879,54 +910,37 @@ void TForm1::Button24Click() {
 void TForm1::Button5Click() {
     ::SetWindowTextW(window_, Wide(fendrel::pages::kCombineCaption).c_str());
     ShowPage(Page::Combine);
-    ClearFields({Edit5, Edit6, Edit10, Edit11});
-    firstPieceRead_.clear();
+    ChangeCombinePage([this](fendrel::pages::CombinePageFields& fields) { combinePage_.Enter(fields); });
     ShowIdleBar(ProgressBar2);
-    SetStatus(fendrel::pages::kStatusAwaitingInput.text, ColourOf(fendrel::pages::kStatusAwaitingInput.colour));
 }
 
 // A cancelled dialog changes nothing.
 void TForm1::Button9Click() {
     if (OpenDialog2.Execute(window_)) {
-        fendrel::winui::ShowingErrors([this] { UseFirstPiece(OpenDialog2.FileName); });
+        UseFirstPiece(fendrel::winui::Utf8(OpenDialog2.FileName));
     }
 }
 
-// Typed, chosen or dropped, the first piece's path is read alike; the output takes its default
-// unless the user has typed one, and with both paths there the page is ready.
-void TForm1::UseFirstPiece(const std::wstring& path) {
-    controls_->SetText(Edit5, path);
-    firstPieceRead_ = path;
-    const fendrel::pages::FirstPieceFacts facts = fendrel::pages::ReadFirstPiece(fendrel::winui::Utf8(path));
-    controls_->SetText(Edit10, Wide(facts.fileType));
-    controls_->SetText(Edit11, Wide(facts.fileName));
-    const std::string output = fendrel::pages::DefaultOutput(fendrel::winui::Utf8(path));
-    if (!output.empty() && fendrel::pages::TakesDefault(FieldText(Edit6), outputDefault_)) {
-        outputDefault_ = output;
-        controls_->SetText(Edit6, Wide(output));
-    }
-    if (!path.empty() && !FieldText(Edit6).empty()) {
-        SetStatus(fendrel::pages::kStatusReady.text, ColourOf(fendrel::pages::kStatusReady.colour));
-    }
+void TForm1::UseFirstPiece(const std::string& path) {
+    ChangeCombinePage(
+        [&](fendrel::pages::CombinePageFields& fields) { combinePage_.UseFirstPiece(path, fields); });
 }
 
 void TForm1::TakeTypedFirstPiece() {
-    const std::wstring typed = fendrel::winui::WindowText(Control(Edit5));
-    if (typed != firstPieceRead_) {
-        UseFirstPiece(typed);
-    }
+    ChangeCombinePage(
+        [this](fendrel::pages::CombinePageFields& fields) { combinePage_.TakeTypedFirstPiece(fields); });
 }
 
 void TForm1::Button10Click() {
-    const fendrel::pages::OutputProposal proposal =
-        fendrel::pages::ProposeOutput(FieldText(Edit11), FieldText(Edit10), FieldText(Edit6));
+    const fendrel::pages::OutputProposal proposal = combinePage_.ProposeOutput(CombineFields());
     SaveDialog1.FileName = Wide(proposal.fileName);
     SaveDialog1.DefaultExt = Wide(proposal.defaultExt);
     if (!SaveDialog1.Execute(window_)) {
         return;
     }
-    controls_->SetText(Edit6, SaveDialog1.FileName);
-    SetStatus(fendrel::pages::kStatusReady.text, ColourOf(fendrel::pages::kStatusReady.colour));
+    ChangeCombinePage([this](fendrel::pages::CombinePageFields& fields) {
+        combinePage_.TakeOutput(fendrel::winui::Utf8(SaveDialog1.FileName), fields);
+    });
 }
 
 void TForm1::Button12Click() {
@@ -960,30 +974,27 @@ private:
 
 // An existing output is replaced only after a Yes.
 void TForm1::Combine() {
-    TakeTypedFirstPiece();
-    const std::string firstPiece = FieldText(Edit5);
-    const std::string output = FieldText(Edit6);
-    if (const auto question = fendrel::pages::JoinReplaceQuestion(output);
-        question && !fendrel::winui::AskYesNo(Wide(*question))) {
+    fendrel::pages::JoinPlan plan;
+    ChangeCombinePage([&](fendrel::pages::CombinePageFields& fields) { plan = combinePage_.PrepareJoin(fields); });
+    if (plan.replaceQuestion && !fendrel::winui::AskYesNo(Wide(*plan.replaceQuestion))) {
         return;
     }
-    // Looked for before the join, which checks every piece against it when it is there.
-    const std::optional<std::string> checksumFile = fendrel::pages::ChecksumFileToCheck(firstPiece);
     std::int64_t joined = 0;
     bool finished = false;
     {
         const CombineBusyState busy(*controls_, busy_);
-        finished = RunJob(
-            Panel5, Button13, ProgressBar2, fendrel::pages::JobKind::Join,
-            [&](fendrel::TProgressBar& progress) { joined = fendrel::JoinPieces(firstPiece, output, progress); });
+        finished = RunJob(Panel5, Button13, ProgressBar2, fendrel::pages::JobKind::Join,
+                          [&](fendrel::TProgressBar& progress) {
+                              joined = fendrel::pages::CombinePageModel::RunJoin(plan, progress);
+                          });
     }
     if (!finished) {
         return;
     }
     Button11Click();
-    fendrel::winui::ShowResult(
-        window_, Wide(fendrel::pages::JoinSucceededText(output, joined, checksumFile, job_.PiecesRebuilt())),
-        Wide(fendrel::pages::FolderToOpen(output)));
+    const fendrel::pages::ResultBox box =
+        fendrel::pages::CombinePageModel::Finished(plan, joined, job_.PiecesRebuilt());
+    fendrel::winui::ShowResult(window_, Wide(box.text), Wide(box.folder));
 }
 
 void TForm1::Button13Click() {
@@ -991,8 +1002,7 @@ void TForm1::Button13Click() {
         job_.Cancel();
         return;
     }
-    ClearFields({Edit5, Edit6, Edit10, Edit11});
-    firstPieceRead_.clear();
+    ChangeCombinePage([this](fendrel::pages::CombinePageFields& fields) { combinePage_.Clear(fields); });
 }
 
 void TForm1::Button11Click() {

@@ -2,9 +2,10 @@
 // The main window: a banner on the left and three pages in one place, the welcome page
 // Panel3, the split page Panel1 and the combine page Panel5, exactly one of them shown.
 
+#include "pages/CombinePageModel.h"
 #include "pages/Drops.h"
 #include "pages/JobProgress.h"
-#include "pages/SplitPage.h"
+#include "pages/SplitPageModel.h"
 #include "winui/BackgroundJob.h"
 #include "winui/Boxes.h"
 #include "winui/Controls.h"
@@ -63,6 +64,7 @@ public:
         Button1,
         Button2,
         PieceCount,
+        RecoveryReach,
         // The welcome page.
         Panel3 = 300,
         Label1,
@@ -167,16 +169,22 @@ private:
     Page VisiblePage() const;
     void ShowWelcomePage();
     void EndProgram();
-    void ClearFields(std::initializer_list<Id> fields);
-    void ApplyStepLocks();
+    // Reads the page's fields into its model's terms, lets `change` work on them, and shows
+    // them again; when `change` throws, nothing is shown and the error goes on.
+    void ChangeSplitPage(const std::function<void(fendrel::pages::SplitPageFields&)>& change);
+    void ChangeCombinePage(const std::function<void(fendrel::pages::CombinePageFields&)>& change);
+    fendrel::pages::SplitPageFields SplitFields() const;
+    void ShowSplitFields(const fendrel::pages::SplitPageFields& fields);
+    fendrel::pages::CombinePageFields CombineFields() const;
+    void ShowCombineFields(const fendrel::pages::CombinePageFields& fields);
+    void ShowText(Id control, const std::string& text);
     void ShowRecoveryShareField();
     void StepRecoveryShare(const NMUPDOWN& step);
     void KeepRecoveryShare();
-    void SetStatus(std::string_view text, COLORREF colour);
     void ChooseSource();
     void UseSource(const std::string& path);
-    void ShowPieceCount();
-    void UseFirstPiece(const std::wstring& path);
+    void UseFirstPiece(const std::string& path);
+    void TakeTypedSource();
     void TakeTypedFirstPiece();
     void Split();
     void Combine();
@@ -192,16 +200,15 @@ private:
     fendrel::winui::TFileDialog OpenDialog2;
     fendrel::winui::TFileDialog SaveDialog1;
     fendrel::winui::BackgroundJob job_;
-    fendrel::pages::SplitPageEnabled stepLocks_;
-    // The defaults last offered, so that a field the user typed into keeps its text.
-    std::string nameDefault_;
-    std::string folderDefault_;
-    std::string outputDefault_;
-    std::wstring firstPieceRead_;
+    fendrel::pages::SplitPageModel splitPage_;
+    fendrel::pages::CombinePageModel combinePage_;
+    // The combine page's status line as last shown; its colour is drawn from here.
+    fendrel::pages::Status status_ = fendrel::pages::kStatusAsLaidOut;
+    // While the split page's fields are written, their own change notifications ask for nothing.
+    bool showingSplitFields_ = false;
     fendrel::winui::UniqueBrush white_;
     fendrel::winui::UniqueBrush skyBlue_;
     fendrel::winui::UniqueBitmap banner_;
-    COLORREF statusColour_;
     HWND focusBeforeDeactivation_ = nullptr;
     bool busy_ = false;
     bool endAfterJob_ = false;

@@ -82,29 +82,6 @@ std::int64_t RecoverySliceCount(const CreateOptions& options, std::int64_t input
     return count;
 }
 
-struct Shape {
-    std::int64_t sliceSize;
-    std::int64_t inputSlices;
-    std::int64_t recoverySlices;
-};
-
-// The slices of a set of files of `sizes` bytes (none empty); throws Error beyond PAR2's limits.
-Shape SetShape(const std::vector<std::int64_t>& sizes, const CreateOptions& options) {
-    const std::int64_t sliceSize =
-        options.sliceSize > 0 ? (options.sliceSize + 3) / 4 * 4 : ChooseSliceSize(sizes, kDefaultSliceCount);
-    std::int64_t inputSlices = 0;
-    for (const std::int64_t size : sizes) {
-        inputSlices += SlicesOf(size, sliceSize);
-    }
-    if (inputSlices > kMostInputSlices) {
-        throw Error("The set would make " + std::to_string(inputSlices) + " slices of " +
-                    std::to_string(sliceSize) + " bytes; PAR2 allows at most " + std::to_string(kMostInputSlices) +
-                    " in one set");
-    }
-    return {sliceSize, inputSlices,
-            RecoverySliceCount(options, inputSlices, sliceSize, *std::max_element(sizes.begin(), sizes.end()))};
-}
-
 // A packet's place in one of the PAR2 files.
 struct Placed {
     std::size_t file;
@@ -262,7 +239,173 @@ private:
     std::vector<std::uint32_t> exponents_;
 };
 
+std::vector<std::int64_t> SizesOf(const std::vector<Input>& inputs) {
+    std::vector<std::int64_t> sizes;
+    for (const Input& input : inputs) {
+        sizes.push_back(input.size);
+    }
+    return sizes;
+}
+
+// The checksums the caller made of the input as it wrote it, if they are of its present length.
+const FileHasher::Checksums* HashedByCaller(const Input& input, const CreateOptions& options) {
+    const auto given = options.hashedInputs.find(input.name);
+    const bool usable =
+        given != options.hashedInputs.end() && given->second.length == static_cast<std::uint64_t>(input.size);
+    return usable ? &given->second : nullptr;
+}
+
+std::int64_t BytesToHash(const std::vector<Input>& inputs, const CreateOptions& options) {
+    std::int64_t bytes = 0;
+    for (const Input& input : inputs) {
+        bytes += HashedByCaller(input, options) ? 0 : input.size;
+    }
+    return bytes;
+}
+
+// Every input's description and slice checksums: those the caller made, else made of the file,
+// read here. Then the inputs in PAR2's order.
+void HashInputs(std::vector<Input>& inputs, const SetPlan& plan, const CreateOptions& options,
+                WorkProgress& work) {
+    std::vector<std::size_t> unhashed;
+    for (std::size_t index = 0; index < inputs.size(); ++index) {
+        if (const FileHasher::Checksums* given = HashedByCaller(inputs[index], options)) {
+            Describe(inputs[index], *given);
+        } else {
+            unhashed.push_back(index);
+        }
+    }
+    ForEachOnThreads(
+        unhashed.size(), ThreadsFor(options.work.threads),
+        [&](std::size_t index) { HashInput(inputs[unhashed[index]], plan.sliceSize, work); }, work);
+    std::sort(inputs.begin(), inputs.end(), [](const Input& left, const Input& right) {
+        return FileIdBefore(left.description.fileId, right.description.fileId);
+    });
+}
+
+// The PAR2 files being written under temporary names, and where each recovery packet goes in them.
+struct RecoveryFiles {
+    std::vector<PlannedFile> planned;
+    std::vector<std::unique_ptr<ReplacingFile>> files;
+    std::vector<Placed> placed;
+
+    FileStream& StreamOf(std::size_t r) { return files[placed[r].file]->Stream(); }
+    std::int64_t DataOffsetOf(std::size_t r) const {
+        return placed[r].offset + static_cast<std::int64_t>(kRecoveryDataOffset);
+    }
+};
+
+RecoveryFiles OpenRecoveryFiles(const std::string& folder, const std::string& baseName, const SetPlan& plan,
+                                const CreateOptions& options, const CriticalPackets& critical,
+                                Permissions permissions) {
+    RecoveryFiles made;
+    made.planned = PlanFiles(baseName, options.firstExponent, static_cast<std::uint32_t>(plan.recoverySlices));
+    std::vector<ReplacingFile*> pointers;
+    for (const PlannedFile& file : made.planned) {
+        made.files.push_back(
+            std::make_unique<ReplacingFile>(JoinPath(FolderOrHere(folder), file.name), permissions));
+        pointers.push_back(made.files.back().get());
+    }
+    made.placed = PlaceRecoverySlices(made.planned, critical, plan.sliceSize, pointers);
+    return made;
+}
+
+Md5 RecoveryPacketHash(const Md5Digest& setId, const CreateOptions& options, std::size_t r) {
+    return RecoverySliceHashStart(setId, options.firstExponent + static_cast<std::uint32_t>(r));
+}
+
+// The recovery slices, in as few passes over the inputs as the memory setting allows, each part
+// written into its packet as it is done; returns each packet's hash, made of the slices in memory
+// when one pass made them whole, else read back from the files.
+std::vector<Md5Digest> ComputeRecoverySlices(const std::vector<Input>& inputs, const SetPlan& plan,
+                                             const CreateOptions& options, const Md5Digest& setId,
+                                             RecoveryFiles& files, WorkProgress& work) {
+    RecoveryComputation computation(inputs, plan.sliceSize, options.firstExponent, plan.recoverySlices);
+    std::vector<Md5Digest> packetHashes(files.placed.size());
+    const unsigned threads = ThreadsFor(options.work.threads);
+    bool hashedInMemory = false;
+    computation.Run(options.work, work,
+                    [&](std::int64_t from, std::size_t bytes, const std::vector<std::byte*>& outputs, bool whole) {
+                        for (std::size_t r = 0; r < outputs.size(); ++r) {
+                            files.StreamOf(r).WriteAt(
+                                files.DataOffsetOf(r) + from,
+                                std::string_view(reinterpret_cast<const char*>(outputs[r]), bytes));
+                        }
+                        if (!whole) {
+                            return;
+                        }
+                        hashedInMemory = true;
+                        ForEachOnThreads(
+                            outputs.size(), threads,
+                            [&](std::size_t r) {
+                                Md5 md5 = RecoveryPacketHash(setId, options, r);
+                                md5.Update(outputs[r], bytes);
+                                packetHashes[r] = md5.Final();
+                                work.Add(plan.sliceSize);
+                            },
+                            work);
+                    });
+    if (hashedInMemory) {
+        return packetHashes;
+    }
+    ForEachOnThreads(
+        files.placed.size(), threads,
+        [&](std::size_t r) {
+            Md5 md5 = RecoveryPacketHash(setId, options, r);
+            std::vector<std::byte> buffer(kHashBuffer);
+            for (std::int64_t done = 0; done < plan.sliceSize;) {
+                const auto step =
+                    static_cast<std::size_t>(std::min<std::int64_t>(plan.sliceSize - done, kHashBuffer));
+                files.StreamOf(r).ReadAt(files.DataOffsetOf(r) + done, buffer.data(), step);
+                md5.Update(buffer.data(), step);
+                done += static_cast<std::int64_t>(step);
+            }
+            packetHashes[r] = md5.Final();
+            work.Add(plan.sliceSize);
+        },
+        work);
+    return packetHashes;
+}
+
+void WriteRecoveryHeads(RecoveryFiles& files, const Md5Digest& setId, const SetPlan& plan,
+                        const CreateOptions& options, const std::vector<Md5Digest>& packetHashes) {
+    for (std::size_t r = 0; r < files.placed.size(); ++r) {
+        files.StreamOf(r).WriteAt(
+            files.placed[r].offset,
+            RecoverySliceHeadWithHash(setId, options.firstExponent + static_cast<std::uint32_t>(r),
+                                      static_cast<std::uint64_t>(plan.sliceSize), packetHashes[r]));
+    }
+}
+
+// Moves the new files into place.
+CreateResult CommitRecoveryFiles(const std::string& folder, RecoveryFiles& files, const SetPlan& plan) {
+    CreateResult result{{}, plan.sliceSize, plan.inputSlices, plan.recoverySlices};
+    for (std::size_t index = 0; index < files.files.size(); ++index) {
+        files.files[index]->Commit();
+        result.files.push_back(JoinPath(FolderOrHere(folder), files.planned[index].name));
+    }
+    return result;
+}
+
 } // namespace
+
+SetPlan PlanSet(const std::vector<std::int64_t>& inputSizes, const CreateOptions& options) {
+    SetPlan plan;
+    plan.sliceSize =
+        options.sliceSize > 0 ? (options.sliceSize + 3) / 4 * 4 : ChooseSliceSize(inputSizes, kDefaultSliceCount);
+    for (const std::int64_t size : inputSizes) {
+        plan.inputBytes += size;
+        plan.inputSlices += SlicesOf(size, plan.sliceSize);
+    }
+    if (plan.inputSlices > kMostInputSlices) {
+        throw Error("The set would make " + std::to_string(plan.inputSlices) + " slices of " +
+                    std::to_string(plan.sliceSize) + " bytes; PAR2 allows at most " +
+                    std::to_string(kMostInputSlices) + " in one set");
+    }
+    plan.recoverySlices = RecoverySliceCount(options, plan.inputSlices, plan.sliceSize,
+                                             *std::max_element(inputSizes.begin(), inputSizes.end()));
+    return plan;
+}
 
 std::vector<std::string> PlanRecoveryFiles(const std::string& baseName,
                                            const std::vector<std::int64_t>& inputSizes,
@@ -273,110 +416,40 @@ std::vector<std::string> PlanRecoveryFiles(const std::string& baseName,
     if (sizes.empty()) {
         return {};
     }
-    const Shape shape = SetShape(sizes, options);
     std::vector<std::string> names;
-    for (const PlannedFile& file :
-         PlanFiles(baseName, options.firstExponent, static_cast<std::uint32_t>(shape.recoverySlices))) {
+    for (const PlannedFile& file : PlanFiles(baseName, options.firstExponent,
+                                             static_cast<std::uint32_t>(PlanSet(sizes, options).recoverySlices))) {
         names.push_back(file.name);
     }
     return names;
+}
+
+std::int64_t WorkAfterHashing(const SetPlan& plan) {
+    return (plan.inputSlices + plan.recoverySlices) * plan.sliceSize;
 }
 
 CreateResult CreateRecoveryFiles(const std::string& folder, const std::string& baseName,
                                  const std::vector<std::string>& inputNames, const CreateOptions& options,
                                  TProgressBar& progress) {
     progress.SetPosition(0);
+    // The inputs, and the slice size and counts they give.
     std::vector<Input> inputs = OpenInputs(folder, inputNames, options);
-    std::vector<std::int64_t> sizes;
-    std::int64_t inputBytes = 0;
-    for (const Input& input : inputs) {
-        sizes.push_back(input.size);
-        inputBytes += input.size;
-    }
-    const Shape shape = SetShape(sizes, options);
-    const std::int64_t sliceSize = shape.sliceSize;
-    const std::int64_t inputSlices = shape.inputSlices;
-    const std::int64_t recoverySlices = shape.recoverySlices;
-
-    // Reading and hashing the inputs, the passes of the arithmetic, hashing the recovery slices.
-    WorkProgress work(progress, inputBytes + inputSlices * sliceSize + recoverySlices * sliceSize);
-    ForEachOnThreads(
-        inputs.size(), ThreadsFor(options.work.threads),
-        [&](std::size_t index) { HashInput(inputs[index], sliceSize, work); }, work);
-    std::sort(inputs.begin(), inputs.end(), [](const Input& left, const Input& right) {
-        return FileIdBefore(left.description.fileId, right.description.fileId);
-    });
-
+    const SetPlan plan = PlanSet(SizesOf(inputs), options);
+    // Told by bytes: the inputs hashed here, the passes of the arithmetic, the recovery slices hashed.
+    WorkProgress work(progress, BytesToHash(inputs, options) + WorkAfterHashing(plan));
+    // Each input described and its slices' checksums made, unless the caller made them as it wrote it.
+    HashInputs(inputs, plan, options, work);
+    // The packets that describe the set, and the set's id they give.
     Md5Digest setId{};
-    const CriticalPackets critical = MakeCriticalPackets(inputs, sliceSize, setId);
-    const std::vector<PlannedFile> planned =
-        PlanFiles(baseName, options.firstExponent, static_cast<std::uint32_t>(recoverySlices));
-    std::vector<std::unique_ptr<ReplacingFile>> files;
-    std::vector<ReplacingFile*> filePointers;
-    for (const PlannedFile& file : planned) {
-        files.push_back(std::make_unique<ReplacingFile>(JoinPath(FolderOrHere(folder), file.name),
-                                                        inputs.front().permissions));
-        filePointers.push_back(files.back().get());
-    }
-    const std::vector<Placed> placed = PlaceRecoverySlices(planned, critical, sliceSize, filePointers);
-
-    RecoveryComputation computation(inputs, sliceSize, options.firstExponent, recoverySlices);
-    std::vector<Md5Digest> packetHashes(placed.size());
-    bool hashedInMemory = false;
-    computation.Run(options.work, work,
-                    [&](std::int64_t from, std::size_t bytes, const std::vector<std::byte*>& outputs, bool whole) {
-                        for (std::size_t r = 0; r < outputs.size(); ++r) {
-                            filePointers[placed[r].file]->Stream().WriteAt(
-                                placed[r].offset + static_cast<std::int64_t>(kRecoveryDataOffset) + from,
-                                std::string_view(reinterpret_cast<const char*>(outputs[r]), bytes));
-                        }
-                        if (!whole) {
-                            return;
-                        }
-                        hashedInMemory = true;
-                        ForEachOnThreads(
-                            outputs.size(), ThreadsFor(options.work.threads),
-                            [&](std::size_t r) {
-                                Md5 md5 = RecoverySliceHashStart(setId, options.firstExponent +
-                                                                            static_cast<std::uint32_t>(r));
-                                md5.Update(outputs[r], bytes);
-                                packetHashes[r] = md5.Final();
-                                work.Add(sliceSize);
-                            },
-                            work);
-                    });
-    if (!hashedInMemory) {
-        // Done in parts: the recovery slices are whole only in the files now.
-        ForEachOnThreads(
-            placed.size(), ThreadsFor(options.work.threads),
-            [&](std::size_t r) {
-                Md5 md5 = RecoverySliceHashStart(setId, options.firstExponent + static_cast<std::uint32_t>(r));
-                const FileStream& stream = filePointers[placed[r].file]->Stream();
-                std::vector<std::byte> buffer(kHashBuffer);
-                for (std::int64_t done = 0; done < sliceSize;) {
-                    const auto step =
-                        static_cast<std::size_t>(std::min<std::int64_t>(sliceSize - done, kHashBuffer));
-                    stream.ReadAt(placed[r].offset + static_cast<std::int64_t>(kRecoveryDataOffset) + done,
-                                  buffer.data(), step);
-                    md5.Update(buffer.data(), step);
-                    done += static_cast<std::int64_t>(step);
-                }
-                packetHashes[r] = md5.Final();
-                work.Add(sliceSize);
-            },
-            work);
-    }
-    for (std::size_t r = 0; r < placed.size(); ++r) {
-        filePointers[placed[r].file]->Stream().WriteAt(
-            placed[r].offset,
-            RecoverySliceHeadWithHash(setId, options.firstExponent + static_cast<std::uint32_t>(r),
-                                      static_cast<std::uint64_t>(sliceSize), packetHashes[r]));
-    }
-    CreateResult result{{}, sliceSize, inputSlices, recoverySlices};
-    for (std::size_t index = 0; index < files.size(); ++index) {
-        files[index]->Commit();
-        result.files.push_back(JoinPath(FolderOrHere(folder), planned[index].name));
-    }
+    const CriticalPackets critical = MakeCriticalPackets(inputs, plan.sliceSize, setId);
+    // The PAR2 files, under temporary names, with the critical packets in place.
+    RecoveryFiles files = OpenRecoveryFiles(folder, baseName, plan, options, critical, inputs.front().permissions);
+    // The recovery slices, written into their packets as they are made.
+    const std::vector<Md5Digest> packetHashes = ComputeRecoverySlices(inputs, plan, options, setId, files, work);
+    // Each recovery packet's head, with the hash of its slice.
+    WriteRecoveryHeads(files, setId, plan, options, packetHashes);
+    // The new files in place.
+    CreateResult result = CommitRecoveryFiles(folder, files, plan);
     progress.SetPosition(100);
     return result;
 }

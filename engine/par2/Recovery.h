@@ -2,9 +2,11 @@
 
 #include "engine/FileStream.h"
 #include "engine/Progress.h"
+#include "engine/par2/FileHasher.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,7 +37,26 @@ struct CreateOptions {
     WorkSettings work;
     // Inputs the caller holds open, and locked against others: read through its stream.
     std::vector<std::pair<std::string, const FileStream*>> heldFiles;
+    // The checksums of inputs the caller made as it wrote them (FileHasher, of this slice size),
+    // by name: those inputs are not read for them again. Checksums of another length are ignored.
+    std::map<std::string, FileHasher::Checksums> hashedInputs;
 };
+
+// A set's numbers, fixed before anything is read.
+struct SetPlan {
+    std::int64_t sliceSize = 0;
+    std::int64_t inputBytes = 0;
+    std::int64_t inputSlices = 0;
+    std::int64_t recoverySlices = 0;
+};
+
+// The slice size and counts CreateRecoveryFiles gives inputs of these sizes (none empty). Throws
+// Error for more slices than PAR2 allows.
+SetPlan PlanSet(const std::vector<std::int64_t>& inputSizes, const CreateOptions& options);
+
+// The bytes of work CreateRecoveryFiles tells its bar once the inputs are hashed: the passes of
+// the arithmetic and the hashing of the recovery slices.
+std::int64_t WorkAfterHashing(const SetPlan& plan);
 
 struct CreateResult {
     std::vector<std::string> files; // the PAR2 files written, the index file last

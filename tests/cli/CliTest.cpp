@@ -475,6 +475,19 @@ TEST_F(CliRecovery, SplitWritesRecoveryDataThatJoinVerifyAndRepairUse) {
     EXPECT_FALSE(std::filesystem::exists(folder.Path("again.bin")));
 }
 
+// "--recovery" with no share: enough for any one piece, as the windows offer; here a fifth.
+TEST_F(CliRecovery, WithNoShareRecoveryDataRebuildsAnyOnePiece) {
+    const std::string bytes = RandomBytes(500'000);
+    WriteFile(folder.Path("a.bin"), bytes);
+    const CliResult split = Run("split a.bin --size 100000 --recovery");
+    ASSERT_EQ(split.exitCode, 0) << split.err;
+    std::filesystem::remove(test::Native(folder.Path("a.bin.004")));
+    std::filesystem::remove(test::Native(folder.Path("a.bin")));
+    const CliResult join = Run("join a.bin.001 a.bin");
+    EXPECT_EQ(join.exitCode, 0) << join.err;
+    EXPECT_EQ(ReadFile(folder.Path("a.bin")), bytes);
+}
+
 TEST_F(CliRecovery, RecoveryForMoreThan32768PiecesIsRefusedBeforeSplitting) {
     WriteFile(folder.Path("a.bin"), RandomBytes(40'000));
     const CliResult split = Run("split a.bin --size 1 --recovery 10%");

@@ -356,6 +356,50 @@ TEST_F(Par2, CancelLeavesNoFile) {
     EXPECT_EQ(test::FilesIn(folder.Path()), before);
 }
 
+// The split hashes the pieces for PAR2 as their bytes pass: its packets are par2cmdline's, made of
+// the same pieces read from disk, with and without the checksum file, and the bar only goes on.
+TEST(SplitWithRecoveryData, PacketsMadeAsThePiecesPassAreThoseOfPar2Create) {
+    if (RunCommand("par2 --version >/dev/null 2>&1").exitCode != 0) {
+        GTEST_SKIP() << "par2 is not installed";
+    }
+    const struct {
+        std::int64_t sourceSize;
+        bool checksumFile;
+    } cases[] = {{3 * kPieceSize + kPieceSize / 3, true}, {3 * kPieceSize + kPieceSize / 3, false}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::to_string(row.sourceSize) + (row.checksumFile ? " with" : " without") + " checksums");
+        TestFolder folder;
+        TestFolder theirs;
+        WriteFile(folder.Path("a.bin"), RandomBytes(row.sourceSize, 9));
+        RecordingBar bar;
+        SplitOptions options;
+        options.checksumFile = row.checksumFile;
+        options.recoveryPercent = 10;
+        const SplitResult made =
+            SplitIntoPieces(folder.Path("a.bin"), kPieceSize, "a.bin.bin", folder.Path(), bar, options);
+
+        std::string pieceList;
+        for (std::int64_t number = 1; number <= made.pieces; ++number) {
+            const std::string name = "a.bin." + NumberText(static_cast<std::uint32_t>(number));
+            if (fs::file_size(folder.Path(name)) > 0) {
+                fs::copy_file(folder.Path(name), theirs.Path(name));
+                pieceList += " " + name;
+            }
+        }
+        ASSERT_EQ(RunCommand("cd " + test::Quote(theirs.Path()) + " && par2 create -q -q -r10 a.bin.par2" +
+                             pieceList + " >/dev/null 2>&1")
+                      .exitCode,
+                  0);
+        for (const std::string& name : made.recoveryFiles) {
+            EXPECT_TRUE(PacketsBesidesCreator(folder.Path(name)) == PacketsBesidesCreator(theirs.Path(name)))
+                << name;
+        }
+        EXPECT_TRUE(std::is_sorted(bar.positions.begin(), bar.positions.end()));
+        EXPECT_TRUE(std::is_sorted(bar.bytesDone.begin(), bar.bytesDone.end()));
+        EXPECT_EQ(bar.positions.back(), 100);
+    }
+}
+
 // A recovery file may name only pieces of this set: one that names anything else is refused, and
 // nothing beside the pieces is written, whatever it claims it holds.
 TEST_F(Par2, RecoveryDataWritesOnlyPiecesOfTheSet) {

@@ -500,8 +500,8 @@ TEST_F(SplitterFaults, ASourceRewrittenDuringTheSplitGivesASetThatMatchesItsChec
     WriteFile(folder.Path("other"), RandomBytes(5000, 2));
     // The second piece's copy is held up; meanwhile the source gets other bytes of the same size, in place.
     const std::string command =
-        "strace -f -qq -o /dev/null -e trace=copy_file_range -e "
-        "inject=copy_file_range:delay_exit=2000000:when=2 " +
+        "strace -f -qq -o /dev/null -P " + test::Quote(folder.Path("data.bin")) +
+        " -e trace=pread64,copy_file_range -e inject=pread64,copy_file_range:delay_exit=2000000:when=2 " +
         test::Quote(ENGINE_PROBE) + " --threads 1 split " + test::Quote(folder.Path("data.bin")) +
         " 1000 data.bin.bin " + test::Quote(folder.Path()) + " & " +
         test::WaitUntil("[ -e " + test::Quote(Piece(2)) + " ]") + "cat " + test::Quote(folder.Path("other")) +

@@ -2,6 +2,8 @@
 #include "pages/Outcome.h"
 #include "engine/FileStream.h"
 #include "engine/PieceNames.h"
+#include "pages/Defaults.h"
+#include "pages/Texts.h"
 #include "tests/common/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -114,10 +116,20 @@ TEST(JoinMessage, NamesThePiecesRebuiltFromRecoveryData) {
                        "holiday.avi.010 and holiday.avi.1000.");
 }
 
-TEST(OpenFolder, IsTheFolderThatHoldsTheFile) {
+// Named as people write a folder, without a closing separator ("could not be shown" names it).
+TEST(OpenFolder, IsTheFolderThatHoldsTheFileWithoutAClosingSeparator) {
     const TestFolder folder;
-    EXPECT_EQ(FolderToOpen(folder.Path("holiday.avi")), FolderOf(AbsolutePath(folder.Path("holiday.avi"))));
-    EXPECT_EQ(FolderToOpen("holiday.avi"), FolderOf(AbsolutePath("holiday.avi")));
+    EXPECT_EQ(FolderToOpen(folder.Path("holiday.avi")), folder.Path());
+    EXPECT_EQ(FolderToOpen("holiday.avi"), WithoutClosingSeparator(FolderOf(AbsolutePath("holiday.avi"))));
+    const std::pair<std::string, std::string> folders[] = {
+        {"/media/", "/media"}, {"/", "/"}, {"C:\\", "C:\\"}, {"", ""}, {"/media", "/media"},
+    };
+    for (const auto& [written, shown] : folders) {
+        EXPECT_EQ(WithoutClosingSeparator(test::WithNativeSeparators(written)), test::WithNativeSeparators(shown))
+            << written;
+    }
+    EXPECT_EQ(CannotOpenFolderText(FolderToOpen(folder.Path("a.bin"))),
+              "The folder \"" + folder.Path() + "\" could not be shown: no file manager answered.");
 }
 
 } // namespace

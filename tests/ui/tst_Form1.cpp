@@ -579,10 +579,10 @@ private slots:
                               << "a.bin"
                               << "a" << here
                               << "A piece size of 0 bytes is not possible: a piece holds at least 1 byte.";
-        QTest::newRow("missing source")
-            << "100"
-            << "gone.bin"
-            << "a" << here << "Cannot open file \"{source}\". No such file or directory.";
+        // Read as Step 1 reads a file before anything is split.
+        QTest::newRow("missing source") << "100"
+                                        << "gone.bin"
+                                        << "a" << here << "File not found.";
         QTest::newRow("no name") << "100"
                                  << "a.bin"
                                  << "" << here
@@ -609,6 +609,12 @@ private slots:
         Click(Form1, "Button4");
         WriteBytes(Path(QStringLiteral("a.bin")), "abc");
         Field("Edit1")->setText(Path(source));
+        if (QFile::exists(Path(source))) {
+            // The field left, as a user would: the typed file is read and its defaults offered.
+            Field("Edit1")->setFocus(Qt::OtherFocusReason);
+            Field("Edit4")->setFocus(Qt::TabFocusReason);
+            QCOMPARE(Field("Edit9")->text(), source);
+        }
         Field("Edit4")->setText(name);
         Field("Edit2")->setEnabled(true);
         Field("Edit2")->setText(size);
@@ -978,6 +984,43 @@ private slots:
                  yes ? QByteArray(10, 'q') : QByteArray("old piece"));
         QCOMPARE(answers.boxes.size(), yes ? std::size_t{1} : std::size_t{0});
         QCOMPARE(VisiblePage(), yes ? QStringLiteral("Panel3") : QStringLiteral("Panel1"));
+    }
+
+    // A path typed over a chosen one, then Enter: the pieces bear the typed file's name and hold its bytes.
+    void aTypedStepOnePathIsReadBeforeTheSplit() {
+        ModalAnswers answers;
+        Click(Form1, "Button4");
+        ChooseSource(answers, QStringLiteral("film.avi"), 5000);
+        WriteBytes(Path(QStringLiteral("other.bin")), QByteArray(1200, 'o'));
+        Field("Edit2")->setText(QStringLiteral("1000"));
+        Field("Edit1")->setText(Path(QStringLiteral("other.bin")));
+        QTest::keyClick(Field("Edit1"), Qt::Key_Return);
+        QCOMPARE(answers.Headlines(), QStringList{QStringLiteral("All operations were succesfull!")});
+        QVERIFY2(answers.Texts().value(0).contains(QStringLiteral("\"other.bin\", 1.2 KiB (1200 bytes)")),
+                 qPrintable(answers.Texts().value(0)));
+        QCOMPARE(ReadBytes(Path(QStringLiteral("other.bin.001"))), QByteArray(1000, 'o'));
+        QVERIFY(!QFile::exists(Path(QStringLiteral("film.avi.001"))));
+    }
+
+    // The default share rebuilds any one piece, and says so beside the box; a window of its own,
+    // so that no share chosen by another case stands.
+    void theRecoveryShareOffersToRebuildAnyOnePiece() {
+        ModalAnswers answers;
+        TForm1 main;
+        auto* share = Find<QSpinBox>(&main, "SpinEdit1");
+        QLabel* reach = Find<QLabel>(&main, "RecoveryReach");
+        Click(&main, "Button4");
+        QCOMPARE(share->text(), QStringLiteral("10 %"));
+        WriteBytes(Path(QStringLiteral("holiday.avi")), QByteArray(1000, 'q'));
+        answers.fileAnswers.push_back(Path(QStringLiteral("holiday.avi")));
+        Click(&main, "Button3");
+        QTest::keyClicks(Find<QLineEdit>(&main, "Edit2"), QStringLiteral("200"));
+        QCOMPARE(share->text(), QStringLiteral("20 %"));
+        QCOMPARE(reach->text(), QStringLiteral("rebuilds any 1 piece"));
+        share->setValue(40);
+        QCOMPARE(reach->text(), QStringLiteral("rebuilds any 2 pieces"));
+        Click(&main, "Button4");
+        QCOMPARE(share->text(), QStringLiteral("40 %"));
     }
 
     // "=5", the preview's own notation, asks for five pieces; the preview shows their size.

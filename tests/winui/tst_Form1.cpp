@@ -119,6 +119,42 @@ TEST_F(Form1Test, TabOrderFollowsEachPage) {
                            C1(Id::Edit12), C1(Id::Button24), C1(Id::Button8), C1(Id::Button1)}));
 }
 
+// The rightmost column of a control, as the screen shows it, that differs from its top-left pixel
+// (the background); -1 when none does.
+int RightmostInk(HWND control) {
+    RECT area;
+    ::GetClientRect(control, &area);
+    const HDC dc = ::GetDC(control);
+    const COLORREF background = ::GetPixel(dc, 0, 0);
+    int rightmost = -1;
+    for (int x = 0; x < area.right; ++x) {
+        for (int y = 0; y < area.bottom; ++y) {
+            if (::GetPixel(dc, x, y) != background) {
+                rightmost = x;
+                break;
+            }
+        }
+    }
+    ::ReleaseDC(control, dc);
+    return rightmost;
+}
+
+// A label's text ends inside the label: its last glyph (the colon of "...you want to split:")
+// is not cut off at its right edge.
+TEST_F(Form1Test, LabelsShowTheirTextToTheLastGlyph) {
+    ChooseSource("a.txt", 10);
+    ::RedrawWindow(Form1->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Pump();
+    // Not "File size in bytes:", whose field lies over its end as laid out.
+    for (const Id label : {Id::Label5, Id::Label15, Id::Label17, Id::Label9, Id::Label6}) {
+        RECT area;
+        ::GetClientRect(C1(label), &area);
+        const int ink = RightmostInk(C1(label));
+        EXPECT_GT(ink, 0) << "label " << label;
+        EXPECT_LT(ink, area.right - 2) << "label " << label << ": " << winui::Utf8(Text1(label));
+    }
+}
+
 // The welcome text is read, not typed into: Tab and Shift+Tab leave it as they leave a button.
 TEST_F(Form1Test, TabAndShiftTabLeaveTheWelcomeText) {
     ::SetFocus(C1(Id::Memo1));
