@@ -695,8 +695,12 @@ TEST_F(Form1Test, AFolderOnFat32RefusesPiecesOverFourGibibytesBeforeWriting) {
     const VolumeQueryOverride fat32([](const std::string&) {
         return VolumeFacts{"FAT32", std::int64_t{1} << 40};
     });
-    ChooseSource("film.mkv", 0);
+    // Made large before Step 1 reads its size, as a user's film is.
+    WriteFile(folder.Path("film.mkv"), "");
     std::filesystem::resize_file(Path("film.mkv"), std::uintmax_t{5} << 30);
+    Click(C1(Id::Button4));
+    fileAnswers.push_back(Path("film.mkv"));
+    Click(C1(Id::Button3));
     Type(Id::Edit4, L"film");
     Type(Id::Edit2, L"4700372992");
     Type(Id::Edit3, Path());
