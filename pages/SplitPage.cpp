@@ -49,6 +49,10 @@ std::optional<SetSlices> SlicesOfSet(std::int64_t size, std::int64_t pieceSize) 
 } // namespace
 
 SourceFacts ReadSource(const std::string& path) {
+    // An empty field names no file; each system would word its refusal differently.
+    if (path.empty()) {
+        throw Error("File not found");
+    }
     // The whole 64-bit size: a 32-bit reading would show a 3 GiB file as negative.
     const std::int64_t size = SizeOfFile(path);
     return {path, LastExtension(path), FileNameOf(path), std::to_string(size)};
