@@ -555,6 +555,21 @@ constexpr Permissions kStreamPiecePermissions = 0644;
 
 // What the stream gives next, up to `count` bytes; 0 at its end. A quiet pipe is waited on a
 // little at a time, so that a stop is obeyed while nothing arrives.
+// What a split that did not finish leaves of its set besides later pieces: the first piece, closed
+// before it goes (Windows removes no file that is open), the checksum file and the recovery files
+// this run wrote.
+void RemoveStartedSet(FileStream&& firstPiece, const std::string& firstPiecePath, const std::string& checksumPath,
+                      const std::string& targetFolder, const std::vector<std::string>& recoveryFiles) {
+    {
+        const FileStream unwanted(std::move(firstPiece)); // its destructor closes without throwing
+    }
+    RemoveEntry(firstPiecePath);
+    RemoveEntry(checksumPath);
+    for (const std::string& name : recoveryFiles) {
+        RemoveEntry(JoinPath(targetFolder, name));
+    }
+}
+
 std::size_t ReadFromStream(FileStream& input, std::byte* into, std::size_t count, TProgressBar& progress) {
     for (;;) {
         if (progress.CancelRequested()) {
@@ -687,15 +702,7 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int64_t pieceSiz
                 RemoveEntry(job.PiecePath(number));
             }
         }
-        {
-            // Closed before it goes, its bytes unwanted: Windows removes no file that is open.
-            const FileStream unwanted(std::move(firstPiece));
-        }
-        RemoveEntry(firstPiecePath);
-        RemoveEntry(checksumPath);
-        for (const std::string& name : result.recoveryFiles) {
-            RemoveEntry(JoinPath(targetFolder, name));
-        }
+        RemoveStartedSet(std::move(firstPiece), firstPiecePath, checksumPath, targetFolder, result.recoveryFiles);
         throw;
     }
     firstPiece.Close();
@@ -750,14 +757,7 @@ SplitResult SplitStreamIntoPieces(FileStream& input, std::int64_t pieceSize, con
         for (std::size_t index = 1; index < made.pieceNames.size(); ++index) {
             RemoveEntry(JoinPath(targetFolder, made.pieceNames[index]));
         }
-        {
-            const FileStream unwanted(std::move(firstPiece)); // closed before it goes, for Windows
-        }
-        RemoveEntry(firstPiecePath);
-        RemoveEntry(checksumPath);
-        for (const std::string& name : result.recoveryFiles) {
-            RemoveEntry(JoinPath(targetFolder, name));
-        }
+        RemoveStartedSet(std::move(firstPiece), firstPiecePath, checksumPath, targetFolder, result.recoveryFiles);
         throw;
     }
     firstPiece.Close();
