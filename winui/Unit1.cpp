@@ -686,6 +686,7 @@ void TForm1::ShowCombineFields(const fendrel::pages::CombinePageFields& fields) 
     ShowText(Edit6, fields.Edit6);
     if (!(fields.Label22 == status_)) {
         status_ = fields.Label22;
+        controls_->SetText(Label22, Wide(status_.text));
     }
 }
 
