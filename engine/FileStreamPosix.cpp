@@ -456,7 +456,8 @@ std::int64_t SizeOfFile(const std::string& path) {
         throw OpenFailed(OpenFailure::Other, FileError("open", path, errno));
     }
     if (S_ISDIR(status.st_mode)) {
-        throw OpenFailed(OpenFailure::AccessDenied, fendrel::FileError("open", path, KindReason(FileKind::Folder)));
+        throw OpenFailed(OpenFailure::AccessDenied,
+                         fendrel::FileError("open", path, KindReason(FileKind::Folder)));
     }
     if (const FileKind kind = KindOf(status.st_mode); kind != FileKind::Regular && kind != FileKind::Disk) {
         throw FileError("open", path, KindReason(kind));

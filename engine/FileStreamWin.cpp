@@ -393,7 +393,8 @@ std::int64_t SizeOfFile(const std::string& path) {
         throw OpenFailed(OpenFailure::Other, FileError("open", path, error));
     }
     if (facts->kind == FileKind::Folder) {
-        throw OpenFailed(OpenFailure::AccessDenied, fendrel::FileError("open", path, KindReason(FileKind::Folder)));
+        throw OpenFailed(OpenFailure::AccessDenied,
+                         fendrel::FileError("open", path, KindReason(FileKind::Folder)));
     }
     if (facts->kind != FileKind::Regular) {
         throw fendrel::FileError("open", path, KindReason(facts->kind));

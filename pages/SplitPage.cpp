@@ -51,7 +51,8 @@ std::int64_t SourceSize(const std::string& path) {
     try {
         return SizeOfFile(path);
     } catch (const OpenFailed& failure) {
-        throw Error(OpenFailureText(failure.Failure(), failure.Reason().value()), failure.Path(), failure.Reason());
+        throw Error(OpenFailureText(failure.Failure(), failure.Reason().value()), failure.Path(),
+                    failure.Reason());
     }
 }
 

@@ -38,8 +38,14 @@ TEST(Par2Layout, SlicesOfCountsAPartialLastSliceAsOne) {
         std::int64_t sliceSize;
         std::int64_t expected;
     } cases[] = {
-        {0, 4, 0},         {1, 4, 1},         {4, 4, 1},          {5, 4, 2},
-        {8, 4, 2},         {4096, 1024, 4},   {4097, 1024, 5},    {std::int64_t{1} << 40, 1 << 20, 1 << 20},
+        {0, 4, 0},
+        {1, 4, 1},
+        {4, 4, 1},
+        {5, 4, 2},
+        {8, 4, 2},
+        {4096, 1024, 4},
+        {4097, 1024, 5},
+        {std::int64_t{1} << 40, 1 << 20, 1 << 20},
         {(std::int64_t{1} << 40) + 1, 1 << 20, (1 << 20) + 1},
     };
     for (const auto& row : cases) {
@@ -159,7 +165,8 @@ std::vector<std::string> ProductsOneWordAtATime(const std::vector<std::string>& 
     for (std::size_t r = 0; r < outputs; ++r) {
         for (std::size_t k = 0; k < sources.size(); ++k) {
             for (std::size_t at = 0; at < bytes; at += 2) {
-                const std::uint16_t product = galois::Multiply(factors[r * sources.size() + k], word(sources[k], at));
+                const std::uint16_t product =
+                    galois::Multiply(factors[r * sources.size() + k], word(sources[k], at));
                 const std::uint16_t sum = word(sums[r], at) ^ product;
                 sums[r][at] = static_cast<char>(sum & 0xFF);
                 sums[r][at + 1] = static_cast<char>(sum >> 8);
@@ -177,7 +184,7 @@ TEST(Par2SliceMath, AddProductsGivesTheSumsOfProductsOnAnyNumberOfThreads) {
         std::size_t bytes;
         unsigned threads;
     } cases[] = {
-        {1, 1, 4, 1},    {1, 1, 4, 8},     {3, 2, 1024, 2},   {3, 2, 4100, 3},
+        {1, 1, 4, 1},     {1, 1, 4, 8},    {3, 2, 1024, 2},  {3, 2, 4100, 3},
         {5, 3, 65540, 4}, {2, 1, 2052, 3}, {7, 4, 12288, 0}, {2, 2, 0, 2},
     };
     for (const auto& row : cases) {
@@ -233,7 +240,7 @@ TEST(Par2SliceMath, FactorIsTheConstantsPowerInTheField) {
 TEST(Par2SliceMath, ChooseDecodingGivesTheInverseOfThePickedRows) {
     const std::vector<std::uint16_t> constants = galois::InputSliceConstants(40);
     const struct {
-        std::vector<std::size_t> lost;      // input slice numbers
+        std::vector<std::size_t> lost;        // input slice numbers
         std::vector<std::uint32_t> available; // recovery exponents
         bool decodable;
     } cases[] = {

@@ -47,7 +47,9 @@ TEST(JobBar, AJoinShowsTheShareOfBytesJoinedFromTenAndNeverMovesBack) {
 }
 
 TEST(JobBar, AJoinOfEmptyPiecesEndsFull) {
-    EXPECT_EQ(Shown(JobKind::Join, {{kJoinOutputOpen, 0, 0}, {kJoinPieceStarting, 0, 0}, {kJoinPieceJoined, 0, 0}}), (std::vector<int>{10, 100}));
+    EXPECT_EQ(
+        Shown(JobKind::Join, {{kJoinOutputOpen, 0, 0}, {kJoinPieceStarting, 0, 0}, {kJoinPieceJoined, 0, 0}}),
+        (std::vector<int>{10, 100}));
 }
 
 TEST(JobBar, ASplitShowsTheShareOfTheSourceCopied) {

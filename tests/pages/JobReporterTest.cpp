@@ -23,7 +23,8 @@ struct Call {
 
 struct Reporting {
     explicit Reporting(JobKind kind)
-        : reporter(kind, [this](const BarView& view) { shown.push_back(view); }, [this] { return now; }) {}
+        : reporter(
+              kind, [this](const BarView& view) { shown.push_back(view); }, [this] { return now; }) {}
 
     void Make(const std::vector<Call>& calls) {
         for (const Call& call : calls) {
