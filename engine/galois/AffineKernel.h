@@ -25,8 +25,8 @@ constexpr std::size_t affineSourcesPerPass = 64;
 // two 64-bit lanes are exchanged.
 alignas(16) constexpr unsigned char intoHalves[16] = {0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15};
 alignas(16) constexpr unsigned char outOfHalves[16] = {0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15};
-alignas(16) constexpr unsigned char outOfExchangedHalves[16] = {8, 0, 9, 1, 10, 2, 11, 3,
-                                                                 12, 4, 13, 5, 14, 6, 15, 7};
+alignas(16) constexpr unsigned char outOfExchangedHalves[16] = {8,  0, 9,  1, 10, 2, 11, 3,
+                                                                12, 4, 13, 5, 14, 6, 15, 7};
 
 // Ops holds a Vector type and the instructions of its width: Broadcast (16 bytes to every 128-bit
 // lane), Shuffle (bytes picked within each 128-bit lane), Affine (each 64-bit lane's bytes through

@@ -9,9 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 
-
-
-
 namespace fendrel::galois::detail {
 namespace {
 
