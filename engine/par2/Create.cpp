@@ -196,8 +196,6 @@ public:
         }
     }
 
-    std::int64_t InputSlices() const { return static_cast<std::int64_t>(slices_.size()); }
-
     // Computes the recovery slices in passes over parts of the slices, handing each part to `store`.
     template <class Store> void Run(const WorkSettings& work, WorkProgress& progress, Store store) {
         const std::size_t batch = std::min(kSlicesPerBatch, slices_.size());

@@ -1,6 +1,7 @@
 // Step 1's facts and messages, what each step unlocks, and the fields "Split >>>" reads.
 #include "pages/SplitPage.h"
 #include "engine/Error.h"
+#include "engine/FileStream.h"
 #include "engine/PieceNames.h"
 #include "pages/Texts.h"
 #include "tests/common/TestFiles.h"
@@ -45,10 +46,39 @@ TEST(StepOne, TellsTheFileTypeNameAndWholeSize) {
     EXPECT_EQ(ReadSource(folder.Path("big.iso")).sizeText, "3221225472");
 }
 
-TEST(StepOne, TellsAMissingFileFromAMissingFolder) {
+TEST(StepOne, TellsAMissingFileFromAMissingFolderAndAFolder) {
     const TestFolder folder;
-    EXPECT_EQ(ErrorOf([&] { ReadSource(folder.Path("gone.bin")); }), "File not found");
-    EXPECT_EQ(ErrorOf([&] { ReadSource(JoinPath(folder.Path("nowhere"), "gone.bin")); }), "Invalid filename");
+    const struct {
+        std::string path;
+        const char* expected;
+    } cases[] = {
+        {folder.Path("gone.bin"), "File not found"},
+        {JoinPath(folder.Path("nowhere"), "gone.bin"), "Invalid filename"},
+        {folder.Path(), "File access denied"},
+        {"", "File not found"},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(ErrorOf([&] { ReadSource(row.path); }), row.expected) << row.path;
+    }
+}
+
+// Each case the file layers tell apart gets its own words; any other says the system's number.
+TEST(StepOne, WordsEachOpenFailure) {
+    const struct {
+        OpenFailure failure;
+        int systemError;
+        const char* expected;
+    } cases[] = {
+        {OpenFailure::FileNotFound, 2, "File not found"},
+        {OpenFailure::InvalidFilename, 3, "Invalid filename"},
+        {OpenFailure::TooManyOpenFiles, 24, "Too many open files"},
+        {OpenFailure::AccessDenied, 13, "File access denied"},
+        {OpenFailure::Other, 5, "I/O error 5"},
+        {OpenFailure::Other, 1117, "I/O error 1117"},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(OpenFailureText(row.failure, row.systemError), row.expected);
+    }
 }
 
 TEST(SplitPageControls, StepOneUnlocksStepTwoAndTheOtherHandlersOnlyTheFieldsTheyName) {
