@@ -135,8 +135,16 @@ std::int64_t ChecksumFileBytes(const std::string& nameTemplate, std::int64_t pie
     return (pieceCount + 1) * (kDigestAndBlanks + nameBytes) + kCommentBytes;
 }
 
+par2::CreateOptions RecoveryOptions(const SplitOptions& options) {
+    par2::CreateOptions recovery;
+    recovery.amount.percent = options.recoveryPercent;
+    recovery.amount.wholeFiles = options.recoveryPieces;
+    return recovery;
+}
+
 // About what the PAR2 files take, laid out as they will be: each recovery slice in a packet of its
 // own, and each file repeating the set's description (a packet per piece, a checksum per slice).
+// The slices are those of the plan the recovery data is made to.
 std::int64_t RecoveryFileBytes(std::int64_t sourceSize, std::int64_t pieceSize, const SplitOptions& options) {
     const std::int64_t protectedPieces = ProtectedPieces(sourceSize, pieceSize);
     if (!WantsRecovery(options) || protectedPieces == 0) {
@@ -144,19 +152,13 @@ std::int64_t RecoveryFileBytes(std::int64_t sourceSize, std::int64_t pieceSize, 
     }
     std::vector<std::int64_t> sizes(static_cast<std::size_t>(protectedPieces), pieceSize);
     sizes.back() = sourceSize - (protectedPieces - 1) * pieceSize;
-    const std::int64_t sliceSize = par2::ChooseSliceSize(sizes, par2::kDefaultSliceCount);
-    std::int64_t inputSlices = 0;
-    for (const std::int64_t size : sizes) {
-        inputSlices += par2::SlicesOf(size, sliceSize);
-    }
-    const std::int64_t recoverySlices = options.recoveryPieces > 0
-                                            ? options.recoveryPieces * par2::SlicesOf(sizes.front(), sliceSize)
-                                            : par2::RecoverySlicesForShare(inputSlices, options.recoveryPercent);
+    const par2::SetPlan plan = par2::PlanSet(sizes, RecoveryOptions(options));
     constexpr std::int64_t kPacketBytes = 128;  // a packet's header and fixed fields, and more
     constexpr std::int64_t kChecksumBytes = 20; // MD5 and CRC32 of a slice
-    const std::int64_t description = protectedPieces * (2 * kPacketBytes) + inputSlices * kChecksumBytes;
-    const auto files = static_cast<std::int64_t>(std::bit_width(static_cast<std::uint64_t>(recoverySlices))) + 1;
-    return recoverySlices * (sliceSize + kPacketBytes) + files * description;
+    const std::int64_t description = protectedPieces * (2 * kPacketBytes) + plan.inputSlices * kChecksumBytes;
+    const auto files =
+        static_cast<std::int64_t>(std::bit_width(static_cast<std::uint64_t>(plan.recoverySlices))) + 1;
+    return plan.recoverySlices * (plan.sliceSize + kPacketBytes) + files * description;
 }
 
 // The bytes of the set's own files (pieces, checksum file, recovery files) already in the folder:
@@ -418,13 +420,6 @@ private:
     std::int64_t left_;
     std::vector<par2::FileHasher::Checksums> checksums_;
 };
-
-par2::CreateOptions RecoveryOptions(const SplitOptions& options) {
-    par2::CreateOptions recovery;
-    recovery.amount.percent = options.recoveryPercent;
-    recovery.amount.wholeFiles = options.recoveryPieces;
-    return recovery;
-}
 
 // The pieces the recovery data covers, as PAR2 names them and plans the set.
 struct RecoveryPlan {

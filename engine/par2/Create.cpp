@@ -198,35 +198,34 @@ public:
 
     std::int64_t InputSlices() const { return static_cast<std::int64_t>(slices_.size()); }
 
-    // Computes the recovery slices in passes over parts of the slices, handing each part to `store`.
+    // Computes the recovery slices in passes over parts of the slices, handing each part to `store`;
+    // a batch of slices is read while the one before is added in.
     template <class Store> void Run(const WorkSettings& work, WorkProgress& progress, Store store) {
-        const std::size_t batch = std::min(kSlicesPerBatch, slices_.size());
-        const std::size_t part = PassBytes(sliceSize_, exponents_.size() + batch, work.memoryLimit);
+        const auto [batch, part] = ShapePasses(sliceSize_, exponents_.size(), slices_.size(), work.memoryLimit);
         std::vector<std::byte> outputs(exponents_.size() * part);
-        std::vector<std::byte> sources(batch * part);
-        std::vector<std::uint16_t> factors(exponents_.size() * batch);
-        const unsigned threads = ThreadsFor(work.threads);
+        std::vector<std::byte*> outputPointers;
+        for (std::size_t r = 0; r < exponents_.size(); ++r) {
+            outputPointers.push_back(outputs.data() + r * part);
+        }
+        OverlappedSums sums(batch, part, ThreadsFor(work.threads), progress);
         for (std::int64_t from = 0; from < sliceSize_; from += static_cast<std::int64_t>(part)) {
             const auto bytes = static_cast<std::size_t>(std::min<std::int64_t>(part, sliceSize_ - from));
             std::fill(outputs.begin(), outputs.end(), std::byte{0});
-            std::vector<std::byte*> outputPointers;
-            for (std::size_t r = 0; r < exponents_.size(); ++r) {
-                outputPointers.push_back(outputs.data() + r * part);
-            }
             for (std::size_t first = 0; first < slices_.size(); first += batch) {
                 const std::size_t count = std::min(batch, slices_.size() - first);
-                std::vector<const std::byte*> sourcePointers;
+                SumBatch next{{}, std::vector<std::uint16_t>(exponents_.size() * count), outputPointers, bytes};
                 for (std::size_t k = 0; k < count; ++k) {
-                    ReadSliceRange(files_, slices_[first + k], from, sources.data() + k * part, bytes);
-                    sourcePointers.push_back(sources.data() + k * part);
+                    ReadSliceRange(files_, slices_[first + k], from, sums.Filling(k), bytes);
+                    next.sources.push_back(sums.Filling(k));
                     for (std::size_t r = 0; r < exponents_.size(); ++r) {
-                        factors[r * count + k] = Factor(constants_[first + k], exponents_[r]);
+                        next.factors[r * count + k] = Factor(constants_[first + k], exponents_[r]);
                     }
+                    progress.Report();
                 }
-                AddProducts(sourcePointers, factors, outputPointers, bytes, threads);
+                sums.Submit(std::move(next));
                 progress.Add(static_cast<std::int64_t>(count * bytes));
-                progress.Report();
             }
+            sums.Finish();
             store(from, bytes, outputPointers, part == static_cast<std::size_t>(sliceSize_));
         }
     }

@@ -499,19 +499,17 @@ SourcePlan PlanSources(Analysis& analysis, std::vector<Rebuilt>& rebuilt, FileCa
 }
 
 // Lost slice j = sum_i inverse[j][i] * (recovery slice i + sum_k c_k^(e_i) * found slice k),
-// computed in passes over parts of the slices and written into the rebuilt files.
+// computed in passes over parts of the slices and written into the rebuilt files; a batch of found
+// slices is read while the one before is added in.
 void ComputeLostSlices(const Analysis& analysis, const SourcePlan& plan, const Decoding& decoding,
                        const std::vector<SliceLocation>& recovery, FileCache& files, const WorkSettings& work,
                        WorkProgress& progress) {
     const auto sliceSize = static_cast<std::int64_t>(analysis.set->main.sliceSize);
     const std::int64_t worked = WorkedSliceBytes(analysis);
     const std::size_t lost = plan.lostConstants.size();
-    const std::size_t batch = std::max<std::size_t>(1, std::min(kSlicesPerBatch, plan.found.size()));
-    const std::size_t part = PassBytes(worked, 2 * lost + batch, work.memoryLimit);
+    const auto [batch, part] = ShapePasses(worked, 2 * lost, plan.found.size(), work.memoryLimit);
     std::vector<std::byte> sums(lost * part);
     std::vector<std::byte> results(lost * part);
-    std::vector<std::byte> sources(batch * part);
-    std::vector<std::uint16_t> factors(lost * batch);
     std::vector<std::byte*> sumPointers;
     std::vector<std::byte*> resultPointers;
     for (std::size_t i = 0; i < lost; ++i) {
@@ -519,7 +517,7 @@ void ComputeLostSlices(const Analysis& analysis, const SourcePlan& plan, const D
         resultPointers.push_back(results.data() + i * part);
     }
     const std::vector<const std::byte*> sumSources(sumPointers.begin(), sumPointers.end());
-    const unsigned threads = ThreadsFor(work.threads);
+    OverlappedSums overlapped(batch, part, ThreadsFor(work.threads), progress);
     for (std::int64_t from = 0; from < worked; from += static_cast<std::int64_t>(part)) {
         const auto bytes = static_cast<std::size_t>(std::min<std::int64_t>(part, worked - from));
         for (std::size_t i = 0; i < lost; ++i) {
@@ -528,21 +526,21 @@ void ComputeLostSlices(const Analysis& analysis, const SourcePlan& plan, const D
         }
         for (std::size_t first = 0; first < plan.found.size(); first += batch) {
             const std::size_t count = std::min(batch, plan.found.size() - first);
-            std::vector<const std::byte*> sourcePointers;
+            SumBatch next{{}, std::vector<std::uint16_t>(lost * count), sumPointers, bytes};
             for (std::size_t k = 0; k < count; ++k) {
-                ReadSliceRange(files, plan.found[first + k], from, sources.data() + k * part, bytes);
-                progress.Report();
-                sourcePointers.push_back(sources.data() + k * part);
+                ReadSliceRange(files, plan.found[first + k], from, overlapped.Filling(k), bytes);
+                next.sources.push_back(overlapped.Filling(k));
                 for (std::size_t i = 0; i < lost; ++i) {
-                    factors[i * count + k] = Factor(plan.foundConstants[first + k], decoding.exponents[i]);
+                    next.factors[i * count + k] = Factor(plan.foundConstants[first + k], decoding.exponents[i]);
                 }
+                progress.Report();
             }
-            AddProducts(sourcePointers, factors, sumPointers, bytes, threads);
+            overlapped.Submit(std::move(next));
             progress.Add(static_cast<std::int64_t>(count * bytes));
-            progress.Report();
         }
         std::fill(results.begin(), results.end(), std::byte{0});
-        AddProducts(sumSources, decoding.inverse, resultPointers, bytes, threads);
+        overlapped.Submit({sumSources, decoding.inverse, resultPointers, bytes});
+        overlapped.Finish();
         for (std::size_t j = 0; j < lost; ++j) {
             const auto& [target, slice] = plan.lostPlaces[j];
             const auto length = static_cast<std::int64_t>(target->file->description.length);

@@ -512,6 +512,61 @@ TEST_F(Par2, AStopDuringARebuildChangesNothing) {
     EXPECT_EQ(ReadFile(Path(1)), pieces[0]);
 }
 
+// A bar that asks to stop at its `stopAt`th question, and counts the questions.
+class StoppingAtQuestion : public RecordingBar {
+public:
+    explicit StoppingAtQuestion(int stopAt) : stopAt_(stopAt) {}
+    bool CancelRequested() override { return ++asked_ >= stopAt_; }
+
+private:
+    int stopAt_;
+    int asked_ = 0;
+};
+
+// The arithmetic runs on workers while the next slices are read: a stop at any of the questions a
+// job asks, in passes and on two threads, ends the workers and leaves the folder as it was; then
+// the job run to its end makes what it makes unstopped.
+TEST_F(Par2, AStopAtAnyMomentOfTheOverlappedWorkLeavesTheFolderAsItWas) {
+    MakePieces(5);
+    CreateOptions options = Protecting(2);
+    options.sliceSize = 8192;
+    options.work = {.memoryLimit = 160 * 1024, .threads = 2};
+    const std::vector<std::string> made = Create(options).files;
+    std::map<std::string, std::string> expected;
+    for (const std::string& path : made) {
+        expected[path] = ReadFile(path);
+        fs::remove(path);
+    }
+    // Stops the job at each question in turn until it ends; returns how many times it stopped.
+    const auto stopsBeforeItsEnd = [&](const std::function<void(TProgressBar&)>& job) {
+        const auto before = test::FilesIn(folder.Path());
+        const std::string fourth = ReadFile(Path(4));
+        for (int stopAt = 1;; ++stopAt) {
+            StoppingAtQuestion stopping(stopAt);
+            try {
+                job(stopping);
+                return stopAt - 1;
+            } catch (const Cancelled&) {
+                EXPECT_EQ(test::FilesIn(folder.Path()), before) << "stopped at question " << stopAt;
+                EXPECT_EQ(ReadFile(Path(4)), fourth) << "stopped at question " << stopAt;
+            }
+        }
+    };
+
+    EXPECT_GT(stopsBeforeItsEnd([&](TProgressBar& stopping) {
+                  CreateRecoveryFiles(folder.Path(), "a.bin", names, options, stopping);
+              }),
+              2);
+    for (const auto& [path, bytes] : expected) {
+        EXPECT_EQ(ReadFile(path), bytes) << path;
+    }
+    fs::remove(Path(2));
+    FlipByte(Path(4), 100);
+    EXPECT_GT(
+        stopsBeforeItsEnd([&](TProgressBar& stopping) { RepairRecoverySet(First(), options.work, stopping); }), 2);
+    RequireOriginalPieces();
+}
+
 } // namespace
 } // namespace fendrel::par2
 
