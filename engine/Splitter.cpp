@@ -11,6 +11,7 @@
 #include "engine/SplitState.h"
 #include "engine/TargetRoom.h"
 #include "engine/par2/Layout.h"
+#include "engine/par2/Md5.h"
 #include "engine/par2/Recovery.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -446,11 +448,33 @@ std::optional<RecoveryPlan> PlanRecovery(std::int64_t sourceSize, std::int64_t p
     return plan;
 }
 
+// The recovery slices made of the pieces' bytes as they pass, when they fit the memory setting.
+// The set's order needs each piece's first 16 KiB before the first byte passes: they are read from
+// the source first. Should the source change before they are copied, the recovery data sees other
+// file IDs in the pieces written and reads the pieces back instead.
+std::unique_ptr<par2::RecoveryFeed> FeedFor(const SplitJob& job, const RecoveryPlan& plan) {
+    if (!par2::RecoveryFeed::Fits(plan.set, plan.options)) {
+        return nullptr;
+    }
+    std::vector<par2::Md5Digest> firstBytes;
+    std::vector<std::byte> buffer(par2::kFirstBytesHashed);
+    for (std::int64_t number = 1; number <= static_cast<std::int64_t>(plan.names.size()); ++number) {
+        const auto wanted = static_cast<std::size_t>(
+            std::min<std::int64_t>(job.Bytes(number), static_cast<std::int64_t>(buffer.size())));
+        if (job.source.ReadAt(job.Start(number), buffer.data(), wanted) != wanted) {
+            return nullptr; // the copy says what is wrong with the source
+        }
+        firstBytes.push_back(par2::Md5::Of(buffer.data(), wanted));
+    }
+    return std::make_unique<par2::RecoveryFeed>(plan.names, plan.sizes, firstBytes, plan.set, plan.options);
+}
+
 // What is made of the bytes as they pass: the checksum file's digests of the pieces and of the
-// whole, and PAR2's checksums of the pieces, each on its own thread.
+// whole, PAR2's checksums of the pieces and the recovery slices, each on its own thread.
 struct PieceHashing {
     std::optional<SetHashing> digests;
     std::optional<RecoveryHashing> recovery;
+    std::unique_ptr<par2::RecoveryFeed> feed;
     std::optional<BytesInFlight> flight; // made last: its readers use the others
 
     PieceHashing(const SplitJob& job, std::int64_t pieceCount, bool checksums, const RecoveryPlan* plan) {
@@ -462,9 +486,21 @@ struct PieceHashing {
         if (plan) {
             recovery.emplace(PieceSizes(job, static_cast<std::int64_t>(plan->names.size())), plan->set.sliceSize);
             readers.push_back([this](std::span<const std::byte> bytes) { recovery->Hash(bytes); });
+            feed = FeedFor(job, *plan);
+        }
+        if (feed) {
+            readers.push_back([this](std::span<const std::byte> bytes) { feed->Take(bytes); });
         }
         flight.emplace(std::move(readers));
     }
+    // A reader waiting for the arithmetic is let go at once, so that the flight ends promptly.
+    ~PieceHashing() {
+        if (feed) {
+            feed->Abandon();
+        }
+    }
+    PieceHashing(const PieceHashing&) = delete;
+    PieceHashing& operator=(const PieceHashing&) = delete;
 };
 
 SetChecksums ChecksumsOf(const SplitJob& job, std::int64_t pieceCount, PieceHashing& hashing,
@@ -685,6 +721,7 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int64_t pieceSiz
         if (recovery) {
             hashing->flight->Wait(recoveryPart);
             recovery->options.hashedInputs = hashing->recovery->ByName(recovery->names);
+            recovery->options.fed = hashing->feed.get();
             AddRecoveryFiles(job, *recovery, recoveryPart, result);
         }
         removed = FinishSet(job, pieceCount, checksumPath, hashing ? &*hashing : nullptr, result.recoveryFiles,

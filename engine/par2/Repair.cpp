@@ -517,7 +517,7 @@ void ComputeLostSlices(const Analysis& analysis, const SourcePlan& plan, const D
         resultPointers.push_back(results.data() + i * part);
     }
     const std::vector<const std::byte*> sumSources(sumPointers.begin(), sumPointers.end());
-    OverlappedSums overlapped(batch, part, ThreadsFor(work.threads), progress);
+    OverlappedSums overlapped(batch, part, ThreadsFor(work.threads), &progress);
     for (std::int64_t from = 0; from < worked; from += static_cast<std::int64_t>(part)) {
         const auto bytes = static_cast<std::size_t>(std::min<std::int64_t>(part, worked - from));
         for (std::size_t i = 0; i < lost; ++i) {

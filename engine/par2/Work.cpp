@@ -175,7 +175,7 @@ void ForEachOnThreads(std::size_t count, unsigned threads, const std::function<v
     }
 }
 
-OverlappedSums::OverlappedSums(std::size_t sources, std::size_t part, unsigned threads, WorkProgress& progress)
+OverlappedSums::OverlappedSums(std::size_t sources, std::size_t part, unsigned threads, WorkProgress* progress)
     : progress_(progress),
       part_(part), buffers_{std::vector<std::byte>(sources * part), std::vector<std::byte>(sources * part)} {
     for (unsigned thread = 0; thread < std::max(threads, 1u); ++thread) {
@@ -192,6 +192,15 @@ OverlappedSums::~OverlappedSums() {
     workers_.clear();
 }
 
+void OverlappedSums::Abandon() {
+    {
+        const std::lock_guard lock(mutex_);
+        failure_ = failure_ ? failure_ : std::make_exception_ptr(Cancelled());
+        nextChunk_ = chunks_;
+    }
+    ended_.notify_all();
+}
+
 void OverlappedSums::Work() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -204,7 +213,9 @@ void OverlappedSums::Work() {
         lock.unlock();
         std::exception_ptr failure;
         try {
-            progress_.ThrowIfStopped();
+            if (progress_) {
+                progress_->ThrowIfStopped();
+            }
             AddProductsInRange(batch_.sources, batch_.factors, batch_.outputs, from, to);
         } catch (...) {
             failure = std::current_exception();
@@ -223,9 +234,11 @@ void OverlappedSums::Work() {
 void OverlappedSums::WaitForBatch(std::unique_lock<std::mutex>& lock) {
     while (chunksLeft_ > 0 && !failure_) {
         ended_.wait_for(lock, kReportEvery);
-        lock.unlock();
-        progress_.Report();
-        lock.lock();
+        if (progress_) {
+            lock.unlock();
+            progress_->Report();
+            lock.lock();
+        }
     }
     if (failure_) {
         std::rethrow_exception(failure_);

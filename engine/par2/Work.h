@@ -111,12 +111,14 @@ struct SumBatch {
 
 // The arithmetic on threads that live as long as the job, while the caller reads the next batch of
 // sources into the other of two buffers: the job takes the longer of reading and arithmetic, not
-// their sum. Every worker checks between two parts of a batch whether the bar asked to stop; the
+// their sum. Every worker checks between two parts of a batch whether the job is to stop; the
 // caller hears of it at its next call, and the destructor stops and joins the workers.
 class OverlappedSums {
 public:
-    // Two buffers of `sources` sources of `part` bytes each; `threads` workers.
-    OverlappedSums(std::size_t sources, std::size_t part, unsigned threads, WorkProgress& progress);
+    // Two buffers of `sources` sources of `part` bytes each; `threads` workers. With `progress`,
+    // its bar is told from the caller's thread while the caller waits, and its stop obeyed; without
+    // it, only Abandon stops the work.
+    OverlappedSums(std::size_t sources, std::size_t part, unsigned threads, WorkProgress* progress);
     ~OverlappedSums();
     OverlappedSums(const OverlappedSums&) = delete;
     OverlappedSums& operator=(const OverlappedSums&) = delete;
@@ -128,12 +130,14 @@ public:
     void Submit(SumBatch batch);
     // Waits until every batch handed over is added in; throws as Submit does.
     void Finish();
+    // From any thread: the workers drop what they do, and Submit and Finish throw Cancelled.
+    void Abandon();
 
 private:
     void Work();
     void WaitForBatch(std::unique_lock<std::mutex>& lock);
 
-    WorkProgress& progress_;
+    WorkProgress* progress_;
     std::size_t part_;
     std::vector<std::byte> buffers_[2];
     int filling_ = 0;

@@ -6,6 +6,7 @@
 #include "engine/Splitter.h"
 #include "engine/galois/Galois16.h"
 #include "engine/par2/Layout.h"
+#include "engine/par2/Md5.h"
 #include "engine/par2/Packets.h"
 #include "engine/par2/Recovery.h"
 #include "engine/par2/SliceMath.h"
@@ -18,6 +19,8 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <numeric>
+#include <span>
 
 namespace fendrel::par2 {
 namespace {
@@ -510,6 +513,51 @@ TEST_F(Par2, AStopDuringARebuildChangesNothing) {
 
     EXPECT_EQ(test::FilesIn(folder.Path()), before);
     EXPECT_EQ(ReadFile(Path(1)), pieces[0]);
+}
+
+// Recovery slices made as the pieces were written are used only for the pieces they were made
+// for: when a piece's first 16 KiB, read before it was written, were not what was written (the
+// source changed meanwhile), the set's order differs, and the pieces are read back instead.
+TEST_F(Par2, RecoverySlicesFedAsThePiecesPassAreUsedOnlyWhenTheFirstBytesWereThoseWritten) {
+    MakePieces(5);
+    const CreateOptions options = Protecting(2);
+    std::map<std::string, std::string> unfed;
+    for (const std::string& path : Create(options).files) {
+        unfed[path] = ReadFile(path);
+    }
+    std::vector<std::int64_t> sizes;
+    std::vector<Md5Digest> written;
+    std::vector<Md5Digest> stale;
+    for (std::size_t index = 0; index < pieces.size(); ++index) {
+        sizes.push_back(static_cast<std::int64_t>(pieces[index].size()));
+        written.push_back(Md5::Of(pieces[index].data(), kFirstBytesHashed));
+        const std::string before = RandomBytes(kFirstBytesHashed, 100 + static_cast<int>(index));
+        stale.push_back(Md5::Of(before.data(), before.size()));
+    }
+    const auto orderOf = [&](const std::vector<Md5Digest>& firstBytes) {
+        std::vector<std::size_t> order(names.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](std::size_t left, std::size_t right) {
+            return FileIdBefore(FileIdOf(firstBytes[left], sizes[left], names[left]),
+                                FileIdOf(firstBytes[right], sizes[right], names[right]));
+        });
+        return order;
+    };
+    ASSERT_NE(orderOf(stale), orderOf(written)) << "the stale first bytes must give the set another order";
+    const SetPlan plan = PlanSet(sizes, options);
+
+    for (const auto& firstBytes : {written, stale}) {
+        SCOPED_TRACE(&firstBytes == &written ? "first bytes as written" : "first bytes read before a change");
+        RecoveryFeed feed(names, sizes, firstBytes, plan, options);
+        for (const std::string& piece : pieces) {
+            feed.Take(std::as_bytes(std::span(piece)));
+        }
+        CreateOptions fed = options;
+        fed.fed = &feed;
+        for (const std::string& path : Create(fed).files) {
+            EXPECT_EQ(ReadFile(path), unfed[path]) << path;
+        }
+    }
 }
 
 // A bar that asks to stop at its `stopAt`th question, and counts the questions.
