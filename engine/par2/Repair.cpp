@@ -6,6 +6,7 @@
 #include "engine/ReplacingFile.h"
 #include "engine/Sha256.h"
 #include "engine/galois/Galois16.h"
+#include "engine/par2/FileHasher.h"
 #include "engine/par2/Layout.h"
 #include "engine/par2/Recovery.h"
 #include "engine/par2/SetReader.h"
@@ -116,7 +117,9 @@ struct PieceFound {
     std::string path;
     std::optional<FileInfo> entry;
     std::optional<Md5Digest> md5;
-    std::string sha256; // when the checksum file lists the piece
+    std::string sha256;                // when the checksum file lists the piece
+    std::int64_t sliceSize = 0;        // of the first recovery set naming it: its slices are checked at this size
+    std::vector<SliceChecksum> slices; // their MD5s and CRCs, made in the same pass
 };
 
 // For work that shows no progress of its own.
@@ -222,10 +225,48 @@ void ReadPiece(PieceFound& piece, WorkProgress& progress) {
     if (!piece.sha256.empty()) {
         sha256.emplace();
     }
-    piece.md5 = Md5OfRange(stream, 0, stream.Size(), 0, progress, sha256 ? &*sha256 : nullptr);
+    const std::int64_t length = stream.Size();
+    if (piece.sliceSize <= 0 || piece.sliceSize > length) {
+        // One slice: the MD5 says all, and the slice's padding, which a recovery file may make as
+        // large as it likes, goes unread.
+        piece.sliceSize = 0;
+        piece.md5 = Md5OfRange(stream, 0, length, 0, progress, sha256 ? &*sha256 : nullptr);
+    } else {
+        FileHasher hasher(piece.sliceSize);
+        std::vector<std::byte> buffer(kReadBuffer);
+        for (std::int64_t done = 0; done < length;) {
+            progress.ThrowIfStopped();
+            const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(length - done, buffer.size()));
+            if (stream.ReadAt(done, buffer.data(), wanted) != wanted) {
+                return; // cut short meanwhile: it matches nothing
+            }
+            hasher.Update({buffer.data(), wanted});
+            if (sha256) {
+                sha256->Update(buffer.data(), wanted);
+            }
+            done += static_cast<std::int64_t>(wanted);
+            progress.Add(static_cast<std::int64_t>(wanted));
+        }
+        FileHasher::Checksums checksums = hasher.Final();
+        piece.md5 = checksums.whole;
+        piece.slices = std::move(checksums.slices);
+    }
     if (sha256) {
         piece.sha256 = sha256->HexDigest();
     }
+}
+
+// Whether each slice of a piece that matches its MD5 also matches the set's slice checksums, as
+// they were made at the set's slice size; a set that gives none has nothing to disagree with.
+bool SlicesMatch(const PieceFound& piece, const SliceChecksums* checksums, std::int64_t sliceSize) {
+    if (!checksums || piece.sliceSize != sliceSize) {
+        return true;
+    }
+    return checksums->slices.size() == piece.slices.size() &&
+           std::equal(piece.slices.begin(), piece.slices.end(), checksums->slices.begin(),
+                      [](const SliceChecksum& found, const SliceChecksum& given) {
+                          return found.md5 == given.md5 && found.crc == given.crc;
+                      });
 }
 
 bool MatchesDescription(const PieceFound& piece, const FileDescription& description) {
@@ -355,7 +396,12 @@ Analysis Analyse(const std::string& firstPiecePath, const WorkSettings& work, Wo
             continue;
         }
         for (const std::uint32_t number : candidate.numbers) {
-            found.try_emplace(number, PieceFound{pieces.PathOf(number), {}, {}, pieces.ListedDigest(number)});
+            found.try_emplace(number, PieceFound{pieces.PathOf(number),
+                                                 {},
+                                                 {},
+                                                 pieces.ListedDigest(number),
+                                                 static_cast<std::int64_t>(read.sets[set].main.sliceSize),
+                                                 {}});
         }
         candidates.push_back(std::move(candidate));
     }
@@ -397,7 +443,8 @@ Analysis Analyse(const std::string& firstPiecePath, const WorkSettings& work, Wo
         slices += fileSlices;
         const PieceFound& piece = found.at(file.number);
         file.permissions = piece.entry ? piece.entry->permissions : 0;
-        const bool intact = MatchesDescription(piece, file.description);
+        const bool intact =
+            MatchesDescription(piece, file.description) && SlicesMatch(piece, file.checksums, sliceSize);
         file.state = intact ? FileState::Intact : piece.entry ? FileState::Damaged : FileState::Missing;
         file.sliceFound.assign(static_cast<std::size_t>(fileSlices), intact);
         RequireAgreementWithChecksums(file, piece, pieces, paths.front());

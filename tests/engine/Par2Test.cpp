@@ -515,6 +515,31 @@ TEST_F(Par2, AStopDuringARebuildChangesNothing) {
     EXPECT_EQ(ReadFile(Path(1)), pieces[0]);
 }
 
+// A check reads every slice of every piece against the set's slice checksums, MD5 and CRC-32, in
+// the pass that makes the piece's MD5: a piece whose slices the set describes otherwise is not
+// whole, though its MD5 matches. The hand-made set gives every slice a CRC-32 of 0; a piece of one
+// slice is judged by its MD5 alone.
+TEST_F(Par2, EverySliceOfEveryPieceIsCheckedAgainstTheSetsSliceChecksums) {
+    MakePieces(2, kPieceSize);
+    const struct {
+        std::uint64_t sliceSize;
+        bool whole;
+    } cases[] = {{8192, false}, {65536, true}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.sliceSize);
+        const test::HandMadeSet set{row.sliceSize, {{"a.bin.001", pieces[0]}, {"a.bin.002", pieces[1]}}};
+        WriteFile(folder.Path("a.bin.par2"), set.Packets());
+
+        const SetCheck check = CheckRecoverySet(First(), {}, bar);
+
+        EXPECT_EQ(check.Whole(), row.whole);
+        EXPECT_EQ(check.NamesNotIntact().size(), row.whole ? 0u : 2u);
+    }
+    fs::remove(folder.Path("a.bin.par2"));
+    Create();
+    EXPECT_TRUE(CheckRecoverySet(First(), {}, bar).Whole());
+}
+
 // Recovery slices made as the pieces were written are used only for the pieces they were made
 // for: when a piece's first 16 KiB, read before it was written, were not what was written (the
 // source changed meanwhile), the set's order differs, and the pieces are read back instead.
