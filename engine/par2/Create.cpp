@@ -527,7 +527,9 @@ void RecoveryFeed::Take(std::span<const std::byte> bytes) {
 }
 
 void RecoveryFeed::Abandon() {
-    state_->sums.Abandon();
+    if (state_) {
+        state_->sums.Abandon();
+    }
 }
 
 const std::map<std::string, Md5Digest>& RecoveryFeed::FileIds() const {

@@ -87,7 +87,7 @@ public:
     // Once every input's bytes were taken: the recovery slices, one per exponent from the first, each
     // of the slice size. Throws Error when bytes are missing, and Cancelled once abandoned.
     std::vector<const std::byte*> Slices();
-    // Gives back the memory of the slices.
+    // Gives back the memory of the slices; only Abandon may follow.
     void Release();
 
 private:

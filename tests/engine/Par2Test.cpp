@@ -403,6 +403,55 @@ TEST(SplitWithRecoveryData, PacketsMadeAsThePiecesPassAreThoseOfPar2Create) {
     }
 }
 
+// The split works out the set's order from each piece's first 16 KiB, read from the source before
+// the copy, and makes the recovery slices of the bytes as they pass. Here the source gets other
+// bytes in place after that reading and before the copy: the recovery data is still of the pieces
+// as written, byte for byte what par2 makes of them.
+TEST(SplitWithRecoveryData, ASourceChangedAfterItsFirstBytesWereReadGivesRecoveryDataOfThePiecesWritten) {
+    if (RunCommand("par2 --version >/dev/null 2>&1").exitCode != 0 ||
+        RunCommand("strace -V >/dev/null 2>&1").exitCode != 0) {
+        GTEST_SKIP() << "par2 or strace is not installed";
+    }
+    TestFolder folder;
+    TestFolder theirs;
+    TestFolder scratch;
+    const std::string source = folder.Path("a.bin");
+    const std::string other = RandomBytes(3 * kPieceSize + kPieceSize / 2, 2);
+    WriteFile(source, RandomBytes(other.size(), 1));
+    WriteFile(scratch.Path("other"), other);
+    const std::string trace = scratch.Path("trace");
+    // Four reads of first bytes, one a piece; the fifth read, the copy's first, is held up meanwhile.
+    const std::string command = "strace -f -qq -o " + test::Quote(trace) + " -P " + test::Quote(source) +
+                                " -e trace=pread64 -e inject=pread64:delay_enter=3000000:when=5 " +
+                                test::Quote(ENGINE_PROBE) + " --recovery 10 split " + test::Quote(source) + " " +
+                                std::to_string(kPieceSize) + " a.bin.bin " + test::Quote(folder.Path()) + " & " +
+                                test::WaitUntil("[ \"$(grep -c pread64 " + test::Quote(trace) + ")\" -ge 4 ]") +
+                                "cat " + test::Quote(scratch.Path("other")) + " >" + test::Quote(source) +
+                                "; wait";
+
+    ASSERT_EQ(RunCommand(command).output, "ok");
+
+    std::string written;
+    std::string pieceList;
+    for (int number = 1; number <= 4; ++number) {
+        const std::string name = "a.bin." + NumberText(number);
+        written += ReadFile(folder.Path(name));
+        fs::copy_file(folder.Path(name), theirs.Path(name));
+        pieceList += " " + name;
+    }
+    ASSERT_EQ(written, other) << "the copy must have read the bytes put in place";
+    ASSERT_EQ(RunCommand("cd " + test::Quote(theirs.Path()) + " && par2 create -q -q -r10 a.bin.par2" + pieceList +
+                         " >/dev/null 2>&1")
+                  .exitCode,
+              0);
+    for (const std::string& name : test::FilesIn(theirs.Path())) {
+        if (name.ends_with(".par2")) {
+            EXPECT_TRUE(PacketsBesidesCreator(folder.Path(name)) == PacketsBesidesCreator(theirs.Path(name)))
+                << name;
+        }
+    }
+}
+
 // A recovery file may name only pieces of this set: one that names anything else is refused, and
 // nothing beside the pieces is written, whatever it claims it holds.
 TEST_F(Par2, RecoveryDataWritesOnlyPiecesOfTheSet) {
