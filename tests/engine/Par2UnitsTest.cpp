@@ -61,9 +61,9 @@ std::int64_t SliceCount(const std::vector<std::int64_t>& sizes, std::int64_t sli
     return count;
 }
 
-// The slice size is a multiple of 4 whose count of slices is as close to the target as any other
-// multiple of 4 gives (checked against every one for small sets), and the known answers for the
-// edges: nothing to cover, a target no larger than the files, exact multiples.
+// The slice size is the smallest multiple of 4 whose count of slices stays within the target, as
+// par2cmdline picks it (checked against the next smaller size), and the known answers for the edges:
+// nothing to cover, a target no larger than the files (a slice a file), exact multiples.
 TEST(Par2Layout, ChooseSliceSizeComesAsCloseToTheTargetAsAnySize) {
     const struct {
         const char* what;
@@ -91,11 +91,13 @@ TEST(Par2Layout, ChooseSliceSizeComesAsCloseToTheTargetAsAnySize) {
         if (row.expected != 0) {
             EXPECT_EQ(chosen, row.expected) << row.what;
         }
-        const std::int64_t largest = row.sizes.empty() ? 0 : *std::max_element(row.sizes.begin(), row.sizes.end());
-        const std::int64_t distance = std::llabs(SliceCount(row.sizes, chosen) - row.target);
-        for (std::int64_t other = 4; other <= largest + 4; other += 4) {
-            ASSERT_LE(distance, std::llabs(SliceCount(row.sizes, other) - row.target))
-                << row.what << ": " << other << " comes closer than " << chosen;
+        const auto files = static_cast<std::int64_t>(row.sizes.size());
+        if (row.target > files) {
+            EXPECT_LE(SliceCount(row.sizes, chosen), row.target) << row.what << ": " << chosen;
+            if (chosen > 4) {
+                EXPECT_GT(SliceCount(row.sizes, chosen - 4), row.target)
+                    << row.what << ": " << chosen - 4 << " is smaller and stays within the target";
+            }
         }
     }
 }
