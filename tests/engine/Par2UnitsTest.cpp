@@ -64,7 +64,7 @@ std::int64_t SliceCount(const std::vector<std::int64_t>& sizes, std::int64_t sli
 // The slice size is the smallest multiple of 4 whose count of slices stays within the target, as
 // par2cmdline picks it (checked against the next smaller size), and the known answers for the edges:
 // nothing to cover, a target no larger than the files (a slice a file), exact multiples.
-TEST(Par2Layout, ChooseSliceSizeComesAsCloseToTheTargetAsAnySize) {
+TEST(Par2Layout, ChooseSliceSizeIsTheSmallestWithinTheTarget) {
     const struct {
         const char* what;
         std::vector<std::int64_t> sizes;
@@ -83,6 +83,12 @@ TEST(Par2Layout, ChooseSliceSizeComesAsCloseToTheTargetAsAnySize) {
         {"pieces of a split with a short last piece", {99999, 99999, 99999, 17}, 2000, 0},
         {"pieces that do not divide evenly", {12345, 678, 91011, 4, 0}, 2000, 0},
         {"as many slices as bytes allow", {8000}, 2000, 4},
+        {"one word more than the target allows", {8004}, 2000, 8},
+        {"fewer words than the target", {4000}, 2000, 4},
+        {"the smallest within, not the nearest", {100000, 100000, 50000}, 2000, 128}, // 124 gives 2018
+        {"a slice a file when the target is the files", {40000, 40000, 13335}, 3, 40000},
+        {"a slice a file when the target is fewer", {40000, 40000, 13335}, 2, 40000},
+        {"1 GiB", {1073741824}, 2000, 536872},
     };
     for (const auto& row : cases) {
         const std::int64_t chosen = ChooseSliceSize(row.sizes, row.target);
