@@ -14,21 +14,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <random>
 
 namespace fendrel::par2 {
 namespace {
 
+using test::RandomBytes;
 using test::TestFolder;
-
-std::string RandomBytes(std::size_t count, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(count, '\0');
-    for (char& byte : bytes) {
-        byte = static_cast<char>(random());
-    }
-    return bytes;
-}
 
 // ---- Layout ----
 
