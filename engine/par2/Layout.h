@@ -20,7 +20,8 @@ std::int64_t SlicesOf(std::int64_t size, std::int64_t sliceSize);
 
 // The slice size (a multiple of 4) that gives the file sizes closest to `targetSlices` slices in
 // all, searched as par2cmdline searches, so that both tools lay out a set alike. Throws Error when
-// even the largest useful slice gives more than kMostInputSlices.
+// the size found gives more than kMostInputSlices. With no more slices wanted than files, it is the
+// largest file's size, one slice a file however many files there are: the caller counts them.
 std::int64_t ChooseSliceSize(const std::vector<std::int64_t>& sizes, std::int64_t targetSlices);
 
 // Recovery slices for `percent` of `inputSlices` (rounded, at least one), as par2cmdline's -r.
