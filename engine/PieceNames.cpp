@@ -102,7 +102,8 @@ void RequireUsablePieceName(std::string_view name) {
     if (name.empty() || name == "." || name == ".." || holdsDelimiter) {
         throw Error("The name \"" + std::string(name) +
                     "\" cannot be given to pieces: a name must not be empty, " + "\".\" or \"..\", nor hold \"" +
-                    std::string(NativePaths.folderDelimiters) + (NativePaths.separator == '/' ? "" : "/") + "\"");
+                    std::string(NativePaths.folderDelimiters) + (NativePaths.separator == '/' ? "" : "/") +
+                    "\"; choose another name");
     }
 }
 

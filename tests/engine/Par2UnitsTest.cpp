@@ -52,15 +52,16 @@ std::int64_t SliceCount(const std::vector<std::int64_t>& sizes, std::int64_t sli
     return count;
 }
 
-// The slice size is a multiple of 4 whose count of slices is as close to the target as any other
-// multiple of 4 gives (checked against every one for small sets), and the known answers for the
-// edges: nothing to cover, a target no larger than the files, exact multiples.
-TEST(Par2Layout, ChooseSliceSizeComesAsCloseToTheTargetAsAnySize) {
+// The slice size is the smallest multiple of 4 whose count of slices stays within the target, as
+// par2cmdline takes it from a block count (checked against the next smaller size), and the known
+// answers for the edges: nothing to cover, a target no larger than the files (one slice a file),
+// exact multiples.
+TEST(Par2Layout, ChooseSliceSizeIsTheSmallestWithinTheTarget) {
     const struct {
         const char* what;
         std::vector<std::int64_t> sizes;
         std::int64_t target;
-        std::int64_t expected; // 0: any size as close as the best
+        std::int64_t expected; // 0: whatever size is the smallest within the target
     } cases[] = {
         {"no files", {}, 2000, 4},
         {"one empty file", {0}, 2000, 4},
@@ -71,6 +72,7 @@ TEST(Par2Layout, ChooseSliceSizeComesAsCloseToTheTargetAsAnySize) {
         {"a target below the files", {8, 20}, 1, 20},
         {"an exact multiple", {1000000}, 2000, 500},
         {"exact multiples of 4096", {2000 * 4096}, 2000, 4096},
+        {"one more byte than an exact multiple", {2000 * 4096 + 1}, 2000, 4100},
         {"pieces of a split with a short last piece", {99999, 99999, 99999, 17}, 2000, 0},
         {"pieces that do not divide evenly", {12345, 678, 91011, 4, 0}, 2000, 0},
         {"as many slices as bytes allow", {8000}, 2000, 4},
@@ -82,11 +84,11 @@ TEST(Par2Layout, ChooseSliceSizeComesAsCloseToTheTargetAsAnySize) {
         if (row.expected != 0) {
             EXPECT_EQ(chosen, row.expected) << row.what;
         }
-        const std::int64_t largest = row.sizes.empty() ? 0 : *std::max_element(row.sizes.begin(), row.sizes.end());
-        const std::int64_t distance = std::llabs(SliceCount(row.sizes, chosen) - row.target);
-        for (std::int64_t other = 4; other <= largest + 4; other += 4) {
-            ASSERT_LE(distance, std::llabs(SliceCount(row.sizes, other) - row.target))
-                << row.what << ": " << other << " comes closer than " << chosen;
+        if (row.target > static_cast<std::int64_t>(row.sizes.size())) {
+            EXPECT_LE(SliceCount(row.sizes, chosen), row.target) << row.what;
+            if (chosen > 4) {
+                EXPECT_GT(SliceCount(row.sizes, chosen - 4), row.target) << row.what << ": " << chosen - 4;
+            }
         }
     }
 }
@@ -167,8 +169,8 @@ std::vector<std::string> ProductsOneWordAtATime(const std::vector<std::string>& 
     return sums;
 }
 
-// The threads' parts meet without a gap or an overlap whatever the length and the thread count.
-TEST(Par2SliceMath, AddProductsGivesTheSumsOfProductsOnAnyNumberOfThreads) {
+// The workers' parts meet without a gap or an overlap whatever the length and the thread count.
+TEST(Par2SliceMath, OverlappedSumsGiveTheSumsOfProductsOnAnyNumberOfThreads) {
     const struct {
         std::size_t sources;
         std::size_t outputs;
@@ -176,7 +178,7 @@ TEST(Par2SliceMath, AddProductsGivesTheSumsOfProductsOnAnyNumberOfThreads) {
         unsigned threads;
     } cases[] = {
         {1, 1, 4, 1},     {1, 1, 4, 8},    {3, 2, 1024, 2},  {3, 2, 4100, 3},
-        {5, 3, 65540, 4}, {2, 1, 2052, 3}, {7, 4, 12288, 0}, {2, 2, 0, 2},
+        {5, 3, 65540, 4}, {2, 1, 2052, 3}, {7, 4, 12288, 0}, {2, 2, 0, 2}, {3, 2, 200004, 2},
     };
     for (const auto& row : cases) {
         std::vector<std::string> sources;
@@ -205,7 +207,14 @@ TEST(Par2SliceMath, AddProductsGivesTheSumsOfProductsOnAnyNumberOfThreads) {
             outputPointers.push_back(reinterpret_cast<std::byte*>(outputs[r].data()));
         }
 
-        AddProducts(sourcePointers, factors, outputPointers, row.bytes, row.threads);
+        OverlappedSums sums(row.sources, row.bytes, row.threads, nullptr);
+        SumBatch batch{{}, factors, outputPointers, row.bytes};
+        for (std::size_t k = 0; k < row.sources; ++k) {
+            std::copy_n(sourcePointers[k], row.bytes, sums.Filling(k));
+            batch.sources.push_back(sums.Filling(k));
+        }
+        sums.Submit(std::move(batch));
+        sums.Finish();
 
         for (std::size_t r = 0; r < row.outputs; ++r) {
             const auto [wrong, _] = std::mismatch(outputs[r].begin(), outputs[r].end(), expected[r].begin());

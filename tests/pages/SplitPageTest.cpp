@@ -3,6 +3,7 @@
 #include "engine/Error.h"
 #include "engine/FileStream.h"
 #include "engine/PieceNames.h"
+#include "pages/Texts.h"
 #include "tests/common/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,17 @@ TEST(SplitFields, TheNameIsCheckedBeforeTheSize) {
     EXPECT_EQ(ErrorOf([] { ReadSplitFields({"s", "", ".avi", "", "f"}); }).substr(0, 14), "The name \"\" ca");
     EXPECT_EQ(ErrorOf([] { ReadSplitFields({"s", "a", ".avi", "", "f"}); }), "'' is not a valid integer value");
     EXPECT_EQ(ReadSplitFields({"s", "a", ".avi", "$1000", ""}).pieceSize, 4096);
+}
+
+// A name no piece can bear is refused in words that end the sentence, as every other refusal
+// in the error box does: the box adds the full stop a closing quote would keep away.
+TEST(SplitFields, ANameNoPieceCanBearIsRefusedInAWholeSentence) {
+    for (const char* name : {"", ".", "..", "a/b"}) {
+        const std::string shown = ErrorBoxText(ErrorOf([&] { ReadSplitFields({"s", name, ".avi", "10", "f"}); }));
+        EXPECT_EQ(shown.rfind(std::string("The name \"") + name + "\" cannot be given to pieces: ", 0), 0u)
+            << shown;
+        EXPECT_TRUE(shown.ends_with("; choose another name.")) << shown;
+    }
 }
 
 } // namespace
