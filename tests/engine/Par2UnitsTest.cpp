@@ -177,8 +177,8 @@ TEST(Par2SliceMath, OverlappedSumsGiveTheSumsOfProductsOnAnyNumberOfThreads) {
         std::size_t bytes;
         unsigned threads;
     } cases[] = {
-        {1, 1, 4, 1},     {1, 1, 4, 8},    {3, 2, 1024, 2},  {3, 2, 4100, 3},
-        {5, 3, 65540, 4}, {2, 1, 2052, 3}, {7, 4, 12288, 0}, {2, 2, 0, 2}, {3, 2, 200004, 2},
+        {1, 1, 4, 1},    {1, 1, 4, 8},     {3, 2, 1024, 2}, {3, 2, 4100, 3},   {5, 3, 65540, 4},
+        {2, 1, 2052, 3}, {7, 4, 12288, 0}, {2, 2, 0, 2},    {3, 2, 200004, 2},
     };
     for (const auto& row : cases) {
         std::vector<std::string> sources;
