@@ -14,12 +14,21 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 
 namespace fendrel::par2 {
 namespace {
 
-using test::RandomBytes;
 using test::TestFolder;
+
+std::string RandomBytes(std::size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(count, '\0');
+    for (char& byte : bytes) {
+        byte = static_cast<char>(random());
+    }
+    return bytes;
+}
 
 // ---- Layout ----
 
@@ -53,15 +62,14 @@ std::int64_t SliceCount(const std::vector<std::int64_t>& sizes, std::int64_t sli
 }
 
 // The slice size is the smallest multiple of 4 whose count of slices stays within the target, as
-// par2cmdline takes it from a block count (checked against the next smaller size), and the known
-// answers for the edges: nothing to cover, a target no larger than the files (one slice a file),
-// exact multiples.
+// par2cmdline picks it (checked against the next smaller size), and the known answers for the edges:
+// nothing to cover, a target no larger than the files (a slice a file), exact multiples.
 TEST(Par2Layout, ChooseSliceSizeIsTheSmallestWithinTheTarget) {
     const struct {
         const char* what;
         std::vector<std::int64_t> sizes;
         std::int64_t target;
-        std::int64_t expected; // 0: whatever size is the smallest within the target
+        std::int64_t expected; // 0: any size as close as the best
     } cases[] = {
         {"no files", {}, 2000, 4},
         {"one empty file", {0}, 2000, 4},
@@ -72,10 +80,15 @@ TEST(Par2Layout, ChooseSliceSizeIsTheSmallestWithinTheTarget) {
         {"a target below the files", {8, 20}, 1, 20},
         {"an exact multiple", {1000000}, 2000, 500},
         {"exact multiples of 4096", {2000 * 4096}, 2000, 4096},
-        {"one more byte than an exact multiple", {2000 * 4096 + 1}, 2000, 4100},
         {"pieces of a split with a short last piece", {99999, 99999, 99999, 17}, 2000, 0},
         {"pieces that do not divide evenly", {12345, 678, 91011, 4, 0}, 2000, 0},
         {"as many slices as bytes allow", {8000}, 2000, 4},
+        {"one word more than the target allows", {8004}, 2000, 8},
+        {"fewer words than the target", {4000}, 2000, 4},
+        {"the smallest within, not the nearest", {100000, 100000, 50000}, 2000, 128}, // 124 gives 2018
+        {"a slice a file when the target is the files", {40000, 40000, 13335}, 3, 40000},
+        {"a slice a file when the target is fewer", {40000, 40000, 13335}, 2, 40000},
+        {"1 GiB", {1073741824}, 2000, 536872},
     };
     for (const auto& row : cases) {
         const std::int64_t chosen = ChooseSliceSize(row.sizes, row.target);
@@ -84,10 +97,12 @@ TEST(Par2Layout, ChooseSliceSizeIsTheSmallestWithinTheTarget) {
         if (row.expected != 0) {
             EXPECT_EQ(chosen, row.expected) << row.what;
         }
-        if (row.target > static_cast<std::int64_t>(row.sizes.size())) {
-            EXPECT_LE(SliceCount(row.sizes, chosen), row.target) << row.what;
+        const auto files = static_cast<std::int64_t>(row.sizes.size());
+        if (row.target > files) {
+            EXPECT_LE(SliceCount(row.sizes, chosen), row.target) << row.what << ": " << chosen;
             if (chosen > 4) {
-                EXPECT_GT(SliceCount(row.sizes, chosen - 4), row.target) << row.what << ": " << chosen - 4;
+                EXPECT_GT(SliceCount(row.sizes, chosen - 4), row.target)
+                    << row.what << ": " << chosen - 4 << " is smaller and stays within the target";
             }
         }
     }
@@ -177,8 +192,8 @@ TEST(Par2SliceMath, OverlappedSumsGiveTheSumsOfProductsOnAnyNumberOfThreads) {
         std::size_t bytes;
         unsigned threads;
     } cases[] = {
-        {1, 1, 4, 1},    {1, 1, 4, 8},     {3, 2, 1024, 2}, {3, 2, 4100, 3},   {5, 3, 65540, 4},
-        {2, 1, 2052, 3}, {7, 4, 12288, 0}, {2, 2, 0, 2},    {3, 2, 200004, 2},
+        {1, 1, 4, 1},     {1, 1, 4, 8},    {3, 2, 1024, 2},  {3, 2, 4100, 3},
+        {5, 3, 65540, 4}, {2, 1, 2052, 3}, {7, 4, 12288, 0}, {2, 2, 0, 2}, {3, 2, 200004, 2},
     };
     for (const auto& row : cases) {
         std::vector<std::string> sources;
