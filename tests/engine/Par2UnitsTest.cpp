@@ -61,15 +61,16 @@ std::int64_t SliceCount(const std::vector<std::int64_t>& sizes, std::int64_t sli
     return count;
 }
 
-// The slice size is a multiple of 4 whose count of slices is as close to the target as any other
-// multiple of 4 gives (checked against every one for small sets), and the known answers for the
-// edges: nothing to cover, a target no larger than the files, exact multiples.
-TEST(Par2Layout, ChooseSliceSizeComesAsCloseToTheTargetAsAnySize) {
+// The slice size is the smallest multiple of 4 whose count of slices stays within the target, as
+// par2cmdline chooses it from a block count (checked against every smaller one for small sets),
+// and the known answers for the edges: nothing to cover, a target no larger than the files (the
+// largest file in one slice), exact multiples, a nearer count above the target.
+TEST(Par2Layout, ChooseSliceSizeIsTheSmallestWithinTheTarget) {
     const struct {
         const char* what;
         std::vector<std::int64_t> sizes;
         std::int64_t target;
-        std::int64_t expected; // 0: any size as close as the best
+        std::int64_t expected; // 0: whatever the smallest within the target is
     } cases[] = {
         {"no files", {}, 2000, 4},
         {"one empty file", {0}, 2000, 4},
@@ -83,6 +84,9 @@ TEST(Par2Layout, ChooseSliceSizeComesAsCloseToTheTargetAsAnySize) {
         {"pieces of a split with a short last piece", {99999, 99999, 99999, 17}, 2000, 0},
         {"pieces that do not divide evenly", {12345, 678, 91011, 4, 0}, 2000, 0},
         {"as many slices as bytes allow", {8000}, 2000, 4},
+        {"one word more than the target", {8004}, 2000, 8},                      // 4 bytes: 2001 slices
+        {"a nearer count above the target", {100000, 100000, 50000}, 2000, 128}, // 124 bytes: 2018
+        {"one GiB", {std::int64_t{1} << 30}, 2000, 536872},
     };
     for (const auto& row : cases) {
         const std::int64_t chosen = ChooseSliceSize(row.sizes, row.target);
@@ -91,11 +95,13 @@ TEST(Par2Layout, ChooseSliceSizeComesAsCloseToTheTargetAsAnySize) {
         if (row.expected != 0) {
             EXPECT_EQ(chosen, row.expected) << row.what;
         }
-        const std::int64_t largest = row.sizes.empty() ? 0 : *std::max_element(row.sizes.begin(), row.sizes.end());
-        const std::int64_t distance = std::llabs(SliceCount(row.sizes, chosen) - row.target);
-        for (std::int64_t other = 4; other <= largest + 4; other += 4) {
-            ASSERT_LE(distance, std::llabs(SliceCount(row.sizes, other) - row.target))
-                << row.what << ": " << other << " comes closer than " << chosen;
+        if (SliceCount(row.sizes, chosen) > row.target) {
+            continue; // a target below the files: no size meets it
+        }
+        const std::int64_t checkedUpTo = std::min<std::int64_t>(chosen, 1 << 20);
+        for (std::int64_t smaller = 4; smaller < checkedUpTo; smaller += 4) {
+            ASSERT_GT(SliceCount(row.sizes, smaller), row.target)
+                << row.what << ": " << smaller << " stays within the target too, below " << chosen;
         }
     }
 }
@@ -153,7 +159,7 @@ TEST(Par2Layout, PlanFilesSharesEveryExponentOnceInDoublingFiles) {
 
 // ---- Slice arithmetic ----
 
-// What AddProducts must give, one 16-bit little-endian word at a time.
+// What AddProductsInRange must give, one 16-bit little-endian word at a time.
 std::vector<std::string> ProductsOneWordAtATime(const std::vector<std::string>& sources,
                                                 const std::vector<std::uint16_t>& factors, std::size_t outputs,
                                                 std::size_t bytes) {
@@ -214,7 +220,11 @@ TEST(Par2SliceMath, AddProductsGivesTheSumsOfProductsOnAnyNumberOfThreads) {
             outputPointers.push_back(reinterpret_cast<std::byte*>(outputs[r].data()));
         }
 
-        AddProducts(sourcePointers, factors, outputPointers, row.bytes, row.threads);
+        // The parts that `threads` workers take, each a range of its own.
+        const std::size_t part = std::max<std::size_t>(4, (row.bytes / ThreadsFor(row.threads) + 3) / 4 * 4);
+        for (std::size_t from = 0; from < row.bytes; from += part) {
+            AddProductsInRange(sourcePointers, factors, outputPointers, from, std::min(row.bytes, from + part));
+        }
 
         for (std::size_t r = 0; r < row.outputs; ++r) {
             const auto [wrong, _] = std::mismatch(outputs[r].begin(), outputs[r].end(), expected[r].begin());
