@@ -62,15 +62,14 @@ std::int64_t SliceCount(const std::vector<std::int64_t>& sizes, std::int64_t sli
 }
 
 // The slice size is the smallest multiple of 4 whose count of slices stays within the target, as
-// par2cmdline chooses it from a block count (checked against every smaller one for small sets),
-// and the known answers for the edges: nothing to cover, a target no larger than the files (the
-// largest file in one slice), exact multiples, a nearer count above the target.
+// par2cmdline picks it (checked against the next smaller size), and the known answers for the edges:
+// nothing to cover, a target no larger than the files (a slice a file), exact multiples.
 TEST(Par2Layout, ChooseSliceSizeIsTheSmallestWithinTheTarget) {
     const struct {
         const char* what;
         std::vector<std::int64_t> sizes;
         std::int64_t target;
-        std::int64_t expected; // 0: whatever the smallest within the target is
+        std::int64_t expected; // 0: any size as close as the best
     } cases[] = {
         {"no files", {}, 2000, 4},
         {"one empty file", {0}, 2000, 4},
@@ -84,9 +83,12 @@ TEST(Par2Layout, ChooseSliceSizeIsTheSmallestWithinTheTarget) {
         {"pieces of a split with a short last piece", {99999, 99999, 99999, 17}, 2000, 0},
         {"pieces that do not divide evenly", {12345, 678, 91011, 4, 0}, 2000, 0},
         {"as many slices as bytes allow", {8000}, 2000, 4},
-        {"one word more than the target", {8004}, 2000, 8},                      // 4 bytes: 2001 slices
-        {"a nearer count above the target", {100000, 100000, 50000}, 2000, 128}, // 124 bytes: 2018
-        {"one GiB", {std::int64_t{1} << 30}, 2000, 536872},
+        {"one word more than the target allows", {8004}, 2000, 8},
+        {"fewer words than the target", {4000}, 2000, 4},
+        {"the smallest within, not the nearest", {100000, 100000, 50000}, 2000, 128}, // 124 gives 2018
+        {"a slice a file when the target is the files", {40000, 40000, 13335}, 3, 40000},
+        {"a slice a file when the target is fewer", {40000, 40000, 13335}, 2, 40000},
+        {"1 GiB", {1073741824}, 2000, 536872},
     };
     for (const auto& row : cases) {
         const std::int64_t chosen = ChooseSliceSize(row.sizes, row.target);
@@ -95,13 +97,13 @@ TEST(Par2Layout, ChooseSliceSizeIsTheSmallestWithinTheTarget) {
         if (row.expected != 0) {
             EXPECT_EQ(chosen, row.expected) << row.what;
         }
-        if (SliceCount(row.sizes, chosen) > row.target) {
-            continue; // a target below the files: no size meets it
-        }
-        const std::int64_t checkedUpTo = std::min<std::int64_t>(chosen, 1 << 20);
-        for (std::int64_t smaller = 4; smaller < checkedUpTo; smaller += 4) {
-            ASSERT_GT(SliceCount(row.sizes, smaller), row.target)
-                << row.what << ": " << smaller << " stays within the target too, below " << chosen;
+        const auto files = static_cast<std::int64_t>(row.sizes.size());
+        if (row.target > files) {
+            EXPECT_LE(SliceCount(row.sizes, chosen), row.target) << row.what << ": " << chosen;
+            if (chosen > 4) {
+                EXPECT_GT(SliceCount(row.sizes, chosen - 4), row.target)
+                    << row.what << ": " << chosen - 4 << " is smaller and stays within the target";
+            }
         }
     }
 }
@@ -159,7 +161,7 @@ TEST(Par2Layout, PlanFilesSharesEveryExponentOnceInDoublingFiles) {
 
 // ---- Slice arithmetic ----
 
-// What AddProductsInRange must give, one 16-bit little-endian word at a time.
+// What AddProducts must give, one 16-bit little-endian word at a time.
 std::vector<std::string> ProductsOneWordAtATime(const std::vector<std::string>& sources,
                                                 const std::vector<std::uint16_t>& factors, std::size_t outputs,
                                                 std::size_t bytes) {
@@ -182,8 +184,8 @@ std::vector<std::string> ProductsOneWordAtATime(const std::vector<std::string>& 
     return sums;
 }
 
-// The threads' parts meet without a gap or an overlap whatever the length and the thread count.
-TEST(Par2SliceMath, AddProductsGivesTheSumsOfProductsOnAnyNumberOfThreads) {
+// The workers' parts meet without a gap or an overlap whatever the length and the thread count.
+TEST(Par2SliceMath, OverlappedSumsGiveTheSumsOfProductsOnAnyNumberOfThreads) {
     const struct {
         std::size_t sources;
         std::size_t outputs;
@@ -191,7 +193,7 @@ TEST(Par2SliceMath, AddProductsGivesTheSumsOfProductsOnAnyNumberOfThreads) {
         unsigned threads;
     } cases[] = {
         {1, 1, 4, 1},     {1, 1, 4, 8},    {3, 2, 1024, 2},  {3, 2, 4100, 3},
-        {5, 3, 65540, 4}, {2, 1, 2052, 3}, {7, 4, 12288, 0}, {2, 2, 0, 2},
+        {5, 3, 65540, 4}, {2, 1, 2052, 3}, {7, 4, 12288, 0}, {2, 2, 0, 2}, {3, 2, 200004, 2},
     };
     for (const auto& row : cases) {
         std::vector<std::string> sources;
@@ -220,11 +222,14 @@ TEST(Par2SliceMath, AddProductsGivesTheSumsOfProductsOnAnyNumberOfThreads) {
             outputPointers.push_back(reinterpret_cast<std::byte*>(outputs[r].data()));
         }
 
-        // The parts that `threads` workers take, each a range of its own.
-        const std::size_t part = std::max<std::size_t>(4, (row.bytes / ThreadsFor(row.threads) + 3) / 4 * 4);
-        for (std::size_t from = 0; from < row.bytes; from += part) {
-            AddProductsInRange(sourcePointers, factors, outputPointers, from, std::min(row.bytes, from + part));
+        OverlappedSums sums(row.sources, row.bytes, row.threads, nullptr);
+        SumBatch batch{{}, factors, outputPointers, row.bytes};
+        for (std::size_t k = 0; k < row.sources; ++k) {
+            std::copy_n(sourcePointers[k], row.bytes, sums.Filling(k));
+            batch.sources.push_back(sums.Filling(k));
         }
+        sums.Submit(std::move(batch));
+        sums.Finish();
 
         for (std::size_t r = 0; r < row.outputs; ++r) {
             const auto [wrong, _] = std::mismatch(outputs[r].begin(), outputs[r].end(), expected[r].begin());
