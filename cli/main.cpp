@@ -193,12 +193,16 @@ void ReportIgnoredRecoveryFiles(const fendrel::par2::SetCheck& check) {
     }
 }
 
-// What the set's recovery data finds, and whether it can mend it; true when the set is whole.
-bool ReportRecoveryCheck(const std::string& firstPiece) {
+// What the set's recovery data finds, and whether it can mend it (quiet: only when the set is not
+// whole); true when the set is whole.
+bool ReportRecoveryCheck(const std::string& firstPiece, bool quiet = false) {
     const auto progress = ProgressFor("checking", true);
     const fendrel::par2::SetCheck check = fendrel::par2::CheckRecoverySet(firstPiece, {}, *progress);
     ReportIgnoredRecoveryFiles(check);
     if (check.Whole()) {
+        if (quiet) {
+            return true;
+        }
         std::printf("The recovery data finds the %zu pieces it protects whole\n", check.files.size());
     } else if (check.Repairable()) {
         std::printf(
@@ -212,7 +216,8 @@ bool ReportRecoveryCheck(const std::string& firstPiece) {
 }
 
 // The checksum file's verdict, and when it finds damage and the set has recovery data, what
-// that could mend.
+// that could mend. A set found whole has its recovery data checked in full too, as PAR2 tools
+// check it: every slice of every piece against its checksums, every recovery packet against its MD5.
 int Verify(const std::string& firstPiece, bool quiet) {
     try {
         std::int64_t pieces = 0;
@@ -224,7 +229,6 @@ int Verify(const std::string& firstPiece, bool quiet) {
             std::printf("%lld pieces of %s match their checksums\n", static_cast<long long>(pieces),
                         Shown(fendrel::SetName(firstPiece)).c_str());
         }
-        return 0;
     } catch (const fendrel::Error& error) {
         if (!HasRecoveryData(firstPiece)) {
             throw;
@@ -234,6 +238,7 @@ int Verify(const std::string& firstPiece, bool quiet) {
         // Without a checksum file the recovery data is the set's only check, and its verdict stands.
         return whole && !fendrel::EntryAt(fendrel::ChecksumFilePath(firstPiece)) ? 0 : kFailed;
     }
+    return !HasRecoveryData(firstPiece) || ReportRecoveryCheck(firstPiece, quiet) ? 0 : kFailed;
 }
 
 // Rebuilds what the recovery data finds damaged or missing, and joins nothing.
@@ -294,7 +299,7 @@ int UsageError(const std::string& message) {
 std::string NameTemplateFor(const SplitRequest& request) {
     const std::string fileName = SourceName(request);
     const std::string fileType = fendrel::LastExtension(fileName);
-    const std::string stem = fileName.substr(0, fileName.size() - fileType.size());
+    const std::string stem = fendrel::WithoutLastExtension(fileName);
     return fendrel::NameTemplate(ReadsStandardInput(request) ? stem : request.name.value_or(stem), fileType);
 }
 
@@ -366,8 +371,9 @@ void DefineJoin(CommandLine& line) {
 }
 
 void DefineVerifyAndRepair(CommandLine& line) {
-    line.verifyCommand = line.app.add_subcommand(
-        "verify", "Check FIRST_PIECE and the pieces after it against their checksum file; write nothing");
+    line.verifyCommand =
+        line.app.add_subcommand("verify", "Check FIRST_PIECE and the pieces after it against their checksum file, "
+                                          "and against their recovery data when there is some; write nothing");
     line.verifyCommand->add_option("FIRST_PIECE", line.verifyFirstPiece, "The first piece, NAME.001")->required();
     line.verifyCommand->add_flag("-q,--quiet", line.quiet, "Show no summary");
     line.repairCommand = line.app.add_subcommand(

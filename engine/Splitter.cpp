@@ -11,6 +11,7 @@
 #include "engine/SplitState.h"
 #include "engine/TargetRoom.h"
 #include "engine/par2/Layout.h"
+#include "engine/par2/Md5.h"
 #include "engine/par2/Recovery.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -135,8 +137,16 @@ std::int64_t ChecksumFileBytes(const std::string& nameTemplate, std::int64_t pie
     return (pieceCount + 1) * (kDigestAndBlanks + nameBytes) + kCommentBytes;
 }
 
+par2::CreateOptions RecoveryOptions(const SplitOptions& options) {
+    par2::CreateOptions recovery;
+    recovery.amount.percent = options.recoveryPercent;
+    recovery.amount.wholeFiles = options.recoveryPieces;
+    return recovery;
+}
+
 // About what the PAR2 files take, laid out as they will be: each recovery slice in a packet of its
 // own, and each file repeating the set's description (a packet per piece, a checksum per slice).
+// The slices are those of the plan the recovery data is made to.
 std::int64_t RecoveryFileBytes(std::int64_t sourceSize, std::int64_t pieceSize, const SplitOptions& options) {
     const std::int64_t protectedPieces = ProtectedPieces(sourceSize, pieceSize);
     if (!WantsRecovery(options) || protectedPieces == 0) {
@@ -144,19 +154,13 @@ std::int64_t RecoveryFileBytes(std::int64_t sourceSize, std::int64_t pieceSize, 
     }
     std::vector<std::int64_t> sizes(static_cast<std::size_t>(protectedPieces), pieceSize);
     sizes.back() = sourceSize - (protectedPieces - 1) * pieceSize;
-    const std::int64_t sliceSize = par2::ChooseSliceSize(sizes, par2::kDefaultSliceCount);
-    std::int64_t inputSlices = 0;
-    for (const std::int64_t size : sizes) {
-        inputSlices += par2::SlicesOf(size, sliceSize);
-    }
-    const std::int64_t recoverySlices = options.recoveryPieces > 0
-                                            ? options.recoveryPieces * par2::SlicesOf(sizes.front(), sliceSize)
-                                            : par2::RecoverySlicesForShare(inputSlices, options.recoveryPercent);
+    const par2::SetPlan plan = par2::PlanSet(sizes, RecoveryOptions(options));
     constexpr std::int64_t kPacketBytes = 128;  // a packet's header and fixed fields, and more
     constexpr std::int64_t kChecksumBytes = 20; // MD5 and CRC32 of a slice
-    const std::int64_t description = protectedPieces * (2 * kPacketBytes) + inputSlices * kChecksumBytes;
-    const auto files = static_cast<std::int64_t>(std::bit_width(static_cast<std::uint64_t>(recoverySlices))) + 1;
-    return recoverySlices * (sliceSize + kPacketBytes) + files * description;
+    const std::int64_t description = protectedPieces * (2 * kPacketBytes) + plan.inputSlices * kChecksumBytes;
+    const auto files =
+        static_cast<std::int64_t>(std::bit_width(static_cast<std::uint64_t>(plan.recoverySlices))) + 1;
+    return plan.recoverySlices * (plan.sliceSize + kPacketBytes) + files * description;
 }
 
 // The bytes of the set's own files (pieces, checksum file, recovery files) already in the folder:
@@ -175,7 +179,7 @@ std::int64_t BytesOfOldSet(const std::string& targetFolder, const std::string& n
         add(path);
     }
     try {
-        for (const NumberedPiece& piece : PiecesOfSet(JoinPath(targetFolder, PieceFileName(nameTemplate, 1)))) {
+        for (const NumberedPiece& piece : PiecesOfSet(FirstPiecePath(targetFolder, nameTemplate))) {
             if (piece.number <= pieceCount) {
                 add(piece.path);
             }
@@ -419,13 +423,6 @@ private:
     std::vector<par2::FileHasher::Checksums> checksums_;
 };
 
-par2::CreateOptions RecoveryOptions(const SplitOptions& options) {
-    par2::CreateOptions recovery;
-    recovery.amount.percent = options.recoveryPercent;
-    recovery.amount.wholeFiles = options.recoveryPieces;
-    return recovery;
-}
-
 // The pieces the recovery data covers, as PAR2 names them and plans the set.
 struct RecoveryPlan {
     std::vector<std::string> names;
@@ -451,11 +448,33 @@ std::optional<RecoveryPlan> PlanRecovery(std::int64_t sourceSize, std::int64_t p
     return plan;
 }
 
+// The recovery slices made of the pieces' bytes as they pass, when they fit the memory setting.
+// The set's order needs each piece's first 16 KiB before the first byte passes: they are read from
+// the source first. Should the source change before they are copied, the recovery data sees other
+// file IDs in the pieces written and reads the pieces back instead.
+std::unique_ptr<par2::RecoveryFeed> FeedFor(const SplitJob& job, const RecoveryPlan& plan) {
+    if (!par2::RecoveryFeed::Fits(plan.set, plan.options)) {
+        return nullptr;
+    }
+    std::vector<par2::Md5Digest> firstBytes;
+    std::vector<std::byte> buffer(par2::kFirstBytesHashed);
+    for (std::int64_t number = 1; number <= static_cast<std::int64_t>(plan.names.size()); ++number) {
+        const auto wanted = static_cast<std::size_t>(
+            std::min<std::int64_t>(job.Bytes(number), static_cast<std::int64_t>(buffer.size())));
+        if (job.source.ReadAt(job.Start(number), buffer.data(), wanted) != wanted) {
+            return nullptr; // the copy says what is wrong with the source
+        }
+        firstBytes.push_back(par2::Md5::Of(buffer.data(), wanted));
+    }
+    return std::make_unique<par2::RecoveryFeed>(plan.names, plan.sizes, firstBytes, plan.set, plan.options);
+}
+
 // What is made of the bytes as they pass: the checksum file's digests of the pieces and of the
-// whole, and PAR2's checksums of the pieces, each on its own thread.
+// whole, PAR2's checksums of the pieces and the recovery slices, each on its own thread.
 struct PieceHashing {
     std::optional<SetHashing> digests;
     std::optional<RecoveryHashing> recovery;
+    std::unique_ptr<par2::RecoveryFeed> feed;
     std::optional<BytesInFlight> flight; // made last: its readers use the others
 
     PieceHashing(const SplitJob& job, std::int64_t pieceCount, bool checksums, const RecoveryPlan* plan) {
@@ -467,9 +486,21 @@ struct PieceHashing {
         if (plan) {
             recovery.emplace(PieceSizes(job, static_cast<std::int64_t>(plan->names.size())), plan->set.sliceSize);
             readers.push_back([this](std::span<const std::byte> bytes) { recovery->Hash(bytes); });
+            feed = FeedFor(job, *plan);
+        }
+        if (feed) {
+            readers.push_back([this](std::span<const std::byte> bytes) { feed->Take(bytes); });
         }
         flight.emplace(std::move(readers));
     }
+    // A reader waiting for the arithmetic is let go at once, so that the flight ends promptly.
+    ~PieceHashing() {
+        if (feed) {
+            feed->Abandon();
+        }
+    }
+    PieceHashing(const PieceHashing&) = delete;
+    PieceHashing& operator=(const PieceHashing&) = delete;
 };
 
 SetChecksums ChecksumsOf(const SplitJob& job, std::int64_t pieceCount, PieceHashing& hashing,
@@ -656,7 +687,7 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int64_t pieceSiz
     if (recovery) {
         RequireRecoveryFilesPossible(*recovery, nameTemplate, targetFolder);
     }
-    const std::string firstPiecePath = JoinPath(targetFolder, PieceFileName(nameTemplate, 1));
+    const std::string firstPiecePath = FirstPiecePath(targetFolder, nameTemplate);
     const std::string checksumPath = JoinPath(targetFolder, ChecksumFilePath(nameTemplate));
     const std::vector<std::string> oldRecoveryFiles = OldRecoveryFiles(firstPiecePath, checksumPath, nameTemplate);
     RequireRoomForSet(targetFolder, nameTemplate, sourceSize, pieceSize, options, oldRecoveryFiles);
@@ -690,6 +721,7 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int64_t pieceSiz
         if (recovery) {
             hashing->flight->Wait(recoveryPart);
             recovery->options.hashedInputs = hashing->recovery->ByName(recovery->names);
+            recovery->options.fed = hashing->feed.get();
             AddRecoveryFiles(job, *recovery, recoveryPart, result);
         }
         removed = FinishSet(job, pieceCount, checksumPath, hashing ? &*hashing : nullptr, result.recoveryFiles,
@@ -718,7 +750,7 @@ SplitResult SplitStreamIntoPieces(FileStream& input, std::int64_t pieceSize, con
     RequireTargetFolder(targetFolder);
     // How much will come is not known: only whether the file system holds pieces that large.
     RequireRoomIn(targetFolder, {pieceSize, 0, 0, "the pieces"});
-    const std::string firstPiecePath = JoinPath(targetFolder, PieceFileName(nameTemplate, 1));
+    const std::string firstPiecePath = FirstPiecePath(targetFolder, nameTemplate);
     const std::string checksumPath = JoinPath(targetFolder, ChecksumFilePath(nameTemplate));
     const std::vector<std::string> oldRecoveryFiles = OldRecoveryFiles(firstPiecePath, checksumPath, nameTemplate);
     FileStream firstPiece = StartSet(firstPiecePath, checksumPath, kStreamPiecePermissions);

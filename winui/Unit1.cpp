@@ -438,7 +438,7 @@ void TForm1::OnCommand(int id, int code) {
         return;
     }
     using Handler = void (TForm1::*)();
-    static const std::array<std::pair<Id, Handler>, 21> kHandlers{{
+    static constexpr std::array<std::pair<Id, Handler>, 19> kHandlers{{
         {Button4, &TForm1::Button4Click},   {Button5, &TForm1::Button5Click},
         {Button6, &TForm1::Button6Click},   {Button14, &TForm1::Button14Click},
         {Button3, &TForm1::Button3Click},   {Button16, &TForm1::Button16Click},
@@ -451,7 +451,7 @@ void TForm1::OnCommand(int id, int code) {
         {Button19, &TForm1::Button19Click},
     }};
     for (const auto& [handlerId, handler] : kHandlers) {
-        if (handlerId == id && handler != nullptr) {
+        if (handlerId == id) {
             (this->*handler)();
             return;
         }

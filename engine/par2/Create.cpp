@@ -12,6 +12,7 @@
 #include "engine/par2/Work.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -196,38 +197,36 @@ public:
         }
     }
 
-    std::int64_t InputSlices() const { return static_cast<std::int64_t>(slices_.size()); }
-
-    // Computes the recovery slices in passes over parts of the slices, handing each part to `store`.
+    // Computes the recovery slices in passes over parts of the slices, handing each part to `store`;
+    // a batch of slices is read while the one before is added in.
     template <class Store> void Run(const WorkSettings& work, WorkProgress& progress, Store store) {
-        const std::size_t batch = std::min(kSlicesPerBatch, slices_.size());
-        const std::size_t part = PassBytes(sliceSize_, exponents_.size() + batch, work.memoryLimit);
+        const auto [batch, part] = ShapePasses(sliceSize_, exponents_.size(), slices_.size(), work.memoryLimit);
         std::vector<std::byte> outputs(exponents_.size() * part);
-        std::vector<std::byte> sources(batch * part);
-        std::vector<std::uint16_t> factors(exponents_.size() * batch);
-        const unsigned threads = ThreadsFor(work.threads);
+        std::vector<std::byte*> outputPointers;
+        for (std::size_t r = 0; r < exponents_.size(); ++r) {
+            outputPointers.push_back(outputs.data() + r * part);
+        }
+        OverlappedSums sums(batch, part, ThreadsFor(work.threads), &progress);
         for (std::int64_t from = 0; from < sliceSize_; from += static_cast<std::int64_t>(part)) {
             const auto bytes = static_cast<std::size_t>(std::min<std::int64_t>(part, sliceSize_ - from));
             std::fill(outputs.begin(), outputs.end(), std::byte{0});
-            std::vector<std::byte*> outputPointers;
-            for (std::size_t r = 0; r < exponents_.size(); ++r) {
-                outputPointers.push_back(outputs.data() + r * part);
-            }
             for (std::size_t first = 0; first < slices_.size(); first += batch) {
                 const std::size_t count = std::min(batch, slices_.size() - first);
-                std::vector<const std::byte*> sourcePointers;
+                SumBatch next{{}, std::vector<std::uint16_t>(exponents_.size() * count), outputPointers, bytes};
                 for (std::size_t k = 0; k < count; ++k) {
-                    ReadSliceRange(files_, slices_[first + k], from, sources.data() + k * part, bytes);
-                    sourcePointers.push_back(sources.data() + k * part);
+                    ReadSliceRange(files_, slices_[first + k], from, sums.Filling(k), bytes);
+                    next.sources.push_back(sums.Filling(k));
                     for (std::size_t r = 0; r < exponents_.size(); ++r) {
-                        factors[r * count + k] = Factor(constants_[first + k], exponents_[r]);
+                        next.factors[r * count + k] = Factor(constants_[first + k], exponents_[r]);
                     }
+                    progress.Report();
                 }
-                AddProducts(sourcePointers, factors, outputPointers, bytes, threads);
+                sums.Submit(std::move(next));
                 progress.Add(static_cast<std::int64_t>(count * bytes));
-                progress.Report();
             }
-            store(from, bytes, outputPointers, part == static_cast<std::size_t>(sliceSize_));
+            sums.Finish();
+            store(from, bytes, std::vector<const std::byte*>(outputPointers.begin(), outputPointers.end()),
+                  part == static_cast<std::size_t>(sliceSize_));
         }
     }
 
@@ -314,37 +313,56 @@ Md5 RecoveryPacketHash(const Md5Digest& setId, const CreateOptions& options, std
     return RecoverySliceHashStart(setId, options.firstExponent + static_cast<std::uint32_t>(r));
 }
 
-// The recovery slices, in as few passes over the inputs as the memory setting allows, each part
-// written into its packet as it is done; returns each packet's hash, made of the slices in memory
-// when one pass made them whole, else read back from the files.
+// Whether the caller's feed was made for these inputs: the same names with the same file IDs,
+// so the same order and slice constants.
+bool FedFor(const RecoveryFeed& fed, const std::vector<Input>& inputs) {
+    const std::map<std::string, Md5Digest>& ids = fed.FileIds();
+    return ids.size() == inputs.size() && std::all_of(inputs.begin(), inputs.end(), [&](const Input& input) {
+               const auto id = ids.find(input.name);
+               return id != ids.end() && id->second == input.description.fileId;
+           });
+}
+
+// The recovery slices, from the caller's feed when it was made for these inputs, else in as few
+// passes over the inputs as the memory setting allows, each part written into its packet as it
+// is done; returns each packet's hash, made of the slices in memory when they were whole there,
+// else read back from the files.
 std::vector<Md5Digest> ComputeRecoverySlices(const std::vector<Input>& inputs, const SetPlan& plan,
                                              const CreateOptions& options, const Md5Digest& setId,
                                              RecoveryFiles& files, WorkProgress& work) {
-    RecoveryComputation computation(inputs, plan.sliceSize, options.firstExponent, plan.recoverySlices);
     std::vector<Md5Digest> packetHashes(files.placed.size());
     const unsigned threads = ThreadsFor(options.work.threads);
     bool hashedInMemory = false;
-    computation.Run(options.work, work,
-                    [&](std::int64_t from, std::size_t bytes, const std::vector<std::byte*>& outputs, bool whole) {
-                        for (std::size_t r = 0; r < outputs.size(); ++r) {
-                            files.StreamOf(r).WriteAt(
-                                files.DataOffsetOf(r) + from,
-                                std::string_view(reinterpret_cast<const char*>(outputs[r]), bytes));
-                        }
-                        if (!whole) {
-                            return;
-                        }
-                        hashedInMemory = true;
-                        ForEachOnThreads(
-                            outputs.size(), threads,
-                            [&](std::size_t r) {
-                                Md5 md5 = RecoveryPacketHash(setId, options, r);
-                                md5.Update(outputs[r], bytes);
-                                packetHashes[r] = md5.Final();
-                                work.Add(plan.sliceSize);
-                            },
-                            work);
-                    });
+    const auto store = [&](std::int64_t from, std::size_t bytes, const std::vector<const std::byte*>& outputs,
+                           bool whole) {
+        for (std::size_t r = 0; r < outputs.size(); ++r) {
+            files.StreamOf(r).WriteAt(files.DataOffsetOf(r) + from,
+                                      std::string_view(reinterpret_cast<const char*>(outputs[r]), bytes));
+        }
+        if (!whole) {
+            return;
+        }
+        hashedInMemory = true;
+        ForEachOnThreads(
+            outputs.size(), threads,
+            [&](std::size_t r) {
+                Md5 md5 = RecoveryPacketHash(setId, options, r);
+                md5.Update(outputs[r], bytes);
+                packetHashes[r] = md5.Final();
+                work.Add(plan.sliceSize);
+            },
+            work);
+    };
+    if (options.fed && FedFor(*options.fed, inputs)) {
+        work.Add(plan.inputSlices * plan.sliceSize);
+        store(0, static_cast<std::size_t>(plan.sliceSize), options.fed->Slices(), true);
+        return packetHashes;
+    }
+    if (options.fed) {
+        options.fed->Release(); // made for other bytes: its memory goes to the passes below
+    }
+    RecoveryComputation computation(inputs, plan.sliceSize, options.firstExponent, plan.recoverySlices);
+    computation.Run(options.work, work, store);
     if (hashedInMemory) {
         return packetHashes;
     }
@@ -388,6 +406,149 @@ CreateResult CommitRecoveryFiles(const std::string& folder, RecoveryFiles& files
 }
 
 } // namespace
+
+struct RecoveryFeed::State {
+    std::int64_t sliceSize;
+    std::vector<std::int64_t> sizes;
+    std::map<std::string, Md5Digest> fileIds;
+    std::vector<std::int64_t> firstSlice; // of each input, in the set's order, by the order its bytes pass
+    std::vector<std::uint16_t> constants;
+    std::vector<std::uint32_t> exponents;
+    std::vector<std::byte> outputs;
+    std::vector<std::byte*> outputPointers;
+    std::size_t batch;
+    OverlappedSums sums;
+    // Where the bytes taken have got to: the input, the slice in it, the bytes of that slice.
+    std::size_t input = 0;
+    std::int64_t slice = 0;
+    std::int64_t sliceFilled = 0;
+    std::vector<std::uint16_t> batchConstants; // of the slices in the buffer being filled
+
+    State(std::int64_t sliceSize, std::size_t recoverySlices, const PassShape& shape, unsigned threads)
+        : sliceSize(sliceSize), outputs(recoverySlices * static_cast<std::size_t>(sliceSize)), batch(shape.batch),
+          sums(shape.batch, shape.part, threads, nullptr) {
+        for (std::size_t r = 0; r < recoverySlices; ++r) {
+            outputPointers.push_back(outputs.data() + r * static_cast<std::size_t>(sliceSize));
+        }
+    }
+
+    void SubmitBatch() {
+        const std::size_t count = batchConstants.size();
+        SumBatch next{{},
+                      std::vector<std::uint16_t>(exponents.size() * count),
+                      outputPointers,
+                      static_cast<std::size_t>(sliceSize)};
+        for (std::size_t k = 0; k < count; ++k) {
+            next.sources.push_back(sums.Filling(k));
+            for (std::size_t r = 0; r < exponents.size(); ++r) {
+                next.factors[r * count + k] = Factor(batchConstants[k], exponents[r]);
+            }
+        }
+        sums.Submit(std::move(next));
+        batchConstants.clear();
+    }
+
+    // The slice being filled is whole (the rest of it zeros, at the end of an input).
+    void EndSlice() {
+        std::byte* filled = sums.Filling(batchConstants.size());
+        std::memset(filled + sliceFilled, 0, static_cast<std::size_t>(sliceSize - sliceFilled));
+        batchConstants.push_back(constants[static_cast<std::size_t>(firstSlice[input] + slice)]);
+        sliceFilled = 0;
+        ++slice;
+        if (slice * sliceSize >= sizes[input]) {
+            ++input;
+            slice = 0;
+        }
+        if (batchConstants.size() == batch) {
+            SubmitBatch();
+        }
+    }
+};
+
+bool RecoveryFeed::Fits(const SetPlan& plan, const CreateOptions& options) {
+    try {
+        const PassShape shape = ShapePasses(plan.sliceSize, static_cast<std::size_t>(plan.recoverySlices),
+                                            static_cast<std::size_t>(plan.inputSlices), options.work.memoryLimit);
+        return shape.part == static_cast<std::size_t>(plan.sliceSize);
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+RecoveryFeed::RecoveryFeed(const std::vector<std::string>& names, const std::vector<std::int64_t>& sizes,
+                           const std::vector<Md5Digest>& firstBytesMd5, const SetPlan& plan,
+                           const CreateOptions& options) {
+    const PassShape shape = ShapePasses(plan.sliceSize, static_cast<std::size_t>(plan.recoverySlices),
+                                        static_cast<std::size_t>(plan.inputSlices), options.work.memoryLimit);
+    state_ = std::make_unique<State>(plan.sliceSize, static_cast<std::size_t>(plan.recoverySlices), shape,
+                                     ThreadsFor(options.work.threads));
+    State& state = *state_;
+    state.sizes = sizes;
+    std::vector<std::size_t> order;
+    std::vector<Md5Digest> ids;
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        ids.push_back(FileIdOf(firstBytesMd5[index], static_cast<std::uint64_t>(sizes[index]), names[index]));
+        state.fileIds.emplace(names[index], ids.back());
+        order.push_back(index);
+    }
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t left, std::size_t right) { return FileIdBefore(ids[left], ids[right]); });
+    state.firstSlice.resize(names.size());
+    std::int64_t slices = 0;
+    for (const std::size_t index : order) {
+        state.firstSlice[index] = slices;
+        slices += SlicesOf(sizes[index], plan.sliceSize);
+    }
+    state.constants = galois::InputSliceConstants(static_cast<std::size_t>(slices));
+    for (std::int64_t r = 0; r < plan.recoverySlices; ++r) {
+        state.exponents.push_back(options.firstExponent + static_cast<std::uint32_t>(r));
+    }
+}
+
+RecoveryFeed::~RecoveryFeed() = default;
+
+void RecoveryFeed::Take(std::span<const std::byte> bytes) {
+    State& state = *state_;
+    while (!bytes.empty() && state.input < state.sizes.size()) {
+        const std::int64_t inInput = state.slice * state.sliceSize + state.sliceFilled;
+        const auto step = static_cast<std::size_t>(
+            std::min<std::int64_t>({static_cast<std::int64_t>(bytes.size()), state.sizes[state.input] - inInput,
+                                    state.sliceSize - state.sliceFilled}));
+        std::memcpy(state.sums.Filling(state.batchConstants.size()) + state.sliceFilled, bytes.data(), step);
+        state.sliceFilled += static_cast<std::int64_t>(step);
+        bytes = bytes.subspan(step);
+        if (state.sliceFilled == state.sliceSize ||
+            inInput + static_cast<std::int64_t>(step) == state.sizes[state.input]) {
+            state.EndSlice();
+        }
+    }
+}
+
+void RecoveryFeed::Abandon() {
+    if (state_) {
+        state_->sums.Abandon();
+    }
+}
+
+const std::map<std::string, Md5Digest>& RecoveryFeed::FileIds() const {
+    return state_->fileIds;
+}
+
+std::vector<const std::byte*> RecoveryFeed::Slices() {
+    State& state = *state_;
+    if (state.input < state.sizes.size()) {
+        throw Error("The recovery data was given fewer bytes than the pieces hold");
+    }
+    if (!state.batchConstants.empty()) {
+        state.SubmitBatch();
+    }
+    state.sums.Finish();
+    return {state.outputPointers.begin(), state.outputPointers.end()};
+}
+
+void RecoveryFeed::Release() {
+    state_.reset();
+}
 
 SetPlan PlanSet(const std::vector<std::int64_t>& inputSizes, const CreateOptions& options) {
     SetPlan plan;

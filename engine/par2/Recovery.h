@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,8 @@ struct RecoveryAmount {
     std::int32_t wholeFiles = 0; // > 0: this, instead of the share
 };
 
+class RecoveryFeed;
+
 struct CreateOptions {
     RecoveryAmount amount;
     std::int64_t sliceSize = 0;      // 0: chosen for about 2000 slices, as par2cmdline chooses
@@ -40,6 +44,9 @@ struct CreateOptions {
     // The checksums of inputs the caller made as it wrote them (FileHasher, of this slice size),
     // by name: those inputs are not read for them again. Checksums of another length are ignored.
     std::map<std::string, FileHasher::Checksums> hashedInputs;
+    // The recovery slices the caller made of the inputs as it wrote them: used when the inputs
+    // are the ones it was made for (the same file IDs), else the inputs are read for them.
+    RecoveryFeed* fed = nullptr;
 };
 
 // A set's numbers, fixed before anything is read.
@@ -53,6 +60,40 @@ struct SetPlan {
 // The slice size and counts CreateRecoveryFiles gives inputs of these sizes (none empty). Throws
 // Error for more slices than PAR2 allows.
 SetPlan PlanSet(const std::vector<std::int64_t>& inputSizes, const CreateOptions& options);
+
+// The recovery slices of a set made from its inputs' bytes as they pass once, in the order the
+// caller writes the inputs, so that they need not be read back. The set's order (by file IDs) must
+// be known before the first byte: the caller gives the MD5 of each input's first 16 KiB, read
+// before it writes; CreateRecoveryFiles uses the slices only when the inputs it hashes have the
+// same file IDs (what is written is what the slices were made of either way).
+class RecoveryFeed {
+public:
+    // Whether the recovery slices of `plan` fit the memory setting whole, as a feed needs.
+    static bool Fits(const SetPlan& plan, const CreateOptions& options);
+    // For inputs `names` of `sizes` (none empty), in the order their bytes will pass, whose first
+    // 16 KiB (or all, if shorter) have the MD5s `firstBytesMd5`; `plan` as PlanSet gives for them.
+    RecoveryFeed(const std::vector<std::string>& names, const std::vector<std::int64_t>& sizes,
+                 const std::vector<Md5Digest>& firstBytesMd5, const SetPlan& plan, const CreateOptions& options);
+    ~RecoveryFeed();
+    RecoveryFeed(const RecoveryFeed&) = delete;
+    RecoveryFeed& operator=(const RecoveryFeed&) = delete;
+
+    // The inputs' next bytes, from one thread at a time. Throws Cancelled once abandoned.
+    void Take(std::span<const std::byte> bytes);
+    // From any thread: the arithmetic stops at once, and Take throws Cancelled.
+    void Abandon();
+    // The file IDs the slices are made for, by input name.
+    const std::map<std::string, Md5Digest>& FileIds() const;
+    // Once every input's bytes were taken: the recovery slices, one per exponent from the first, each
+    // of the slice size. Throws Error when bytes are missing, and Cancelled once abandoned.
+    std::vector<const std::byte*> Slices();
+    // Gives back the memory of the slices; only Abandon may follow.
+    void Release();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // The bytes of work CreateRecoveryFiles tells its bar once the inputs are hashed: the passes of
 // the arithmetic and the hashing of the recovery slices.

@@ -6,6 +6,7 @@
 #include "engine/ReplacingFile.h"
 #include "engine/Sha256.h"
 #include "engine/galois/Galois16.h"
+#include "engine/par2/FileHasher.h"
 #include "engine/par2/Layout.h"
 #include "engine/par2/Recovery.h"
 #include "engine/par2/SetReader.h"
@@ -116,7 +117,9 @@ struct PieceFound {
     std::string path;
     std::optional<FileInfo> entry;
     std::optional<Md5Digest> md5;
-    std::string sha256; // when the checksum file lists the piece
+    std::string sha256;                // when the checksum file lists the piece
+    std::int64_t sliceSize = 0;        // of the first recovery set naming it: its slices are checked at this size
+    std::vector<SliceChecksum> slices; // their MD5s and CRCs, made in the same pass
 };
 
 // For work that shows no progress of its own.
@@ -222,10 +225,48 @@ void ReadPiece(PieceFound& piece, WorkProgress& progress) {
     if (!piece.sha256.empty()) {
         sha256.emplace();
     }
-    piece.md5 = Md5OfRange(stream, 0, stream.Size(), 0, progress, sha256 ? &*sha256 : nullptr);
+    const std::int64_t length = stream.Size();
+    if (piece.sliceSize <= 0 || piece.sliceSize > length) {
+        // One slice: the MD5 says all, and the slice's padding, which a recovery file may make as
+        // large as it likes, goes unread.
+        piece.sliceSize = 0;
+        piece.md5 = Md5OfRange(stream, 0, length, 0, progress, sha256 ? &*sha256 : nullptr);
+    } else {
+        FileHasher hasher(piece.sliceSize);
+        std::vector<std::byte> buffer(kReadBuffer);
+        for (std::int64_t done = 0; done < length;) {
+            progress.ThrowIfStopped();
+            const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(length - done, buffer.size()));
+            if (stream.ReadAt(done, buffer.data(), wanted) != wanted) {
+                return; // cut short meanwhile: it matches nothing
+            }
+            hasher.Update({buffer.data(), wanted});
+            if (sha256) {
+                sha256->Update(buffer.data(), wanted);
+            }
+            done += static_cast<std::int64_t>(wanted);
+            progress.Add(static_cast<std::int64_t>(wanted));
+        }
+        FileHasher::Checksums checksums = hasher.Final();
+        piece.md5 = checksums.whole;
+        piece.slices = std::move(checksums.slices);
+    }
     if (sha256) {
         piece.sha256 = sha256->HexDigest();
     }
+}
+
+// Whether each slice of a piece that matches its MD5 also matches the set's slice checksums, as
+// they were made at the set's slice size; a set that gives none has nothing to disagree with.
+bool SlicesMatch(const PieceFound& piece, const SliceChecksums* checksums, std::int64_t sliceSize) {
+    if (!checksums || piece.sliceSize != sliceSize) {
+        return true;
+    }
+    return checksums->slices.size() == piece.slices.size() &&
+           std::equal(piece.slices.begin(), piece.slices.end(), checksums->slices.begin(),
+                      [](const SliceChecksum& found, const SliceChecksum& given) {
+                          return found.md5 == given.md5 && found.crc == given.crc;
+                      });
 }
 
 bool MatchesDescription(const PieceFound& piece, const FileDescription& description) {
@@ -355,7 +396,12 @@ Analysis Analyse(const std::string& firstPiecePath, const WorkSettings& work, Wo
             continue;
         }
         for (const std::uint32_t number : candidate.numbers) {
-            found.try_emplace(number, PieceFound{pieces.PathOf(number), {}, {}, pieces.ListedDigest(number)});
+            found.try_emplace(number, PieceFound{pieces.PathOf(number),
+                                                 {},
+                                                 {},
+                                                 pieces.ListedDigest(number),
+                                                 static_cast<std::int64_t>(read.sets[set].main.sliceSize),
+                                                 {}});
         }
         candidates.push_back(std::move(candidate));
     }
@@ -397,7 +443,8 @@ Analysis Analyse(const std::string& firstPiecePath, const WorkSettings& work, Wo
         slices += fileSlices;
         const PieceFound& piece = found.at(file.number);
         file.permissions = piece.entry ? piece.entry->permissions : 0;
-        const bool intact = MatchesDescription(piece, file.description);
+        const bool intact =
+            MatchesDescription(piece, file.description) && SlicesMatch(piece, file.checksums, sliceSize);
         file.state = intact ? FileState::Intact : piece.entry ? FileState::Damaged : FileState::Missing;
         file.sliceFound.assign(static_cast<std::size_t>(fileSlices), intact);
         RequireAgreementWithChecksums(file, piece, pieces, paths.front());
@@ -499,19 +546,17 @@ SourcePlan PlanSources(Analysis& analysis, std::vector<Rebuilt>& rebuilt, FileCa
 }
 
 // Lost slice j = sum_i inverse[j][i] * (recovery slice i + sum_k c_k^(e_i) * found slice k),
-// computed in passes over parts of the slices and written into the rebuilt files.
+// computed in passes over parts of the slices and written into the rebuilt files; a batch of found
+// slices is read while the one before is added in.
 void ComputeLostSlices(const Analysis& analysis, const SourcePlan& plan, const Decoding& decoding,
                        const std::vector<SliceLocation>& recovery, FileCache& files, const WorkSettings& work,
                        WorkProgress& progress) {
     const auto sliceSize = static_cast<std::int64_t>(analysis.set->main.sliceSize);
     const std::int64_t worked = WorkedSliceBytes(analysis);
     const std::size_t lost = plan.lostConstants.size();
-    const std::size_t batch = std::max<std::size_t>(1, std::min(kSlicesPerBatch, plan.found.size()));
-    const std::size_t part = PassBytes(worked, 2 * lost + batch, work.memoryLimit);
+    const auto [batch, part] = ShapePasses(worked, 2 * lost, plan.found.size(), work.memoryLimit);
     std::vector<std::byte> sums(lost * part);
     std::vector<std::byte> results(lost * part);
-    std::vector<std::byte> sources(batch * part);
-    std::vector<std::uint16_t> factors(lost * batch);
     std::vector<std::byte*> sumPointers;
     std::vector<std::byte*> resultPointers;
     for (std::size_t i = 0; i < lost; ++i) {
@@ -519,7 +564,7 @@ void ComputeLostSlices(const Analysis& analysis, const SourcePlan& plan, const D
         resultPointers.push_back(results.data() + i * part);
     }
     const std::vector<const std::byte*> sumSources(sumPointers.begin(), sumPointers.end());
-    const unsigned threads = ThreadsFor(work.threads);
+    OverlappedSums overlapped(batch, part, ThreadsFor(work.threads), &progress);
     for (std::int64_t from = 0; from < worked; from += static_cast<std::int64_t>(part)) {
         const auto bytes = static_cast<std::size_t>(std::min<std::int64_t>(part, worked - from));
         for (std::size_t i = 0; i < lost; ++i) {
@@ -528,21 +573,21 @@ void ComputeLostSlices(const Analysis& analysis, const SourcePlan& plan, const D
         }
         for (std::size_t first = 0; first < plan.found.size(); first += batch) {
             const std::size_t count = std::min(batch, plan.found.size() - first);
-            std::vector<const std::byte*> sourcePointers;
+            SumBatch next{{}, std::vector<std::uint16_t>(lost * count), sumPointers, bytes};
             for (std::size_t k = 0; k < count; ++k) {
-                ReadSliceRange(files, plan.found[first + k], from, sources.data() + k * part, bytes);
-                progress.Report();
-                sourcePointers.push_back(sources.data() + k * part);
+                ReadSliceRange(files, plan.found[first + k], from, overlapped.Filling(k), bytes);
+                next.sources.push_back(overlapped.Filling(k));
                 for (std::size_t i = 0; i < lost; ++i) {
-                    factors[i * count + k] = Factor(plan.foundConstants[first + k], decoding.exponents[i]);
+                    next.factors[i * count + k] = Factor(plan.foundConstants[first + k], decoding.exponents[i]);
                 }
+                progress.Report();
             }
-            AddProducts(sourcePointers, factors, sumPointers, bytes, threads);
+            overlapped.Submit(std::move(next));
             progress.Add(static_cast<std::int64_t>(count * bytes));
-            progress.Report();
         }
         std::fill(results.begin(), results.end(), std::byte{0});
-        AddProducts(sumSources, decoding.inverse, resultPointers, bytes, threads);
+        overlapped.Submit({sumSources, decoding.inverse, resultPointers, bytes});
+        overlapped.Finish();
         for (std::size_t j = 0; j < lost; ++j) {
             const auto& [target, slice] = plan.lostPlaces[j];
             const auto length = static_cast<std::int64_t>(target->file->description.length);

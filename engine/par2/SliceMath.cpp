@@ -13,24 +13,8 @@ namespace gf = fendrel::galois;
 // The sources' share of a pass stays in the L2 cache while every output takes it in: this many
 // bytes of all sources together.
 constexpr std::size_t kCachedSourceBytes = 1024 * 1024;
-// Kernels work best on runs of at least this many bytes, and the threads' parts are cut at it.
+// Kernels work best on runs of at least this many bytes.
 constexpr std::size_t kSmallestRun = 1024;
-
-void AddProductsInRange(const std::vector<const std::byte*>& sources, const std::vector<std::uint16_t>& factors,
-                        const std::vector<std::byte*>& outputs, std::size_t from, std::size_t to) {
-    const std::size_t count = sources.size();
-    const std::size_t run = std::max(kSmallestRun, kCachedSourceBytes / std::max<std::size_t>(count, 1) / 64 * 64);
-    std::vector<const void*> shifted(count);
-    for (std::size_t start = from; start < to; start += run) {
-        const std::size_t bytes = std::min(run, to - start);
-        for (std::size_t k = 0; k < count; ++k) {
-            shifted[k] = sources[k] + start;
-        }
-        for (std::size_t r = 0; r < outputs.size(); ++r) {
-            gf::MultiplyAddMany(factors.data() + r * count, shifted.data(), count, outputs[r] + start, bytes);
-        }
-    }
-}
 
 // Rows of the decoding matrix are runs of 16-bit words in the machine's order, little-endian on
 // every processor this program is built for, so the slice kernels do the row operations.
@@ -53,20 +37,20 @@ unsigned ThreadsFor(unsigned wanted) {
     return wanted != 0 ? wanted : std::max(1u, std::thread::hardware_concurrency());
 }
 
-void AddProducts(const std::vector<const std::byte*>& sources, const std::vector<std::uint16_t>& factors,
-                 const std::vector<std::byte*>& outputs, std::size_t bytes, unsigned threads) {
-    if (sources.empty() || outputs.empty() || bytes == 0) {
-        return;
+void AddProductsInRange(const std::vector<const std::byte*>& sources, const std::vector<std::uint16_t>& factors,
+                        const std::vector<std::byte*>& outputs, std::size_t from, std::size_t to) {
+    const std::size_t count = sources.size();
+    const std::size_t run = std::max(kSmallestRun, kCachedSourceBytes / std::max<std::size_t>(count, 1) / 64 * 64);
+    std::vector<const void*> shifted(count);
+    for (std::size_t start = from; start < to; start += run) {
+        const std::size_t bytes = std::min(run, to - start);
+        for (std::size_t k = 0; k < count; ++k) {
+            shifted[k] = sources[k] + start;
+        }
+        for (std::size_t r = 0; r < outputs.size(); ++r) {
+            gf::MultiplyAddMany(factors.data() + r * count, shifted.data(), count, outputs[r] + start, bytes);
+        }
     }
-    const std::size_t parts = std::clamp<std::size_t>(threads, 1, (bytes + kSmallestRun - 1) / kSmallestRun);
-    const std::size_t part = (bytes / parts + 3) / 4 * 4;
-    std::vector<std::jthread> helpers;
-    for (std::size_t index = 1; index < parts; ++index) {
-        const std::size_t from = index * part;
-        const std::size_t to = index + 1 == parts ? bytes : std::min(bytes, from + part);
-        helpers.emplace_back([&, from, to] { AddProductsInRange(sources, factors, outputs, from, to); });
-    }
-    AddProductsInRange(sources, factors, outputs, 0, std::min(bytes, part));
 }
 
 std::uint16_t Factor(std::uint16_t constant, std::uint32_t exponent) {

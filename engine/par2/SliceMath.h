@@ -9,10 +9,10 @@
 // several threads, and the matrix that turns recovery slices back into lost input slices.
 namespace fendrel::par2 {
 
-// outputs[r] ^= sum over k of factors[r * sources.size() + k] * sources[k], each run `bytes` long
-// (a multiple of 4), with `threads` threads taking equal parts of the bytes.
-void AddProducts(const std::vector<const std::byte*>& sources, const std::vector<std::uint16_t>& factors,
-                 const std::vector<std::byte*>& outputs, std::size_t bytes, unsigned threads);
+// outputs[r] ^= sum over k of factors[r * sources.size() + k] * sources[k] over bytes [from, to) of
+// each run (both multiples of 4), on the calling thread.
+void AddProductsInRange(const std::vector<const std::byte*>& sources, const std::vector<std::uint16_t>& factors,
+                        const std::vector<std::byte*>& outputs, std::size_t from, std::size_t to);
 
 // The threads to use: `wanted`, or one per core when 0.
 unsigned ThreadsFor(unsigned wanted);

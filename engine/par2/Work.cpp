@@ -1,6 +1,7 @@
 #include "engine/par2/Work.h"
 
 #include "engine/Error.h"
+#include "engine/par2/SliceMath.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,15 +9,23 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace fendrel::par2 {
 namespace {
 
+// Below this many sources a batch, each output is read and written so often for so little arithmetic
+// that passes over parts of the slices cost less.
+constexpr std::size_t kFewestSlicesForWholePasses = 16;
 // Below this a pass does more bookkeeping than arithmetic.
 constexpr std::size_t kSmallestPass = 4096;
 // How long the bar may go unasked whether to stop.
 constexpr std::chrono::milliseconds kReportEvery{100};
+
+// A worker's share of a batch at a time: small enough that a stop is heard within milliseconds and
+// that two workers end a batch together, large enough for the kernels' long runs.
+constexpr std::size_t kChunkBytes = 64 * 1024;
 
 // Well below the usual limit of 1024 open files a process has.
 constexpr std::size_t kMostOpenFiles = 128;
@@ -61,16 +70,37 @@ void ReadSliceRange(FileCache& files, const SliceLocation& slice, std::int64_t f
     std::memset(into + filled, 0, bytes - filled);
 }
 
-std::size_t PassBytes(std::int64_t sliceSize, std::size_t slices, std::size_t memoryLimit) {
+namespace {
+
+// The part of a slice a pass handles when `slices` slice-sized buffers must fit in `memoryLimit`;
+// nothing when not even a small part fits.
+std::optional<std::size_t> PassBytes(std::int64_t sliceSize, std::size_t slices, std::size_t memoryLimit) {
     const std::size_t fits = memoryLimit / std::max<std::size_t>(slices, 1) / 64 * 64;
     if (static_cast<std::int64_t>(fits) >= sliceSize) {
         return static_cast<std::size_t>(sliceSize);
     }
     if (fits < kSmallestPass) {
-        throw Error("The recovery data needs more memory than the " + std::to_string(memoryLimit >> 20) +
-                    " MiB allowed: " + std::to_string(slices) + " slices at a time; allow more memory");
+        return std::nullopt;
     }
     return fits;
+}
+
+} // namespace
+
+PassShape ShapePasses(std::int64_t sliceSize, std::size_t outputs, std::size_t sources, std::size_t memoryLimit) {
+    const std::size_t largest = std::clamp<std::size_t>(sources, 1, kSlicesPerBatch);
+    for (std::size_t batch = largest; batch >= std::min(largest, kFewestSlicesForWholePasses); --batch) {
+        if (PassBytes(sliceSize, outputs + 2 * batch, memoryLimit) == static_cast<std::size_t>(sliceSize)) {
+            return {batch, static_cast<std::size_t>(sliceSize)};
+        }
+    }
+    for (std::size_t batch = largest; batch >= 1; batch /= 2) {
+        if (const auto part = PassBytes(sliceSize, outputs + 2 * batch, memoryLimit)) {
+            return {batch, *part};
+        }
+    }
+    throw Error("The recovery data needs more memory than the " + std::to_string(memoryLimit >> 20) +
+                " MiB allowed: " + std::to_string(outputs + 2) + " slices at a time; allow more memory");
 }
 
 void WorkProgress::Report() {
@@ -143,6 +173,93 @@ void ForEachOnThreads(std::size_t count, unsigned threads, const std::function<v
     if (failure) {
         std::rethrow_exception(failure);
     }
+}
+
+OverlappedSums::OverlappedSums(std::size_t sources, std::size_t part, unsigned threads, WorkProgress* progress)
+    : progress_(progress),
+      part_(part), buffers_{std::vector<std::byte>(sources * part), std::vector<std::byte>(sources * part)} {
+    for (unsigned thread = 0; thread < std::max(threads, 1u); ++thread) {
+        workers_.emplace_back([this] { Work(); });
+    }
+}
+
+OverlappedSums::~OverlappedSums() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    workers_.clear();
+}
+
+void OverlappedSums::Abandon() {
+    {
+        const std::lock_guard lock(mutex_);
+        failure_ = failure_ ? failure_ : std::make_exception_ptr(Cancelled());
+        nextChunk_ = chunks_;
+    }
+    ended_.notify_all();
+}
+
+void OverlappedSums::Work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || nextChunk_ < chunks_; });
+        if (stopping_) {
+            return;
+        }
+        const std::size_t from = nextChunk_++ * kChunkBytes;
+        const std::size_t to = std::min(batch_.bytes, from + kChunkBytes);
+        lock.unlock();
+        std::exception_ptr failure;
+        try {
+            if (progress_) {
+                progress_->ThrowIfStopped();
+            }
+            AddProductsInRange(batch_.sources, batch_.factors, batch_.outputs, from, to);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        if (failure) {
+            failure_ = failure_ ? failure_ : failure;
+            nextChunk_ = chunks_; // the rest of the batch is of no use
+        }
+        if (--chunksLeft_ == 0 || failure) {
+            ended_.notify_all();
+        }
+    }
+}
+
+void OverlappedSums::WaitForBatch(std::unique_lock<std::mutex>& lock) {
+    while (chunksLeft_ > 0 && !failure_) {
+        ended_.wait_for(lock, kReportEvery);
+        if (progress_) {
+            lock.unlock();
+            progress_->Report();
+            lock.lock();
+        }
+    }
+    if (failure_) {
+        std::rethrow_exception(failure_);
+    }
+}
+
+void OverlappedSums::Submit(SumBatch batch) {
+    std::unique_lock lock(mutex_);
+    WaitForBatch(lock);
+    batch_ = std::move(batch);
+    chunks_ = (batch_.bytes + kChunkBytes - 1) / kChunkBytes;
+    nextChunk_ = 0;
+    chunksLeft_ = chunks_;
+    filling_ ^= 1;
+    lock.unlock();
+    wake_.notify_all();
+}
+
+void OverlappedSums::Finish() {
+    std::unique_lock lock(mutex_);
+    WaitForBatch(lock);
 }
 
 } // namespace fendrel::par2

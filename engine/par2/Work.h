@@ -5,10 +5,14 @@
 #include "engine/Progress.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // What creating and repairing share: reading slices, sizing passes to the memory setting, and
@@ -47,13 +51,23 @@ struct SliceLocation {
 void ReadSliceRange(FileCache& files, const SliceLocation& slice, std::int64_t from, std::byte* into,
                     std::size_t bytes);
 
-// The part of a slice one pass handles when `slices` slice-sized buffers must fit in `memoryLimit`
-// bytes: the whole slice when they fit. Throws Error when not even a small part fits.
-std::size_t PassBytes(std::int64_t sliceSize, std::size_t slices, std::size_t memoryLimit);
-
 // Input slices taken at once by the arithmetic: enough that the outputs are read and written
 // rarely, few enough that their part of a pass stays small.
 inline constexpr std::size_t kSlicesPerBatch = 64;
+
+// How the arithmetic fits the memory setting: `batch` input slices in each of the two source
+// buffers, and the `part` of each slice one pass handles (the whole slice when it fits).
+struct PassShape {
+    std::size_t batch = 1;
+    std::size_t part = 0;
+};
+
+// For `outputs` slice-sized outputs and up to `sources` input slices: whole slices in one pass with
+// the largest batch (up to kSlicesPerBatch, and not too small) that lets them fit in `memoryLimit`
+// bytes, since every further pass reads the inputs again; else the largest batch whose passes are
+// not too small.
+// Throws Error when not even one input slice a batch fits.
+PassShape ShapePasses(std::int64_t sliceSize, std::size_t outputs, std::size_t sources, std::size_t memoryLimit);
 
 // The bar for a job of `total` units: positions and counts, and the question whether to stop.
 class WorkProgress {
@@ -85,5 +99,58 @@ private:
 // thrown once they have ended.
 void ForEachOnThreads(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& task,
                       WorkProgress& progress);
+
+// One step of the arithmetic: outputs[r] ^= sum over k of factors[r * sources.size() + k] *
+// sources[k], over the first `bytes` bytes of each (a multiple of 4).
+struct SumBatch {
+    std::vector<const std::byte*> sources;
+    std::vector<std::uint16_t> factors;
+    std::vector<std::byte*> outputs;
+    std::size_t bytes = 0;
+};
+
+// The arithmetic on threads that live as long as the job, while the caller reads the next batch of
+// sources into the other of two buffers: the job takes the longer of reading and arithmetic, not
+// their sum. Every worker checks between two parts of a batch whether the job is to stop; the
+// caller hears of it at its next call, and the destructor stops and joins the workers.
+class OverlappedSums {
+public:
+    // Two buffers of `sources` sources of `part` bytes each; `threads` workers. With `progress`,
+    // its bar is told from the caller's thread while the caller waits, and its stop obeyed; without
+    // it, only Abandon stops the work.
+    OverlappedSums(std::size_t sources, std::size_t part, unsigned threads, WorkProgress* progress);
+    ~OverlappedSums();
+    OverlappedSums(const OverlappedSums&) = delete;
+    OverlappedSums& operator=(const OverlappedSums&) = delete;
+
+    // Where to read source k of the next batch: the buffer no batch in work uses.
+    std::byte* Filling(std::size_t k) { return buffers_[filling_].data() + k * part_; }
+    // Waits for the batch before (telling the bar), then hands `batch` to the workers and returns;
+    // the other buffer is then the one to fill. Throws a worker's failure, or Cancelled.
+    void Submit(SumBatch batch);
+    // Waits until every batch handed over is added in; throws as Submit does.
+    void Finish();
+    // From any thread: the workers drop what they do, and Submit and Finish throw Cancelled.
+    void Abandon();
+
+private:
+    void Work();
+    void WaitForBatch(std::unique_lock<std::mutex>& lock);
+
+    WorkProgress* progress_;
+    std::size_t part_;
+    std::vector<std::byte> buffers_[2];
+    int filling_ = 0;
+    std::mutex mutex_;
+    std::condition_variable wake_;  // for the workers: a batch, or the end
+    std::condition_variable ended_; // for the caller: a batch done, or a failure
+    SumBatch batch_;
+    std::size_t chunks_ = 0;
+    std::size_t nextChunk_ = 0;
+    std::size_t chunksLeft_ = 0;
+    bool stopping_ = false;
+    std::exception_ptr failure_;
+    std::vector<std::jthread> workers_; // last: they use the rest
+};
 
 } // namespace fendrel::par2

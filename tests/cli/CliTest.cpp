@@ -118,7 +118,7 @@ TEST_F(Cli, RefusesBadUsageWithExitCodeTwo) {
         {"split a.bin -s 1 --into ''", "fendrel-cli: the folder for the pieces (--into) is empty\n"},
         {"split a.bin -s 1 --name ''", "fendrel-cli: The name \"\" cannot be given to pieces: a name must not be "
                                        "empty, \".\" or \"..\", nor hold "
-                                       "\"/\"\n"},
+                                       "\"/\"; choose another name\n"},
         {"split a.bin -s 1 --name ../up", "fendrel-cli: The name \"../up\" cannot be given to pieces"},
     };
     for (const auto& row : cases) {
@@ -446,6 +446,11 @@ TEST_F(CliRecovery, SplitWritesRecoveryDataThatJoinVerifyAndRepairUse) {
               std::string::npos);
     EXPECT_EQ(test::RunCommand("cd " + Quote(folder.Path()) + " && par2 verify -q a.bin.par2 >/dev/null").exitCode,
               0);
+    // A whole set's recovery data is checked too, in full.
+    const CliResult whole = Run("verify a.bin.001");
+    EXPECT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_NE(whole.out.find("The recovery data finds the 3 pieces it protects whole"), std::string::npos)
+        << whole.out;
 
     std::filesystem::remove(folder.Path("a.bin.002"));
     const CliResult verify = Run("verify a.bin.001");

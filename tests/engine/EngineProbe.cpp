@@ -1,5 +1,6 @@
 // Runs one split, join or check and prints its outcome: "ok" or the error's message.
-//   engine_probe [--fsize-limit BYTES] [--threads N] [--no-checksum] split SOURCE PIECE_SIZE TEMPLATE FOLDER
+//   engine_probe [--fsize-limit BYTES] [--threads N] [--no-checksum] [--recovery PERCENT] split SOURCE PIECE_SIZE
+//                TEMPLATE FOLDER
 //   engine_probe [--fsize-limit BYTES] join FIRST_PIECE OUTPUT
 //   engine_probe verify FIRST_PIECE
 #include "engine/Joiner.h"
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
             options.checksumFile = false;
         } else if (option == "--threads" && next + 1 < argc) {
             options.copyingThreads = static_cast<unsigned>(std::stoul(argv[++next]));
+        } else if (option == "--recovery" && next + 1 < argc) {
+            options.recoveryPercent = std::stod(argv[++next]);
         } else if (option == "--fsize-limit" && next + 1 < argc) {
             LimitFileSize(argv[++next]);
         }

@@ -6,6 +6,7 @@
 #include "engine/Splitter.h"
 #include "engine/galois/Galois16.h"
 #include "engine/par2/Layout.h"
+#include "engine/par2/Md5.h"
 #include "engine/par2/Packets.h"
 #include "engine/par2/Recovery.h"
 #include "engine/par2/SliceMath.h"
@@ -18,6 +19,8 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <numeric>
+#include <span>
 
 namespace fendrel::par2 {
 namespace {
@@ -62,11 +65,16 @@ CreateOptions Protecting(int pieces) {
 class Par2 : public ::testing::Test {
 public:
     void MakePieces(int count, int lastSize = kPieceSize / 3) {
+        std::vector<std::int64_t> sizes(static_cast<std::size_t>(count), kPieceSize);
+        sizes.back() = lastSize;
+        MakePiecesOfSizes(sizes);
+    }
+    void MakePiecesOfSizes(const std::vector<std::int64_t>& sizes) {
         names.clear();
         pieces.clear();
-        for (int number = 1; number <= count; ++number) {
+        for (int number = 1; number <= static_cast<int>(sizes.size()); ++number) {
             names.push_back("a.bin." + NumberText(number));
-            pieces.push_back(RandomBytes(number < count ? kPieceSize : lastSize, number));
+            pieces.push_back(RandomBytes(sizes[static_cast<std::size_t>(number - 1)], number));
             WriteFile(Path(number), pieces.back());
         }
     }
@@ -112,34 +120,68 @@ TEST_F(Par2, FileNamesAndSharesAreThoseOfPar2cmdline) {
                          "a.bin.vol063+64.par2:64", "a.bin.vol127+73.par2:73", "a.bin.par2:0"}));
 }
 
+// The slice size par2cmdline takes by default for its 2000 slices: the smallest that gives no more.
+TEST(Par2Layout, TheDefaultSliceIsTheSmallestThatGivesNoMoreSlicesThanTheTarget) {
+    const struct {
+        std::vector<std::int64_t> sizes;
+        std::int64_t targetSlices;
+        std::int64_t sliceSize;
+    } cases[] = {
+        {{100000, 100000, 50000}, 2000, 128}, // 1955 slices; 124 bytes would give 2018, nearer 2000
+        {{8004}, 2000, 8},                    // 4 bytes would give 2001
+        {{8000}, 2000, 4},                    // exactly the target
+        {{4000}, 2000, 4},                    // fewer words than the target
+        {{1}, 2000, 4},
+        {{40000, 40000, 13335}, 3, 40000}, // one slice a file: the largest
+        {{40000, 40000, 13335}, 2, 40000},
+        {{0, 0}, 2000, 4},
+        {{1073741824}, 2000, 536872}, // 1 GiB: 2000 slices of 536872 bytes
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(ChooseSliceSize(row.sizes, row.targetSlices), row.sliceSize)
+            << row.sizes.size() << " files, first " << row.sizes.front() << ", target " << row.targetSlices;
+    }
+}
+
 // The same slice size and count as par2cmdline's, and the same packets byte for byte, in the same
 // files and order: only the Creator packets differ.
 TEST_F(Par2, PacketsAreByteForByteThoseOfPar2Create) {
-    MakePieces(4);
-    TestFolder theirs;
-    for (const std::string& name : names) {
-        fs::copy_file(folder.Path(name), theirs.Path(name));
-    }
-    ASSERT_EQ(RunCommand("cd " + test::Quote(theirs.Path()) + " && par2 create -q -q -r10 a.bin.par2" +
-                         PieceList() + " >/dev/null 2>&1")
-                  .exitCode,
-              0);
-    const CreateResult ours = Create();
-
-    std::vector<std::string> theirNames;
-    for (const std::string& name : test::FilesIn(theirs.Path())) {
-        if (name.ends_with(".par2")) {
-            theirNames.push_back(name);
+    const std::vector<std::int64_t> sets[] = {
+        {kPieceSize, kPieceSize, kPieceSize, kPieceSize / 3},
+        {100000, 100000, 50000}, // a slice nearer the count would give more slices than par2cmdline's
+        {8004},
+        {3, 70001, 12, 5000, 123457},
+    };
+    for (const std::vector<std::int64_t>& sizes : sets) {
+        SCOPED_TRACE(std::to_string(sizes.size()) + " pieces, the last of " + std::to_string(sizes.back()));
+        MakePiecesOfSizes(sizes);
+        TestFolder ours;
+        TestFolder theirs;
+        for (const std::string& name : names) {
+            fs::copy_file(folder.Path(name), theirs.Path(name));
+            fs::copy_file(folder.Path(name), ours.Path(name));
         }
-    }
-    std::vector<std::string> ourNames;
-    for (const std::string& path : ours.files) {
-        ourNames.push_back(FileNameOf(path));
-    }
-    std::sort(ourNames.begin(), ourNames.end());
-    ASSERT_EQ(ourNames, theirNames);
-    for (const std::string& name : ourNames) {
-        EXPECT_EQ(PacketsBesidesCreator(folder.Path(name)), PacketsBesidesCreator(theirs.Path(name))) << name;
+        ASSERT_EQ(RunCommand("cd " + test::Quote(theirs.Path()) + " && par2 create -q -q -r10 a.bin.par2" +
+                             PieceList() + " >/dev/null 2>&1")
+                      .exitCode,
+                  0);
+        const CreateResult made = CreateRecoveryFiles(ours.Path(), "a.bin", names, {}, bar);
+
+        std::vector<std::string> theirNames;
+        for (const std::string& name : test::FilesIn(theirs.Path())) {
+            if (name.ends_with(".par2")) {
+                theirNames.push_back(name);
+            }
+        }
+        std::vector<std::string> ourNames;
+        for (const std::string& path : made.files) {
+            ourNames.push_back(FileNameOf(path));
+        }
+        std::sort(ourNames.begin(), ourNames.end());
+        ASSERT_EQ(ourNames, theirNames);
+        for (const std::string& name : ourNames) {
+            EXPECT_EQ(PacketsBesidesCreator(ours.Path(name)), PacketsBesidesCreator(theirs.Path(name))) << name;
+        }
     }
 }
 
@@ -400,6 +442,55 @@ TEST(SplitWithRecoveryData, PacketsMadeAsThePiecesPassAreThoseOfPar2Create) {
     }
 }
 
+// The split works out the set's order from each piece's first 16 KiB, read from the source before
+// the copy, and makes the recovery slices of the bytes as they pass. Here the source gets other
+// bytes in place after that reading and before the copy: the recovery data is still of the pieces
+// as written, byte for byte what par2 makes of them.
+TEST(SplitWithRecoveryData, ASourceChangedAfterItsFirstBytesWereReadGivesRecoveryDataOfThePiecesWritten) {
+    if (RunCommand("par2 --version >/dev/null 2>&1").exitCode != 0 ||
+        RunCommand("strace -V >/dev/null 2>&1").exitCode != 0) {
+        GTEST_SKIP() << "par2 or strace is not installed";
+    }
+    TestFolder folder;
+    TestFolder theirs;
+    TestFolder scratch;
+    const std::string source = folder.Path("a.bin");
+    const std::string other = RandomBytes(3 * kPieceSize + kPieceSize / 2, 2);
+    WriteFile(source, RandomBytes(other.size(), 1));
+    WriteFile(scratch.Path("other"), other);
+    const std::string trace = scratch.Path("trace");
+    // Four reads of first bytes, one a piece; the fifth read, the copy's first, is held up meanwhile.
+    const std::string command = "strace -f -qq -o " + test::Quote(trace) + " -P " + test::Quote(source) +
+                                " -e trace=pread64 -e inject=pread64:delay_enter=3000000:when=5 " +
+                                test::Quote(ENGINE_PROBE) + " --recovery 10 split " + test::Quote(source) + " " +
+                                std::to_string(kPieceSize) + " a.bin.bin " + test::Quote(folder.Path()) + " & " +
+                                test::WaitUntil("[ \"$(grep -c pread64 " + test::Quote(trace) + ")\" -ge 4 ]") +
+                                "cat " + test::Quote(scratch.Path("other")) + " >" + test::Quote(source) +
+                                "; wait";
+
+    ASSERT_EQ(RunCommand(command).output, "ok");
+
+    std::string written;
+    std::string pieceList;
+    for (int number = 1; number <= 4; ++number) {
+        const std::string name = "a.bin." + NumberText(number);
+        written += ReadFile(folder.Path(name));
+        fs::copy_file(folder.Path(name), theirs.Path(name));
+        pieceList += " " + name;
+    }
+    ASSERT_EQ(written, other) << "the copy must have read the bytes put in place";
+    ASSERT_EQ(RunCommand("cd " + test::Quote(theirs.Path()) + " && par2 create -q -q -r10 a.bin.par2" + pieceList +
+                         " >/dev/null 2>&1")
+                  .exitCode,
+              0);
+    for (const std::string& name : test::FilesIn(theirs.Path())) {
+        if (name.ends_with(".par2")) {
+            EXPECT_TRUE(PacketsBesidesCreator(folder.Path(name)) == PacketsBesidesCreator(theirs.Path(name)))
+                << name;
+        }
+    }
+}
+
 // A recovery file may name only pieces of this set: one that names anything else is refused, and
 // nothing beside the pieces is written, whatever it claims it holds.
 TEST_F(Par2, RecoveryDataWritesOnlyPiecesOfTheSet) {
@@ -510,6 +601,131 @@ TEST_F(Par2, AStopDuringARebuildChangesNothing) {
 
     EXPECT_EQ(test::FilesIn(folder.Path()), before);
     EXPECT_EQ(ReadFile(Path(1)), pieces[0]);
+}
+
+// A check reads every slice of every piece against the set's slice checksums, MD5 and CRC-32, in
+// the pass that makes the piece's MD5: a piece whose slices the set describes otherwise is not
+// whole, though its MD5 matches. The hand-made set gives every slice a CRC-32 of 0; a piece of one
+// slice is judged by its MD5 alone.
+TEST_F(Par2, EverySliceOfEveryPieceIsCheckedAgainstTheSetsSliceChecksums) {
+    MakePieces(2, kPieceSize);
+    const struct {
+        std::uint64_t sliceSize;
+        bool whole;
+    } cases[] = {{8192, false}, {65536, true}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.sliceSize);
+        const test::HandMadeSet set{row.sliceSize, {{"a.bin.001", pieces[0]}, {"a.bin.002", pieces[1]}}};
+        WriteFile(folder.Path("a.bin.par2"), set.Packets());
+
+        const SetCheck check = CheckRecoverySet(First(), {}, bar);
+
+        EXPECT_EQ(check.Whole(), row.whole);
+        EXPECT_EQ(check.NamesNotIntact().size(), row.whole ? 0u : 2u);
+    }
+    fs::remove(folder.Path("a.bin.par2"));
+    Create();
+    EXPECT_TRUE(CheckRecoverySet(First(), {}, bar).Whole());
+}
+
+// Recovery slices made as the pieces were written are used only for the pieces they were made
+// for: when a piece's first 16 KiB, read before it was written, were not what was written (the
+// source changed meanwhile), the set's order differs, and the pieces are read back instead.
+TEST_F(Par2, RecoverySlicesFedAsThePiecesPassAreUsedOnlyWhenTheFirstBytesWereThoseWritten) {
+    MakePieces(5);
+    const CreateOptions options = Protecting(2);
+    std::map<std::string, std::string> unfed;
+    for (const std::string& path : Create(options).files) {
+        unfed[path] = ReadFile(path);
+    }
+    std::vector<std::int64_t> sizes;
+    std::vector<Md5Digest> written;
+    std::vector<Md5Digest> stale;
+    for (std::size_t index = 0; index < pieces.size(); ++index) {
+        sizes.push_back(static_cast<std::int64_t>(pieces[index].size()));
+        written.push_back(Md5::Of(pieces[index].data(), kFirstBytesHashed));
+        const std::string before = RandomBytes(kFirstBytesHashed, 100 + static_cast<int>(index));
+        stale.push_back(Md5::Of(before.data(), before.size()));
+    }
+    const auto orderOf = [&](const std::vector<Md5Digest>& firstBytes) {
+        std::vector<std::size_t> order(names.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](std::size_t left, std::size_t right) {
+            return FileIdBefore(FileIdOf(firstBytes[left], sizes[left], names[left]),
+                                FileIdOf(firstBytes[right], sizes[right], names[right]));
+        });
+        return order;
+    };
+    ASSERT_NE(orderOf(stale), orderOf(written)) << "the stale first bytes must give the set another order";
+    const SetPlan plan = PlanSet(sizes, options);
+
+    for (const auto& firstBytes : {written, stale}) {
+        SCOPED_TRACE(&firstBytes == &written ? "first bytes as written" : "first bytes read before a change");
+        RecoveryFeed feed(names, sizes, firstBytes, plan, options);
+        for (const std::string& piece : pieces) {
+            feed.Take(std::as_bytes(std::span(piece)));
+        }
+        CreateOptions fed = options;
+        fed.fed = &feed;
+        for (const std::string& path : Create(fed).files) {
+            EXPECT_EQ(ReadFile(path), unfed[path]) << path;
+        }
+    }
+}
+
+// A bar that asks to stop at its `stopAt`th question, and counts the questions.
+class StoppingAtQuestion : public RecordingBar {
+public:
+    explicit StoppingAtQuestion(int stopAt) : stopAt_(stopAt) {}
+    bool CancelRequested() override { return ++asked_ >= stopAt_; }
+
+private:
+    int stopAt_;
+    int asked_ = 0;
+};
+
+// The arithmetic runs on workers while the next slices are read: a stop at any of the questions a
+// job asks, in passes and on two threads, ends the workers and leaves the folder as it was; then
+// the job run to its end makes what it makes unstopped.
+TEST_F(Par2, AStopAtAnyMomentOfTheOverlappedWorkLeavesTheFolderAsItWas) {
+    MakePieces(5);
+    CreateOptions options = Protecting(2);
+    options.sliceSize = 8192;
+    options.work = {.memoryLimit = 160 * 1024, .threads = 2};
+    const std::vector<std::string> made = Create(options).files;
+    std::map<std::string, std::string> expected;
+    for (const std::string& path : made) {
+        expected[path] = ReadFile(path);
+        fs::remove(path);
+    }
+    // Stops the job at each question in turn until it ends; returns how many times it stopped.
+    const auto stopsBeforeItsEnd = [&](const std::function<void(TProgressBar&)>& job) {
+        const auto before = test::FilesIn(folder.Path());
+        const std::string fourth = ReadFile(Path(4));
+        for (int stopAt = 1;; ++stopAt) {
+            StoppingAtQuestion stopping(stopAt);
+            try {
+                job(stopping);
+                return stopAt - 1;
+            } catch (const Cancelled&) {
+                EXPECT_EQ(test::FilesIn(folder.Path()), before) << "stopped at question " << stopAt;
+                EXPECT_EQ(ReadFile(Path(4)), fourth) << "stopped at question " << stopAt;
+            }
+        }
+    };
+
+    EXPECT_GT(stopsBeforeItsEnd([&](TProgressBar& stopping) {
+                  CreateRecoveryFiles(folder.Path(), "a.bin", names, options, stopping);
+              }),
+              2);
+    for (const auto& [path, bytes] : expected) {
+        EXPECT_EQ(ReadFile(path), bytes) << path;
+    }
+    fs::remove(Path(2));
+    FlipByte(Path(4), 100);
+    EXPECT_GT(
+        stopsBeforeItsEnd([&](TProgressBar& stopping) { RepairRecoverySet(First(), options.work, stopping); }), 2);
+    RequireOriginalPieces();
 }
 
 } // namespace
