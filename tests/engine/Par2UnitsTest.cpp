@@ -176,8 +176,8 @@ std::vector<std::string> ProductsOneWordAtATime(const std::vector<std::string>& 
     return sums;
 }
 
-// The threads' parts meet without a gap or an overlap whatever the length and the thread count.
-TEST(Par2SliceMath, AddProductsGivesTheSumsOfProductsOnAnyNumberOfThreads) {
+// The workers' parts meet without a gap or an overlap whatever the length and the thread count.
+TEST(Par2SliceMath, OverlappedSumsGiveTheSumsOfProductsOnAnyNumberOfThreads) {
     const struct {
         std::size_t sources;
         std::size_t outputs;
@@ -185,7 +185,7 @@ TEST(Par2SliceMath, AddProductsGivesTheSumsOfProductsOnAnyNumberOfThreads) {
         unsigned threads;
     } cases[] = {
         {1, 1, 4, 1},     {1, 1, 4, 8},    {3, 2, 1024, 2},  {3, 2, 4100, 3},
-        {5, 3, 65540, 4}, {2, 1, 2052, 3}, {7, 4, 12288, 0}, {2, 2, 0, 2},
+        {5, 3, 65540, 4}, {2, 1, 2052, 3}, {7, 4, 12288, 0}, {2, 2, 0, 2}, {3, 2, 200004, 2},
     };
     for (const auto& row : cases) {
         std::vector<std::string> sources;
@@ -214,7 +214,14 @@ TEST(Par2SliceMath, AddProductsGivesTheSumsOfProductsOnAnyNumberOfThreads) {
             outputPointers.push_back(reinterpret_cast<std::byte*>(outputs[r].data()));
         }
 
-        AddProducts(sourcePointers, factors, outputPointers, row.bytes, row.threads);
+        OverlappedSums sums(row.sources, row.bytes, row.threads, nullptr);
+        SumBatch batch{{}, factors, outputPointers, row.bytes};
+        for (std::size_t k = 0; k < row.sources; ++k) {
+            std::copy_n(sourcePointers[k], row.bytes, sums.Filling(k));
+            batch.sources.push_back(sums.Filling(k));
+        }
+        sums.Submit(std::move(batch));
+        sums.Finish();
 
         for (std::size_t r = 0; r < row.outputs; ++r) {
             const auto [wrong, _] = std::mismatch(outputs[r].begin(), outputs[r].end(), expected[r].begin());
