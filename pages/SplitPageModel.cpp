@@ -3,6 +3,7 @@
 #include "engine/Error.h"
 #include "engine/PieceNames.h"
 #include "pages/Defaults.h"
+#include "pages/Texts.h"
 
 #include <charconv>
 
@@ -41,7 +42,7 @@ std::optional<int> ShareIn(const SplitPageFields& fields) {
 
 SplitPageFields SplitPageModel::Initial() const {
     SplitPageFields fields;
-    fields.Edit2 = "0";
+    fields.Edit2 = kSizeAsLaidOut;
     fields.SpinEdit1 = RecoveryShareText(kRecoveryShareDefault);
     return fields;
 }

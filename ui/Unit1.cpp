@@ -239,7 +239,9 @@ void TForm1::ApplyToolTips() {
 // on a dark desktop's dark buttons it could not be read, and the system's own text colour is used.
 void TForm1::ApplyButtonColours() {
     const bool lightButtons = QApplication::palette().color(QPalette::Button).lightness() >= 128;
-    ui->Button16->setStyleSheet(lightButtons ? QStringLiteral("color: rgb(0, 0, 255);") : QString());
+    ui->Button16->setStyleSheet(
+        lightButtons ? QStringLiteral("color: %1;").arg(fendrel::ui::ToColour(pages::kBlueText).name())
+                     : QString());
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
