@@ -1,5 +1,6 @@
 #include "app/Forms.h"
 
+#include "ui/Dialogs.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -8,12 +9,15 @@
 Forms::Forms() {
     form1_ = std::make_unique<TForm1>();
     Form1 = form1_.get();
-    form2_ = std::make_unique<TForm2>();
+    // The folder chooser and the sizes window serve the main window: owned by it, they stay in
+    // front of it when it is clicked.
+    form2_ = std::make_unique<TForm2>(Form1);
     Form2 = form2_.get();
     form3_ = std::make_unique<TForm3>(Form1);
     Form3 = form3_.get();
-    form4_ = std::make_unique<TForm4>(Form1);
+    form4_ = std::make_unique<TForm4>(Form1, Form1);
     Form4 = form4_.get();
+    fendrel::ui::SetBoxOwner(Form1);
     QObject::connect(Form2, &TForm2::folderChosen, Form1, &TForm1::TakeFolder);
     QObject::connect(Form4, &TForm4::sizeChosen, Form1, &TForm1::TakePieceSize);
 }

@@ -299,7 +299,7 @@ int UsageError(const std::string& message) {
 std::string NameTemplateFor(const SplitRequest& request) {
     const std::string fileName = SourceName(request);
     const std::string fileType = fendrel::LastExtension(fileName);
-    const std::string stem = fileName.substr(0, fileName.size() - fileType.size());
+    const std::string stem = fendrel::WithoutLastExtension(fileName);
     return fendrel::NameTemplate(ReadsStandardInput(request) ? stem : request.name.value_or(stem), fileType);
 }
 

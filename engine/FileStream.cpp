@@ -93,17 +93,4 @@ bool FileStream::HasBytesAt(std::int64_t offset) const {
     return ReadAt(offset, &next, 1) > 0;
 }
 
-std::string FileStream::ReadAll() const {
-    std::string bytes;
-    std::byte chunk[64 * 1024];
-    for (std::int64_t offset = 0;;) {
-        const std::size_t got = ReadAt(offset, chunk, sizeof chunk);
-        bytes.append(reinterpret_cast<const char*>(chunk), got);
-        offset += static_cast<std::int64_t>(got);
-        if (got < sizeof chunk) {
-            return bytes;
-        }
-    }
-}
-
 } // namespace fendrel

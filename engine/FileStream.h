@@ -127,9 +127,6 @@ public:
     // True when the file still has bytes at `offset`.
     bool HasBytesAt(std::int64_t offset) const;
 
-    // The whole file, from its start. Throws Error("Stream read error").
-    std::string ReadAll() const;
-
     // Writes all of `bytes` at the end. Throws Error("Stream write error").
     void Write(std::string_view bytes);
     void Write(std::span<const std::byte> bytes);
@@ -170,10 +167,28 @@ private:
     FileIdentity identity_{};
 };
 
+// Why SizeOfFile could not open a file, in the cases the split page words for its user.
+enum class OpenFailure {
+    FileNotFound,     // no such file in a folder that exists
+    InvalidFilename,  // the path leads nowhere: a folder on the way is missing or no folder
+    TooManyOpenFiles, // the process or the system has no handle left
+    AccessDenied,     // not allowed, or the path is a folder
+    Other,            // any other error of the system; Reason() holds its number
+};
+
+// SizeOfFile's refusal: what() names the file and the system's reason; Failure() says which case.
+class OpenFailed : public Error {
+public:
+    OpenFailed(OpenFailure failure, const Error& error) : Error(error), failure_(failure) {}
+    OpenFailure Failure() const { return failure_; }
+
+private:
+    OpenFailure failure_;
+};
+
 // Opens an existing file for reading only to learn its size, sharing it with everybody.
-// Throws Error with a short reason: "File not found", "Invalid filename", "Too many open
-// files", "File access denied" (also for a folder) or "I/O error <number>"; a named pipe,
-// socket or device is refused at once with "Cannot open file ...".
+// Throws OpenFailed when it cannot be opened (a folder too); a named pipe, socket or device is
+// refused at once with Error("Cannot open file ...").
 std::int64_t SizeOfFile(const std::string& path);
 
 // What the file system that holds a folder tells of itself: its name, as users know it ("FAT32",

@@ -416,6 +416,30 @@ void FileStream::Close() {
     }
 }
 
+namespace {
+
+// The case of an open's errno, as the split page tells it.
+OpenFailure OpenFailureOf(int errorNumber, const std::string& path) {
+    switch (errorNumber) {
+    case ENOENT:
+        // The system's two cases: a missing file in a folder that exists, or a path that leads nowhere.
+        return IsFolder(FolderOf(path)) ? OpenFailure::FileNotFound : OpenFailure::InvalidFilename;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+        return OpenFailure::InvalidFilename;
+    case EMFILE:
+    case ENFILE:
+        return OpenFailure::TooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+        return OpenFailure::AccessDenied;
+    default:
+        return OpenFailure::Other;
+    }
+}
+
+} // namespace
+
 std::int64_t SizeOfFile(const std::string& path) {
     if (const auto info = InfoAt(path); info && info->kind != FileKind::Regular && info->kind != FileKind::Disk &&
                                         info->kind != FileKind::Folder) {
@@ -423,27 +447,17 @@ std::int64_t SizeOfFile(const std::string& path) {
     }
     const int handle = Open(path, O_RDONLY);
     if (handle < 0) {
-        switch (errno) {
-        case ENOENT:
-            // The system's two cases: a missing file in a folder that exists, or a path that leads nowhere.
-            throw Error(IsFolder(FolderOf(path)) ? "File not found" : "Invalid filename");
-        case ENOTDIR:
-        case ENAMETOOLONG:
-            throw Error("Invalid filename");
-        case EMFILE:
-        case ENFILE:
-            throw Error("Too many open files");
-        case EACCES:
-        case EPERM:
-            throw Error("File access denied");
-        default:
-            throw Error("I/O error " + std::to_string(errno));
-        }
+        const int error = errno; // before IsFolder asks the system again
+        throw OpenFailed(OpenFailureOf(error, path), FileError("open", path, error));
     }
     const Descriptor owner{handle};
     struct stat status {};
-    if (::fstat(handle, &status) != 0 || S_ISDIR(status.st_mode)) {
-        throw Error("File access denied");
+    if (::fstat(handle, &status) != 0) {
+        throw OpenFailed(OpenFailure::Other, FileError("open", path, errno));
+    }
+    if (S_ISDIR(status.st_mode)) {
+        throw OpenFailed(OpenFailure::AccessDenied,
+                         fendrel::FileError("open", path, KindReason(FileKind::Folder)));
     }
     if (const FileKind kind = KindOf(status.st_mode); kind != FileKind::Regular && kind != FileKind::Disk) {
         throw FileError("open", path, KindReason(kind));

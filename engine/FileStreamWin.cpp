@@ -359,29 +359,42 @@ std::optional<VolumeFacts> VolumeOf(const std::string& folder) {
     return VolumeFacts{Narrow(fileSystem), static_cast<std::int64_t>(freeForUser.QuadPart)};
 }
 
-// Step 1's short texts, by the system's error number.
+namespace {
+
+// The case of an open's error number, as the split page tells it.
+OpenFailure OpenFailureOf(DWORD errorNumber) {
+    switch (errorNumber) {
+    case ERROR_FILE_NOT_FOUND:
+        return OpenFailure::FileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+        return OpenFailure::InvalidFilename;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return OpenFailure::TooManyOpenFiles;
+    case ERROR_ACCESS_DENIED:
+        return OpenFailure::AccessDenied;
+    default:
+        return OpenFailure::Other;
+    }
+}
+
+} // namespace
+
 std::int64_t SizeOfFile(const std::string& path) {
     const HANDLE handle = ::CreateFileW(ApiPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         nullptr, OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
-        switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-            throw Error("File not found");
-        case ERROR_PATH_NOT_FOUND:
-            throw Error("Invalid filename");
-        case ERROR_TOO_MANY_OPEN_FILES:
-            throw Error("Too many open files");
-        case ERROR_ACCESS_DENIED:
-            throw Error("File access denied");
-        default:
-            throw Error("I/O error " + std::to_string(error));
-        }
+        throw OpenFailed(OpenFailureOf(error), FileError("open", path, error));
     }
     const auto facts = FactsOf(handle);
+    const DWORD error = facts ? ERROR_SUCCESS : ::GetLastError();
     ::CloseHandle(handle);
-    if (!facts || facts->kind == FileKind::Folder) {
-        throw Error("File access denied");
+    if (!facts) {
+        throw OpenFailed(OpenFailure::Other, FileError("open", path, error));
+    }
+    if (facts->kind == FileKind::Folder) {
+        throw OpenFailed(OpenFailure::AccessDenied,
+                         fendrel::FileError("open", path, KindReason(FileKind::Folder)));
     }
     if (facts->kind != FileKind::Regular) {
         throw fendrel::FileError("open", path, KindReason(facts->kind));

@@ -384,7 +384,7 @@ OpenedPiece OpenAhead(const Piece& piece) {
 // with a check, through the check's buffers, so that each byte is read once, hashed and written.
 std::int64_t CopyPieces(const std::vector<Piece>& pieces, FileStream* output, TProgressBar& progress,
                         ChecksumCheck* check) {
-    progress.SetPosition(10);
+    progress.SetPosition(kJoinOutputOpen);
     ReportedCopy copy(progress, TotalSize(pieces));
     OpenedPiece current = OpenAhead(pieces.front());
     for (std::size_t index = 0; index < pieces.size(); ++index) {
@@ -395,13 +395,13 @@ std::int64_t CopyPieces(const std::vector<Piece>& pieces, FileStream* output, TP
             std::rethrow_exception(current.failure);
         }
         OpenedPiece next = index + 1 < pieces.size() ? OpenAhead(pieces[index + 1]) : OpenedPiece{};
-        progress.SetPosition(85);
+        progress.SetPosition(kJoinPieceStarting);
         if (check) {
             copy.CopyThrough(*current.stream, 0, current.stream->Size(), check->Flight(), output);
         } else {
             copy.Copy(*current.stream, *output, current.stream->Size());
         }
-        progress.SetPosition(100);
+        progress.SetPosition(kJoinPieceJoined);
         if (check) {
             check->RequireNoDamageSoFar();
         }

@@ -8,9 +8,16 @@
 
 namespace fendrel {
 
+// Where a join sets its bar: once the output is open, and before and after each piece. A bar that
+// shows the bytes (TProgressBar::BytesCopied) takes only the first, and the last once all is joined.
+inline constexpr int kJoinOutputOpen = 10;
+inline constexpr int kJoinPieceStarting = 85;
+inline constexpr int kJoinPieceJoined = 100;
+
 // Joins the first piece and pieces 2, 3, ... named by PieceFileName on the path of the piece
 // before, until a number has no file, into outputPath; a first piece numbered 000 is followed
-// by 001, 002, ... The bar goes to 10, then 85 and 100 for each piece. Before anything is
+// by 001, 002, ... The bar goes to kJoinOutputOpen, then kJoinPieceStarting and kJoinPieceJoined for
+// each piece. Before anything is
 // created it refuses, with an Error: a first piece that is missing, a folder, or numbered
 // other than the first of its set; a set with a gap before a later piece; a set whose pieces
 // do not have the first piece's size (the last may be smaller); a piece or an output that

@@ -51,8 +51,12 @@ std::string ReplaceLastExtension(std::string_view name, std::string_view newExte
     return ReplaceLastExtension(name, newExtension, NativePaths);
 }
 
+std::string WithoutLastExtension(std::string_view name, const PathSyntax& syntax) {
+    return std::string(name.substr(0, LastExtensionStart(name, syntax)));
+}
+
 std::string ReplaceLastExtension(std::string_view name, std::string_view newExtension, const PathSyntax& syntax) {
-    std::string result(name.substr(0, LastExtensionStart(name, syntax)));
+    std::string result = WithoutLastExtension(name, syntax);
     result += newExtension;
     return result;
 }
@@ -98,7 +102,8 @@ void RequireUsablePieceName(std::string_view name) {
     if (name.empty() || name == "." || name == ".." || holdsDelimiter) {
         throw Error("The name \"" + std::string(name) +
                     "\" cannot be given to pieces: a name must not be empty, " + "\".\" or \"..\", nor hold \"" +
-                    std::string(NativePaths.folderDelimiters) + (NativePaths.separator == '/' ? "" : "/") + "\"");
+                    std::string(NativePaths.folderDelimiters) + (NativePaths.separator == '/' ? "" : "/") +
+                    "\"; choose another name");
     }
 }
 
@@ -152,6 +157,10 @@ std::string JoinPath(std::string_view folder, std::string_view name, const PathS
     path += syntax.separator;
     path += name;
     return path;
+}
+
+std::string FirstPiecePath(std::string_view targetFolder, std::string_view nameTemplate) {
+    return JoinPath(targetFolder, PieceFileName(nameTemplate, 1));
 }
 
 } // namespace fendrel

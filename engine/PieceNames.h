@@ -40,6 +40,10 @@ std::string NumberText(std::uint32_t number, std::size_t digits);
 std::string LastExtension(std::string_view name);
 std::string LastExtension(std::string_view name, const PathSyntax& syntax);
 
+// The name without its last extension ("holiday" for "holiday.avi", "film.avi" for "film.avi.001"):
+// the name a file bears without its type. A path keeps its folders.
+std::string WithoutLastExtension(std::string_view name, const PathSyntax& syntax = NativePaths);
+
 // The name without its last extension, followed by newExtension.
 std::string ReplaceLastExtension(std::string_view name, std::string_view newExtension);
 std::string ReplaceLastExtension(std::string_view name, std::string_view newExtension, const PathSyntax& syntax);
@@ -89,5 +93,9 @@ std::string FolderOf(std::string_view path, const PathSyntax& syntax = NativePat
 
 // folder, the separator, then name; the separator goes in whatever the folder ends with.
 std::string JoinPath(std::string_view folder, std::string_view name, const PathSyntax& syntax = NativePaths);
+
+// The path of piece 1 of the set that a split of `nameTemplate` into `targetFolder` makes: the
+// path a join starts from, and the one a set's checksum and recovery files are named after.
+std::string FirstPiecePath(std::string_view targetFolder, std::string_view nameTemplate);
 
 } // namespace fendrel

@@ -179,7 +179,7 @@ std::int64_t BytesOfOldSet(const std::string& targetFolder, const std::string& n
         add(path);
     }
     try {
-        for (const NumberedPiece& piece : PiecesOfSet(JoinPath(targetFolder, PieceFileName(nameTemplate, 1)))) {
+        for (const NumberedPiece& piece : PiecesOfSet(FirstPiecePath(targetFolder, nameTemplate))) {
             if (piece.number <= pieceCount) {
                 add(piece.path);
             }
@@ -687,7 +687,7 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int64_t pieceSiz
     if (recovery) {
         RequireRecoveryFilesPossible(*recovery, nameTemplate, targetFolder);
     }
-    const std::string firstPiecePath = JoinPath(targetFolder, PieceFileName(nameTemplate, 1));
+    const std::string firstPiecePath = FirstPiecePath(targetFolder, nameTemplate);
     const std::string checksumPath = JoinPath(targetFolder, ChecksumFilePath(nameTemplate));
     const std::vector<std::string> oldRecoveryFiles = OldRecoveryFiles(firstPiecePath, checksumPath, nameTemplate);
     RequireRoomForSet(targetFolder, nameTemplate, sourceSize, pieceSize, options, oldRecoveryFiles);
@@ -750,7 +750,7 @@ SplitResult SplitStreamIntoPieces(FileStream& input, std::int64_t pieceSize, con
     RequireTargetFolder(targetFolder);
     // How much will come is not known: only whether the file system holds pieces that large.
     RequireRoomIn(targetFolder, {pieceSize, 0, 0, "the pieces"});
-    const std::string firstPiecePath = JoinPath(targetFolder, PieceFileName(nameTemplate, 1));
+    const std::string firstPiecePath = FirstPiecePath(targetFolder, nameTemplate);
     const std::string checksumPath = JoinPath(targetFolder, ChecksumFilePath(nameTemplate));
     const std::vector<std::string> oldRecoveryFiles = OldRecoveryFiles(firstPiecePath, checksumPath, nameTemplate);
     FileStream firstPiece = StartSet(firstPiecePath, checksumPath, kStreamPiecePermissions);

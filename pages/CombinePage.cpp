@@ -25,10 +25,7 @@ std::string LastCharacters(std::string_view text, std::size_t count) {
 }
 
 FirstPieceFacts ReadFirstPiece(std::string_view path) {
-    const std::string extension = LastExtension(path);
-    const std::string name = FileNameOf(path);
-    // The extension is the name's own ending: no folder delimiter follows its dot.
-    std::string fileName = name.substr(0, name.size() - extension.size());
+    std::string fileName = WithoutLastExtension(FileNameOf(path));
     return {LastCharacters(fileName, kFileTypeCharacters), std::move(fileName)};
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// What the combine page does with its input: the facts it shows of the first piece, what the
-// save dialog proposes, and the status line. Paths are UTF-8.
+// What the combine page does with its input: the facts it shows of the first piece and what the
+// save dialog proposes. Paths are UTF-8.
 
 #include "pages/Texts.h"
 
@@ -28,20 +28,6 @@ struct OutputProposal {
 // The output already in its field (`output`, Edit6), or else the first piece's file name
 // (`fileName`, Edit11); the extension from the file type (Edit10).
 OutputProposal ProposeOutput(std::string_view fileName, std::string_view fileType, std::string_view output = {});
-
-// The status line (Label22): its text and colour.
-struct Status {
-    std::string_view text;
-    Rgb colour;
-    bool operator==(const Status&) const = default;
-};
-
-inline constexpr Status kStatusAsLaidOut{"Insert information !!!", kRedText};
-inline constexpr Status kStatusAwaitingInput{"Insert Information !!!", kRedText};
-inline constexpr Status kStatusReady{"Ready to begin !!!", kGreenText};
-
-// Shown (Label20) while a join runs.
-inline constexpr std::string_view kPleaseWait = "Please wait....";
 
 // The last `count` characters of UTF-8 text, or all of it when it has fewer; a character is a
 // code point, never part of one.

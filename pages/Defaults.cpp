@@ -13,7 +13,7 @@ bool TakesDefault(std::string_view field, std::string_view previousDefault) {
 }
 
 std::string DefaultPieceName(const SourceFacts& source) {
-    return source.fileName.substr(0, source.fileName.size() - source.fileType.size());
+    return WithoutLastExtension(source.fileName);
 }
 
 std::string DefaultTargetFolder(const SourceFacts& source) {
@@ -31,11 +31,10 @@ std::string WithoutClosingSeparator(std::string folder) {
 }
 
 std::string DefaultOutput(std::string_view firstPiecePath) {
-    const std::string extension = LastExtension(firstPiecePath);
-    if (!PieceNumberOf(extension)) {
+    if (!PieceNumberOf(LastExtension(firstPiecePath))) {
         return {};
     }
-    return std::string(firstPiecePath.substr(0, firstPiecePath.size() - extension.size()));
+    return WithoutLastExtension(firstPiecePath);
 }
 
 std::string PieceCountPreview(std::string_view sourcePath, std::string_view sizeText,

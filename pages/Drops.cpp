@@ -4,6 +4,14 @@
 #include "engine/PieceNames.h"
 
 namespace fendrel::pages {
+namespace {
+
+std::string NotAPieceText(const std::string& path) {
+    return QuotedPath(path) + " is not a piece: a piece's name ends in its number (.001, .002, ...). Drop the "
+                              "first piece of a set to join it.";
+}
+
+} // namespace
 
 DropAction ClassifyDrop(const std::vector<std::string>& paths, Page page) {
     using Kind = DropAction::Kind;
@@ -25,6 +33,9 @@ DropAction ClassifyDrop(const std::vector<std::string>& paths, Page page) {
     case Page::Split:
         return {Kind::SplitSource, path, {}};
     case Page::Combine:
+        if (!isPiece) {
+            return {Kind::Refuse, {}, NotAPieceText(path)};
+        }
         return {Kind::FirstPiece, path, {}};
     case Page::Welcome:
         break;

@@ -22,8 +22,9 @@ struct DropAction {
 
 // One file dropped on the split page is its source, on the combine page its first piece; on
 // the welcome page a file whose name ends in a piece number (".001") opens the combine page,
-// any other the split page. Several files, a folder or nothing usable (`paths` empty, or an
-// empty path for an item that is no local file) are refused with a message.
+// any other the split page. Several files, a folder, nothing usable (`paths` empty, or an
+// empty path for an item that is no local file) or, on the combine page, a file whose name
+// ends in no piece number are refused with a message.
 DropAction ClassifyDrop(const std::vector<std::string>& paths, Page page);
 
 // The files named on the command line at start-up (`fendrel holiday.avi.001`): none leaves the

@@ -1,5 +1,7 @@
 #include "pages/JobProgress.h"
 
+#include "engine/Joiner.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -33,9 +35,9 @@ std::optional<int> JobBar::OnSetPosition(int position) {
     if (kind_ == JobKind::Split) {
         return MoveTo(position);
     }
-    // The joiner's 85 before each piece and 100 after it say nothing of the bytes; only its
-    // first position (the output is open) and its last (all is joined) are taken.
-    if (position == kJoinOutputOpen || (position == kFull && (total_ < 0 || done_ >= total_))) {
+    // The joiner's positions around each piece say nothing of the bytes; only its first
+    // position (the output is open) and its last (all is joined) are taken.
+    if (position == kJoinOutputOpen || (position == kJoinPieceJoined && (total_ < 0 || done_ >= total_))) {
         return MoveTo(position);
     }
     return std::nullopt;

@@ -13,8 +13,8 @@ enum class JobKind { Split, Join };
 
 // The bar of one job, fed from the engine's calls to its TProgressBar. Each call returns the
 // position to show when the bar moves; it never moves back. A split's bar shows the share of
-// the source copied; a join's goes to 10 once the output is open and on by the share of bytes
-// joined, to 100 at the end. Not shared between threads: one per job, called where the engine
+// the source copied; a join's goes to kJoinOutputOpen once the output is open and on by the share
+// of bytes joined, to 100 at the end. Not shared between threads: one per job, called where the engine
 // calls its bar.
 class JobBar {
 public:
@@ -22,8 +22,6 @@ public:
 
     std::optional<int> OnSetPosition(int position);
     std::optional<int> OnBytesCopied(std::int64_t done, std::int64_t total);
-
-    int Position() const { return shown_; }
 
 private:
     std::optional<int> MoveTo(int position);
@@ -34,12 +32,9 @@ private:
     std::int64_t total_ = -1; // not told yet
 };
 
-// The first position of a join's bar, once its output is open.
-inline constexpr int kJoinOutputOpen = 10;
-
 // The line under a running job: "45 %  ·  1.2 GiB of 2.7 GiB  ·  85.3 MiB/s  ·  18 s left".
 // The percentage is the share of bytes done once `total` is known (a join's bar runs ahead of
-// it, from 10), the bar's `position` before. Speed and time left appear once `seconds` (since
+// it, from kJoinOutputOpen), the bar's `position` before. Speed and time left appear once `seconds` (since
 // the job began) and `done` give a rate.
 std::string ProgressText(int position, std::int64_t done, std::int64_t total, double seconds);
 

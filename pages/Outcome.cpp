@@ -69,7 +69,7 @@ std::optional<std::string> SplitReplaceQuestion(const std::string& nameTemplate,
     if (targetFolder.empty()) {
         return std::nullopt;
     }
-    const std::string firstPiece = JoinPath(targetFolder, PieceFileName(nameTemplate, 1));
+    const std::string firstPiece = FirstPiecePath(targetFolder, nameTemplate);
     if (!IsRegularFile(firstPiece) && !IsRegularFile(ChecksumFilePath(firstPiece))) {
         return std::nullopt;
     }

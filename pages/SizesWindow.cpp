@@ -12,4 +12,18 @@ std::vector<SizeRow> StandardSizeRows() {
     return rows;
 }
 
+void SizeChoice::Select(std::optional<std::size_t> row) {
+    selected_ = row && *row < rows_.size();
+    if (selected_) {
+        captured_ = rows_[*row].value;
+    }
+}
+
+std::optional<std::string> SizeChoice::Confirm() const {
+    if (!selected_) {
+        return std::nullopt;
+    }
+    return captured_;
+}
+
 } // namespace fendrel::pages

@@ -46,15 +46,41 @@ std::optional<SetSlices> SlicesOfSet(std::int64_t size, std::int64_t pieceSize) 
     }
 }
 
+// The source's size, or an Error in Step 1's short words when it cannot be opened.
+std::int64_t SourceSize(const std::string& path) {
+    try {
+        return SizeOfFile(path);
+    } catch (const OpenFailed& failure) {
+        throw Error(OpenFailureText(failure.Failure(), failure.Reason().value()), failure.Path(),
+                    failure.Reason());
+    }
+}
+
 } // namespace
+
+std::string OpenFailureText(OpenFailure failure, int systemError) {
+    switch (failure) {
+    case OpenFailure::FileNotFound:
+        return "File not found";
+    case OpenFailure::InvalidFilename:
+        return "Invalid filename";
+    case OpenFailure::TooManyOpenFiles:
+        return "Too many open files";
+    case OpenFailure::AccessDenied:
+        return "File access denied";
+    case OpenFailure::Other:
+        break;
+    }
+    return "I/O error " + std::to_string(systemError);
+}
 
 SourceFacts ReadSource(const std::string& path) {
     // An empty field names no file; each system would word its refusal differently.
     if (path.empty()) {
-        throw Error("File not found");
+        throw Error(OpenFailureText(OpenFailure::FileNotFound, 0));
     }
     // The whole 64-bit size: a 32-bit reading would show a 3 GiB file as negative.
-    const std::int64_t size = SizeOfFile(path);
+    const std::int64_t size = SourceSize(path);
     return {path, LastExtension(path), FileNameOf(path), std::to_string(size)};
 }
 
@@ -181,7 +207,7 @@ std::int64_t PieceSizeFromField(std::string_view text, std::int64_t sourceSize) 
 SplitRequest ReadSplitFields(const SplitFields& fields) {
     std::string nameTemplate = PieceNameTemplate(fields.name, fields.fileType);
     const std::int64_t pieceSize = CountInSizeField(fields.pieceSize)
-                                       ? PieceSizeFromField(fields.pieceSize, SizeOfFile(fields.source))
+                                       ? PieceSizeFromField(fields.pieceSize, SourceSize(fields.source))
                                        : StrToInt64(fields.pieceSize);
     return {fields.source, pieceSize, std::move(nameTemplate), fields.folder};
 }

@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+namespace fendrel {
+enum class OpenFailure;
+} // namespace fendrel
+
 namespace fendrel::pages {
 
 // What Step 1 shows of the file chosen to split.
@@ -17,10 +21,13 @@ struct SourceFacts {
     std::string sizeText; // Edit12: its whole size in bytes, in decimal
 };
 
-// Step 1 on `path`: opens the file only to learn its size. Throws Error with the system's
-// short reason ("File not found", "Invalid filename", "Too many open files", "File access
-// denied", "I/O error <n>"), or the engine's "Cannot open file" text for a link, pipe or device.
+// Step 1 on `path`: opens the file only to learn its size. Throws Error with the short reason
+// of OpenFailureText, or the engine's "Cannot open file" text for a link, pipe or device.
 SourceFacts ReadSource(const std::string& path);
+
+// Step 1's short words for a file it cannot open: "File not found", "Invalid filename", "Too
+// many open files", "File access denied", or "I/O error <systemError>" for any other failure.
+std::string OpenFailureText(OpenFailure failure, int systemError);
 
 // The enabled state of the split page's controls that its steps unlock; every other control of
 // the page is always enabled (outside a job). Named after the controls.

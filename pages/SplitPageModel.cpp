@@ -127,7 +127,7 @@ SplitResult SplitPageModel::RunSplit(const SplitPlan& plan, TProgressBar& progre
 
 ResultBox SplitPageModel::Finished(const SplitPlan& plan, const SplitResult& made) {
     const SplitRequest& request = plan.request;
-    const std::string firstPiece = JoinPath(request.targetFolder, PieceFileName(request.nameTemplate, 1));
+    const std::string firstPiece = FirstPiecePath(request.targetFolder, request.nameTemplate);
     return {SplitSucceededText({request.nameTemplate, request.targetFolder, made.pieces, made.bytes,
                                 request.pieceSize, made.recoveryFiles}),
             FolderToOpen(firstPiece)};

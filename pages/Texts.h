@@ -39,6 +39,60 @@ inline constexpr std::array<std::string_view, 3> kSizeColumnTitles{"Name", "Desc
 // The split page's check box for PAR2 recovery files beside the pieces.
 inline constexpr std::string_view kRecoveryCaption = "Add recovery data";
 
+// The main window's captions, as the layout table (pages/MainWindowLayout) places them.
+// The banner and the welcome page.
+inline constexpr std::string_view kProductAndVersion = "Fendrel 1.0";
+inline constexpr std::string_view kMakerName = "Quillmoor";
+inline constexpr std::string_view kWelcomeTo = "Welcome to ";
+inline constexpr std::string_view kProductName = "Fendrel";
+inline constexpr std::string_view kVersionLine = "Version 1.0";
+inline constexpr std::string_view kToBegin = "To begin,choose your actions below.";
+inline constexpr std::string_view kAboutButton = "About";
+inline constexpr std::string_view kSplitFileButton = "Split file...";
+inline constexpr std::string_view kCombineFileButton = "Combine file....";
+inline constexpr std::string_view kExitButton = "Exit";
+// The welcome text, eight lines, each with its own leading and trailing blanks.
+inline constexpr std::string_view kWelcomeText =
+    "Welcome to Fenrel!\n"
+    " This application is an original files splitter \n"
+    "that lets you split your large files (like Self-Extracting, Zip \n"
+    "archives, multimedia, song, music, picture, document files...) \n"
+    "into a set of smaller files called pieces and later comine them into \n"
+    "the original files. These pieces are easier \n"
+    "to copy to floppies, distribute over the Internet or through E-mail, \n"
+    "share with friends or colleagues, archive to Zip disks or CD's.";
+// Both pages.
+inline constexpr std::string_view kBrowseButton = "...";
+inline constexpr std::string_view kFileTypeLabel = "File type:";
+inline constexpr std::string_view kFileNameLabel = "File name:";
+inline constexpr std::string_view kProgressTitle = "Progress";
+inline constexpr std::string_view kResetCaption = "Reset";
+// The split page.
+inline constexpr std::string_view kSplitStepOneTitle = "Step 1 :  Location";
+inline constexpr std::string_view kChooseFileToSplit = "Choose location of file you want to split:";
+inline constexpr std::string_view kFileSizeLabel = "File size in bytes:";
+inline constexpr std::string_view kSplitStepTwoTitle = "Step 2 : Size and name of part :";
+inline constexpr std::string_view kNameLabel = "Name:";
+inline constexpr std::string_view kChooseSizeLabel = "Choose size of part:";
+inline constexpr std::string_view kSizeAsLaidOut = "0";
+inline constexpr std::string_view kBytesLabel = "Bytes";
+inline constexpr std::string_view kSizeTitle = "Size : ";
+inline constexpr std::string_view kStandardSizesButton = "<<Standard sizes >>";
+inline constexpr std::string_view kSplitStepThreeTitle = "Step 3 :Location of split files:";
+inline constexpr std::string_view kTemplateButton = "Button15";
+inline constexpr std::string_view kSplitBackButton = "<< Back";
+inline constexpr std::string_view kSplitButton = "Split >>>";
+// The combine page.
+inline constexpr std::string_view kCombineStepOneTitle = "Step 1: Choose location :";
+inline constexpr std::string_view kChooseFirstPiece = "Choose location of first piece(.001) :";
+inline constexpr std::string_view kCombineStepTwoTitle = "Step 2: Final Step:  ";
+inline constexpr std::string_view kChooseOutput = "Choose location and name of extracted file:";
+inline constexpr std::string_view kStatusLabel = "Status:";
+inline constexpr std::string_view kCombineBackButton = "<<< Back";
+inline constexpr std::string_view kCombineButton = "Combine >>>";
+// Shown (Label20) while a join runs.
+inline constexpr std::string_view kPleaseWait = "Please wait....";
+
 // The standard sizes window's answer to OK with no row selected.
 inline constexpr std::string_view kMustSelect = "You must select anything!!!";
 
@@ -53,6 +107,19 @@ struct Rgb {
 inline constexpr Rgb kBlueText{0, 0, 255};  // the file type and file name fields
 inline constexpr Rgb kGreenText{0, 128, 0}; // the file size field; the combine page's "ready"
 inline constexpr Rgb kRedText{255, 0, 0};   // the combine page's "awaiting input"
+inline constexpr Rgb kNavyText{0, 0, 128};  // the banner's product name
+inline constexpr Rgb kBlackText{0, 0, 0};   // every other text
+
+// The combine page's status line (Label22): its text and colour.
+struct Status {
+    std::string_view text;
+    Rgb colour;
+    bool operator==(const Status&) const = default;
+};
+
+inline constexpr Status kStatusAsLaidOut{"Insert information !!!", kRedText};
+inline constexpr Status kStatusAwaitingInput{"Insert Information !!!", kRedText};
+inline constexpr Status kStatusReady{"Ready to begin !!!", kGreenText};
 
 // One entry of a file dialog's filter: what the user reads, and the Windows pattern ("*.*" is
 // every file, with or without a dot).

@@ -4,91 +4,55 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <chrono>
 #include <exception>
 #include <thread>
 
 namespace fendrel::ui {
 namespace {
 
-// The engine's bar on the job's thread: every move is posted to the widget's thread.
-class PostingBar : public TProgressBar {
-public:
-    PostingBar(QProgressBar& bar, pages::JobKind kind, const std::atomic<bool>& cancelRequested,
-               std::vector<std::string>& rebuilt)
-        : bar_(&bar), steps_(kind), cancelRequested_(cancelRequested), rebuilt_(rebuilt),
-          started_(std::chrono::steady_clock::now()) {}
-
-    void SetPosition(int position) override { Show(steps_.OnSetPosition(position)); }
-
-    void BytesCopied(std::int64_t done, std::int64_t total) override {
-        done_ = done;
-        total_ = total;
-        Show(steps_.OnBytesCopied(done, total));
-    }
-
-    bool CancelRequested() override { return cancelRequested_; }
-
-    // Kept for the result box, read once the job's thread has ended.
-    void PiecesRebuilt(const std::vector<std::string>& names) override { rebuilt_ = names; }
-
-private:
-    // Once a stop is asked for, the bar keeps saying so.
-    void Show(std::optional<int> position) {
-        if (!position || cancelRequested_) {
-            return;
-        }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-        const QString text = FromUtf8(pages::ProgressText(*position, done_, total_, seconds));
-        QMetaObject::invokeMethod(
-            bar_,
-            [bar = bar_, position = *position, text, &stopping = cancelRequested_] {
-                if (bar && !stopping) {
-                    bar->setFormat(text);
-                    bar->setValue(position);
-                }
-            },
-            Qt::QueuedConnection);
-    }
-
-    QPointer<QProgressBar> bar_;
-    pages::JobBar steps_;
-    const std::atomic<bool>& cancelRequested_;
-    std::vector<std::string>& rebuilt_;
-    const std::chrono::steady_clock::time_point started_;
-    std::int64_t done_ = 0;
-    std::int64_t total_ = 0;
-};
+void ShowView(QProgressBar& bar, const pages::BarView& view) {
+    bar.setFormat(FromUtf8(view.text));
+    bar.setValue(view.position);
+}
 
 } // namespace
 
+const std::vector<std::string>& BackgroundJob::PiecesRebuilt() const {
+    static const std::vector<std::string> none;
+    return reporter_ ? reporter_->RebuiltPieces() : none;
+}
+
 void BackgroundJob::Cancel() {
-    if (!running_ || cancelRequested_) {
-        return;
-    }
-    cancelRequested_ = true;
-    if (bar_) {
+    if (running_ && reporter_->Cancel() && bar_) {
         bar_->setFormat(FromUtf8(pages::kStopping));
     }
 }
 
 void BackgroundJob::Run(QProgressBar& bar, pages::JobKind kind, const std::function<void(TProgressBar&)>& job) {
-    cancelRequested_ = false;
     running_ = true;
     bar_ = &bar;
-    bar.setValue(0);
-    bar.setFormat(FromUtf8(pages::ProgressText(0, 0, 0, 0)));
-    rebuilt_.clear();
-    PostingBar progress(bar, kind, cancelRequested_, rebuilt_);
+    ShowView(bar, pages::StartingBar());
+    // Each view is posted to the bar's thread; one that arrives after a stop was asked is dropped.
+    pages::JobReporter& reporter =
+        reporter_.emplace(kind, [this, target = QPointer<QProgressBar>(&bar)](const pages::BarView& view) {
+            QMetaObject::invokeMethod(
+                target,
+                [this, target, view] {
+                    if (target && !reporter_->Cancelling()) {
+                        ShowView(*target, view);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
     QEventLoop loop;
     std::exception_ptr failure;
     std::thread worker([&] {
         try {
-            job(progress);
+            job(reporter);
         } catch (...) {
             failure = std::current_exception();
         }
-        // Posted after every position, so the loop has shown them all when it ends.
+        // Posted after every view, so the loop has shown them all when it ends.
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     loop.exec();

@@ -1,21 +1,21 @@
 #pragma once
 
 #include "engine/Progress.h"
-#include "pages/JobProgress.h"
+#include "pages/JobReporter.h"
 
 #include <QPointer>
 #include <QProgressBar>
-#include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace fendrel::ui {
 
 // Runs one engine job at a time on a thread of its own, while the event loop keeps the windows
-// painted, movable and answering. The engine's calls to the bar reach the widget through the
-// event loop, moved by pages::JobBar and labelled with pages::ProgressText; no widget is
-// touched from the job's thread.
+// painted, movable and answering. pages::JobReporter turns the engine's calls into what the bar
+// shows; each view reaches the widget through the event loop, so no widget is touched from the
+// job's thread.
 class BackgroundJob {
 public:
     // Runs `job` and returns when it has ended, with every bar position it set shown; throws
@@ -25,7 +25,7 @@ public:
     bool IsRunning() const { return running_; }
 
     // The pieces that the last job (a join) rebuilt from recovery data, as the engine named them.
-    const std::vector<std::string>& PiecesRebuilt() const { return rebuilt_; }
+    const std::vector<std::string>& PiecesRebuilt() const;
 
     // Asks the running job to stop; the bar says so until it has cleaned up and Run throws
     // fendrel::Cancelled.
@@ -33,9 +33,8 @@ public:
 
 private:
     bool running_ = false;
-    std::atomic<bool> cancelRequested_ = false;
     QPointer<QProgressBar> bar_;
-    std::vector<std::string> rebuilt_;
+    std::optional<pages::JobReporter> reporter_; // the last job's, kept for its rebuilt pieces
 };
 
 } // namespace fendrel::ui

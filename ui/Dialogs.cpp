@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
@@ -45,6 +46,18 @@ std::function<std::optional<QString>(const DialogRequest&)>& FileDialogHook() {
     return hook;
 }
 
+QPointer<QWidget>& MainWindow() {
+    static QPointer<QWidget> mainWindow;
+    return mainWindow;
+}
+
+// The window a box opens over: as its parent, Qt centres the box on it, and the box stays in
+// front of it. A window just hidden may still count as active for a moment: not that one.
+QWidget* BoxOwner() {
+    QWidget* active = QApplication::activeWindow();
+    return active != nullptr && active->isVisible() ? active : MainWindow().data();
+}
+
 void ShowBox(BoxKind kind, const QString& text) {
     if (BoxHook()) {
         BoxHook()(kind, text);
@@ -53,7 +66,7 @@ void ShowBox(BoxKind kind, const QString& text) {
     // The normal arrow while the box is open, whatever the caller had set.
     const OverrideCursor arrow(Qt::ArrowCursor);
     QMessageBox box(kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
-                    FromUtf8(pages::kApplicationTitle), text, QMessageBox::Ok);
+                    FromUtf8(pages::kApplicationTitle), text, QMessageBox::Ok, BoxOwner());
     box.exec();
 }
 
@@ -65,7 +78,7 @@ void ShowResult(const QString& text, const QString& folder) {
         return;
     }
     const OverrideCursor arrow(Qt::ArrowCursor);
-    QMessageBox box(QMessageBox::NoIcon, FromUtf8(pages::kApplicationTitle), text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::NoIcon, FromUtf8(pages::kApplicationTitle), text, QMessageBox::Ok, BoxOwner());
     QPushButton* openFolder = box.addButton(QStringLiteral("Open folder"), QMessageBox::ActionRole);
     openFolder->setObjectName(QStringLiteral("OpenFolder"));
     box.setDefaultButton(QMessageBox::Ok);
@@ -73,6 +86,10 @@ void ShowResult(const QString& text, const QString& folder) {
     if (box.clickedButton() == openFolder && !OpenFolder(folder)) {
         ShowErrorBox(FromUtf8(pages::CannotOpenFolderText(Utf8(folder))));
     }
+}
+
+void SetBoxOwner(QWidget* mainWindow) {
+    MainWindow() = mainWindow;
 }
 
 void SetFolderOpenerHook(std::function<bool(const QString&)> hook) {
@@ -105,7 +122,7 @@ bool AskYesNo(const QString& text) {
     }
     const OverrideCursor arrow(Qt::ArrowCursor);
     QMessageBox box(QMessageBox::NoIcon, FromUtf8(pages::kApplicationTitle), text,
-                    QMessageBox::Yes | QMessageBox::No);
+                    QMessageBox::Yes | QMessageBox::No, BoxOwner());
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }

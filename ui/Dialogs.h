@@ -15,8 +15,13 @@ namespace fendrel::ui {
 
 enum class BoxKind { Message, Error, Result };
 
-// The program's own message: the text, no icon, one OK, centred on the screen. While it is
-// open the pointer is the normal arrow, whatever the caller had set.
+// Every box below opens over the program's active window, or over `mainWindow` when none of
+// the program's windows is active, and every window of the program waits for it. Empty (or
+// gone) leaves a box without a window to open over.
+void SetBoxOwner(QWidget* mainWindow);
+
+// The program's own message: the text, no icon, one OK. While it is open the pointer is the
+// normal arrow, whatever the caller had set.
 void ShowMessage(const QString& text);
 
 // What a split or join made: the text, no icon, OK (the default) and "Open folder", which

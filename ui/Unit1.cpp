@@ -138,7 +138,6 @@ TForm1::TForm1(QWidget* parent)
     ui->Panel1->hide();
     ui->Panel5->hide();
     ui->Panel3->raise();
-    ui->Label20->setText(FromUtf8(pages::kPleaseWait));
     ShowRecoveryShareField();
     ShowSplitFields(splitPage_.Initial());
     SetStatus(pages::kStatusAsLaidOut);
@@ -530,9 +529,8 @@ void TForm1::SayWhenShareRefused() {
     }
 }
 
-// "Add recovery data", clear, and its share field at the default, with its limits and suffix.
+// The recovery share field at the default, with its limits and suffix.
 void TForm1::ShowRecoveryShareField() {
-    ui->CheckBox1->setText(FromUtf8(pages::kRecoveryCaption));
     ui->SpinEdit1->setRange(pages::kRecoveryShareLeast, pages::kRecoveryShareMost);
     ui->SpinEdit1->setSuffix(FromUtf8(pages::kRecoveryShareSuffix));
     ui->SpinEdit1->setValue(pages::kRecoveryShareDefault);

@@ -1,20 +1,17 @@
 #include "ui/Unit4.h"
 
-#include "pages/SizesWindow.h"
 #include "pages/Texts.h"
 #include "ui/Dialogs.h"
 #include "ui/PageText.h"
 #include "ui_Unit4.h"
 
 #include <QHeaderView>
-#include <QMouseEvent>
 
 TForm4* Form4 = nullptr;
 
 namespace {
 
 constexpr int kNameColumnWidth = 50;
-constexpr int kValueColumn = 2;
 
 } // namespace
 
@@ -24,7 +21,7 @@ TForm4::TForm4(const QWidget* mainWindow, QWidget* parent)
     ui->setupUi(this);
     setFixedSize(size());
     ui->Label4->hide();
-    ui->Label4->setText(fendrel::ui::FromUtf8(fendrel::pages::kNoSizeCaptured));
+    ui->Label4->setText(fendrel::ui::FromUtf8(choice_.Captured()));
     for (const fendrel::pages::SizeRow& row : fendrel::pages::StandardSizeRows()) {
         using fendrel::ui::FromUtf8;
         ui->ListView1->addTopLevelItem(
@@ -42,44 +39,37 @@ TForm4::TForm4(const QWidget* mainWindow, QWidget* parent)
     ui->ListView1->setStyleSheet(QStringLiteral(
         "QTreeWidget::item { border-right: 1px solid #d4d4d4; border-bottom: 1px solid #d4d4d4; }"
         "QTreeWidget::item:selected { background-color: palette(highlight); color: palette(highlighted-text); }"));
-    ui->ListView1->viewport()->installEventFilter(this);
     for (const fendrel::pages::ControlTip& tip : fendrel::pages::SizesWindowTips()) {
         findChild<QWidget*>(fendrel::ui::FromUtf8(tip.control))->setToolTip(fendrel::ui::FromUtf8(tip.tip));
     }
-    // A double-click takes the row as a click does, then confirms it.
-    connect(ui->ListView1, &QTreeWidget::itemDoubleClicked, this, [this] {
-        ListView1Click();
-        Button1Click();
-    });
+    // Any move of the selection, by a click or by the keyboard, chooses the row it reached.
+    connect(ui->ListView1, &QTreeWidget::itemSelectionChanged, this, &TForm4::ListView1Click);
+    // A double-click has selected its row with its first press: it confirms that row.
+    connect(ui->ListView1, &QTreeWidget::itemDoubleClicked, this, &TForm4::Button1Click);
     connect(ui->Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TForm4::Button2Click);
 }
 
 TForm4::~TForm4() = default;
 
-bool TForm4::eventFilter(QObject* watched, QEvent* event) {
-    // The press has already selected the row under the pointer, if there was one.
-    if (watched == ui->ListView1->viewport() && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        ListView1Click();
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
 void TForm4::ListView1Click() {
     const QList<QTreeWidgetItem*> selected = ui->ListView1->selectedItems();
+    std::optional<std::size_t> row;
     if (!selected.isEmpty()) {
-        ui->Label4->setText(selected.first()->text(kValueColumn));
+        row = static_cast<std::size_t>(ui->ListView1->indexOfTopLevelItem(selected.first()));
     }
+    choice_.Select(row);
+    ui->Label4->setText(fendrel::ui::FromUtf8(choice_.Captured()));
 }
 
 void TForm4::Button1Click() {
-    if (ui->ListView1->selectedItems().size() != 1) {
+    const std::optional<std::string> chosen = choice_.Confirm();
+    if (!chosen) {
         fendrel::ui::ShowMessage(fendrel::ui::FromUtf8(fendrel::pages::kMustSelect));
         return;
     }
     hide();
-    emit sizeChosen(ui->Label4->text());
+    emit sizeChosen(fendrel::ui::FromUtf8(*chosen));
 }
 
 void TForm4::Button2Click() {

@@ -1,6 +1,8 @@
 #pragma once
-// The standard sizes window: fifteen preset piece sizes; OK tells the size of the row
-// clicked last (sizeChosen).
+// The standard sizes window: the preset piece sizes; OK tells the size of the row selected,
+// by a click or by the keyboard (sizeChosen).
+
+#include "pages/SizesWindow.h"
 
 #include <QDialog>
 #include <memory>
@@ -13,7 +15,7 @@ class TForm4 : public QDialog {
     Q_OBJECT
 
 public:
-    // Centred on `mainWindow` the first time it is shown.
+    // Centred on `mainWindow` the first time it is shown; owned by `parent`, which it stays in front of.
     explicit TForm4(const QWidget* mainWindow, QWidget* parent = nullptr);
     ~TForm4() override;
 
@@ -27,10 +29,10 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void reject() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::unique_ptr<Ui::TForm4> ui;
+    fendrel::pages::SizeChoice choice_;
     const QWidget* mainWindow_;
     bool placed_ = false;
 };

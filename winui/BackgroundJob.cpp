@@ -4,8 +4,6 @@
 
 #include <commctrl.h>
 
-#include <algorithm>
-#include <chrono>
 #include <exception>
 #include <optional>
 #include <thread>
@@ -13,42 +11,8 @@
 namespace fendrel::winui {
 namespace {
 
-// Posted by the job's thread to the bar with the bytes done (wParam) of all (lParam).
-constexpr UINT kBytesCopied = WM_APP + 43;
-
-// The engine's bar on the job's thread: every new position is posted to the bar.
-class PostingBar : public TProgressBar {
-public:
-    PostingBar(HWND bar, pages::JobKind kind, const std::atomic<bool>& cancelRequested,
-               std::vector<std::string>& rebuilt)
-        : bar_(bar), steps_(kind), cancelRequested_(cancelRequested), rebuilt_(rebuilt) {}
-
-    void SetPosition(int position) override { Post(steps_.OnSetPosition(position)); }
-
-    void BytesCopied(std::int64_t done, std::int64_t total) override {
-        if (Post(steps_.OnBytesCopied(done, total))) {
-            ::PostMessageW(bar_, kBytesCopied, static_cast<WPARAM>(done), static_cast<LPARAM>(total));
-        }
-    }
-
-    bool CancelRequested() override { return cancelRequested_; }
-
-    // Kept for the result box, read once the job's thread has ended.
-    void PiecesRebuilt(const std::vector<std::string>& names) override { rebuilt_ = names; }
-
-private:
-    bool Post(std::optional<int> position) {
-        if (position) {
-            ::PostMessageW(bar_, PBM_SETPOS, static_cast<WPARAM>(*position), 0);
-        }
-        return position.has_value();
-    }
-
-    HWND bar_;
-    pages::JobBar steps_;
-    const std::atomic<bool>& cancelRequested_;
-    std::vector<std::string>& rebuilt_;
-};
+// Posted by the job's thread to the bar when its text changed; Run's loop shows the reporter's view.
+constexpr UINT kBarTextChanged = WM_APP + 43;
 
 // Where a bar keeps the text it shows.
 constexpr const wchar_t* kBarTextProperty = L"FendrelBarText";
@@ -77,6 +41,13 @@ LRESULT CALLBACK BarTextProcedure(HWND bar, UINT message, WPARAM wParam, LPARAM 
     return result;
 }
 
+// The reporter's latest text on the bar; none once a stop is asked, as the bar says so.
+void ShowText(HWND bar, const pages::JobReporter& reporter) {
+    if (const auto view = reporter.View()) {
+        SetBarText(bar, Wide(view->text));
+    }
+}
+
 } // namespace
 
 void SetBarText(HWND bar, const std::wstring& text) {
@@ -90,25 +61,34 @@ void SetBarText(HWND bar, const std::wstring& text) {
     ::InvalidateRect(bar, nullptr, TRUE);
 }
 
+const std::vector<std::string>& BackgroundJob::PiecesRebuilt() const {
+    static const std::vector<std::string> none;
+    return reporter_ ? reporter_->RebuiltPieces() : none;
+}
+
 void BackgroundJob::Cancel() {
-    cancelRequested_ = true;
-    if (running_) {
+    if (running_ && reporter_->Cancel()) {
         SetBarText(bar_, Wide(pages::kStopping));
     }
 }
 
 void BackgroundJob::Run(HWND bar, pages::JobKind kind, const std::function<void(TProgressBar&)>& job) {
-    cancelRequested_ = false;
     running_ = true;
     bar_ = bar;
-    rebuilt_.clear();
-    PostingBar progress(bar, kind, cancelRequested_, rebuilt_);
-    const auto started = std::chrono::steady_clock::now();
+    const pages::BarView starting = pages::StartingBar();
+    ::SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(starting.position), 0);
+    SetBarText(bar, Wide(starting.text));
+    // The position goes to the bar itself, so that it moves under a modal box too; the text is
+    // read from the reporter by the loop below.
+    pages::JobReporter& reporter = reporter_.emplace(kind, [bar](const pages::BarView& view) {
+        ::PostMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(view.position), 0);
+        ::PostMessageW(bar, kBarTextChanged, 0, 0);
+    });
     const UniqueHandle ended(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     std::exception_ptr failure;
     std::thread worker([&] {
         try {
-            job(progress);
+            job(reporter);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -125,26 +105,21 @@ void BackgroundJob::Run(HWND bar, pages::JobKind kind, const std::function<void(
         while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {
                 quitCode = static_cast<int>(message.wParam);
-            } else if (message.message == kBytesCopied && message.hwnd == bar) {
-                if (!cancelRequested_) {
-                    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
-                    const auto position = static_cast<int>(::SendMessageW(bar, PBM_GETPOS, 0, 0));
-                    SetBarText(bar, Wide(pages::ProgressText(position, static_cast<std::int64_t>(message.wParam),
-                                                             static_cast<std::int64_t>(message.lParam),
-                                                             seconds.count())));
-                }
+            } else if (message.message == kBarTextChanged && message.hwnd == bar) {
+                ShowText(bar, reporter);
             } else {
                 Dispatch(message);
             }
         }
     }
     worker.join();
-    // The positions posted before the end are shown before Run returns; the bytes are told.
+    // The positions posted before the end are shown before Run returns, with the last text.
     while (::PeekMessageW(&message, bar, PBM_SETPOS, PBM_SETPOS, PM_REMOVE)) {
         ::DispatchMessageW(&message);
     }
-    while (::PeekMessageW(&message, bar, kBytesCopied, kBytesCopied, PM_REMOVE)) {
+    while (::PeekMessageW(&message, bar, kBarTextChanged, kBarTextChanged, PM_REMOVE)) {
     }
+    ShowText(bar, reporter);
     running_ = false;
     if (quitCode) {
         ::PostQuitMessage(*quitCode);

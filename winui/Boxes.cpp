@@ -1,6 +1,7 @@
 #include "winui/Boxes.h"
 
 #include "pages/Texts.h"
+#include "winui/Form.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -28,10 +29,102 @@ std::function<std::optional<std::wstring>(const DialogRequest&)>& FileDialogHook
     return hook;
 }
 
-// Task-modal without an owner: centred on the screen, and every window of the thread waits.
+HWND& MainWindow() {
+    static HWND mainWindow = nullptr;
+    return mainWindow;
+}
+
+// The window a box opens over: the program's active window (a window just hidden no longer
+// counts), else the main window.
+HWND BoxOwner() {
+    const HWND active = ::GetActiveWindow();
+    if (active != nullptr && ::IsWindowVisible(active)) {
+        return active;
+    }
+    return MainWindow() != nullptr && ::IsWindow(MainWindow()) ? MainWindow() : nullptr;
+}
+
+// While a box is open, the program's windows other than its owner (which the box disables
+// itself) take no input either, as with a task-modal box.
+class OtherWindowsWait {
+public:
+    explicit OtherWindowsWait(HWND owner) : owner_(owner) {
+        ::EnumThreadWindows(::GetCurrentThreadId(), Disable, reinterpret_cast<LPARAM>(this));
+    }
+    ~OtherWindowsWait() {
+        for (const HWND window : disabled_) {
+            ::EnableWindow(window, TRUE);
+        }
+    }
+    OtherWindowsWait(const OtherWindowsWait&) = delete;
+    OtherWindowsWait& operator=(const OtherWindowsWait&) = delete;
+
+private:
+    static BOOL CALLBACK Disable(HWND window, LPARAM self) {
+        auto& waiting = *reinterpret_cast<OtherWindowsWait*>(self);
+        if (window != waiting.owner_ && ::IsWindowVisible(window) && ::IsWindowEnabled(window)) {
+            ::EnableWindow(window, FALSE);
+            waiting.disabled_.push_back(window);
+        }
+        return TRUE;
+    }
+
+    HWND owner_;
+    std::vector<HWND> disabled_;
+};
+
+// A message box opens at the screen's centre, whoever owns it: this moves the next box owned by
+// `owner` onto the owner's centre, within the owner's screen, as the box is activated.
+class CentreNextBoxOn {
+public:
+    explicit CentreNextBoxOn(HWND owner) {
+        Owner() = owner;
+        hook_ = ::SetWindowsHookExW(WH_CBT, Centre, nullptr, ::GetCurrentThreadId());
+    }
+    ~CentreNextBoxOn() {
+        if (hook_ != nullptr) {
+            ::UnhookWindowsHookEx(hook_);
+        }
+        Owner() = nullptr;
+    }
+    CentreNextBoxOn(const CentreNextBoxOn&) = delete;
+    CentreNextBoxOn& operator=(const CentreNextBoxOn&) = delete;
+
+private:
+    static HWND& Owner() {
+        static HWND owner = nullptr;
+        return owner;
+    }
+
+    static LRESULT CALLBACK Centre(int code, WPARAM wParam, LPARAM lParam) {
+        const auto box = reinterpret_cast<HWND>(wParam);
+        if (code == HCBT_ACTIVATE && Owner() != nullptr && ::GetWindow(box, GW_OWNER) == Owner()) {
+            RECT own;
+            RECT under;
+            ::GetWindowRect(box, &own);
+            ::GetWindowRect(Owner(), &under);
+            ::SetWindowPos(box, nullptr, (under.left + under.right - (own.right - own.left)) / 2,
+                           (under.top + under.bottom - (own.bottom - own.top)) / 2, 0, 0,
+                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            KeepOnScreen(box);
+            Owner() = nullptr; // once: the owner is activated again when the box closes
+        }
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    HHOOK hook_ = nullptr;
+};
+
 int ShowBox(const std::wstring& text, UINT buttonsAndIcon) {
-    return ::MessageBoxW(nullptr, text.c_str(), kApplicationTitle,
-                         buttonsAndIcon | MB_TASKMODAL | MB_SETFOREGROUND);
+    const HWND owner = BoxOwner();
+    if (owner == nullptr) {
+        // Task-modal: every window of the thread waits.
+        return ::MessageBoxW(nullptr, text.c_str(), kApplicationTitle,
+                             buttonsAndIcon | MB_TASKMODAL | MB_SETFOREGROUND);
+    }
+    const OtherWindowsWait waiting(owner);
+    const CentreNextBoxOn centred(owner);
+    return ::MessageBoxW(owner, text.c_str(), kApplicationTitle, buttonsAndIcon | MB_SETFOREGROUND);
 }
 
 void Show(BoxKind kind, const std::wstring& text) {
@@ -43,6 +136,10 @@ void Show(BoxKind kind, const std::wstring& text) {
 }
 
 } // namespace
+
+void SetBoxOwner(HWND mainWindow) {
+    MainWindow() = mainWindow;
+}
 
 void ShowMessage(const std::wstring& text) {
     Show(BoxKind::Message, text);
@@ -66,6 +163,7 @@ void ShowResult(HWND owner, const std::wstring& text, const std::wstring& folder
     box.pButtons = &openFolder;
     box.nDefaultButton = IDOK;
     int pressed = IDOK;
+    const OtherWindowsWait waiting(owner);
     if (FAILED(::TaskDialogIndirect(&box, &pressed, nullptr, nullptr))) {
         ShowBox(text, MB_OK);
         return;

@@ -15,12 +15,16 @@ inline constexpr const wchar_t* kApplicationTitle = L"Quillmoor Fendrel";
 
 enum class BoxKind { Message, Error, Result };
 
-// The program's own message: the text, no icon, one OK, centred on the screen; every window
-// of the program waits for it.
+// The boxes below open over the program's active window, or over `mainWindow` when none of its
+// windows is active: they belong to that window and are centred on it, and every window of the
+// program waits for them. Null leaves them at the screen's centre.
+void SetBoxOwner(HWND mainWindow);
+
+// The program's own message: the text, no icon, one OK.
 void ShowMessage(const std::wstring& text);
 
 // What a job made: the text, one OK (the default) and "Open folder", which opens `folder` in the
-// shell's file manager. Owned by `owner`, over which it opens and which waits for it.
+// shell's file manager. Owned by `owner`, over which it opens.
 void ShowResult(HWND owner, const std::wstring& text, const std::wstring& folder);
 
 // The application-wide error box: the text with its full stop, the error icon and one OK.

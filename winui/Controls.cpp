@@ -280,10 +280,6 @@ void ControlSet::SetEnabled(int id, bool enabled) {
     ApplyEnabled(id, withinEnabled);
 }
 
-bool ControlSet::IsEnabledInOwnRight(int id) const {
-    return ownEnabled_.at(id);
-}
-
 void ControlSet::ApplyEnabled(int id, bool withinEnabled) {
     const bool enabled = withinEnabled && ownEnabled_.at(id);
     ::EnableWindow(controls_.at(id), enabled ? TRUE : FALSE);

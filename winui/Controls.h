@@ -80,7 +80,6 @@ public:
 
     // Enables or disables a control in its own right; controls inside it follow.
     void SetEnabled(int id, bool enabled);
-    bool IsEnabledInOwnRight(int id) const;
     void SetVisible(int id, bool visible);
 
     // Replaces a control's text; a label fits itself to its new text.

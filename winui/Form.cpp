@@ -25,9 +25,9 @@ void RegisterFormClass(const wchar_t* className, WNDPROC procedure) {
 
 // The window is made first and sized after, at the density of the monitor it was made on.
 HWND CreateForm(const wchar_t* className, const wchar_t* caption, DWORD style, DWORD extendedStyle, int left,
-                int top, int clientWidth, int clientHeight, void* form) {
+                int top, int clientWidth, int clientHeight, void* form, HWND owner) {
     const HWND window = ::CreateWindowExW(extendedStyle, className, caption, style, left, top, clientWidth,
-                                          clientHeight, nullptr, nullptr, ::GetModuleHandleW(nullptr), form);
+                                          clientHeight, owner, nullptr, ::GetModuleHandleW(nullptr), form);
     if (window != nullptr) {
         const RECT frame = FrameForClient({clientWidth, clientHeight}, style, extendedStyle, DpiOf(window));
         ::SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,

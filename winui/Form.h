@@ -11,9 +11,10 @@ namespace fendrel::winui {
 void RegisterFormClass(const wchar_t* className, WNDPROC procedure);
 
 // Creates a hidden top-level window with the given client size (at 96 dpi, scaled to the
-// screen) at `left`, `top`, passing `form` to its procedure's WM_NCCREATE.
+// screen) at `left`, `top`, passing `form` to its procedure's WM_NCCREATE. An `owner` keeps the
+// window in front of it, hides it while the owner is minimised, and gives it no taskbar button.
 HWND CreateForm(const wchar_t* className, const wchar_t* caption, DWORD style, DWORD extendedStyle, int left,
-                int top, int clientWidth, int clientHeight, void* form);
+                int top, int clientWidth, int clientHeight, void* form, HWND owner = nullptr);
 
 // The window procedure of a form's class: the form passed to CreateForm is kept at WM_NCCREATE,
 // and every message from then on goes to its HandleMessage.

@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
+#include <stdexcept>
+#include <vector>
 
 TForm1* Form1 = nullptr;
 
@@ -36,127 +39,114 @@ constexpr SIZE kClientSize{559, 378};
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kSkyBlue = RGB(166, 202, 240);
-constexpr COLORREF kNavy = RGB(0, 0, 128);
 
 COLORREF ColourOf(const fendrel::pages::Rgb& colour) {
     return RGB(colour.red, colour.green, colour.blue);
 }
 
-constexpr auto kTahoma = Tahoma(11);
-constexpr auto kTahomaBold = Tahoma(11, true);
+// SpinEdit1's arrows, at its field's right edge.
+constexpr int kArrowsWidth = 17;
 
-// Every control of the window, each after the group it lies in, in tab order: the banner, the
-// split page, the welcome page, the combine page. The split page's tab order runs from the
-// lower groups up; the welcome page's starts in its button bar.
-const std::array kLayout{
-    ControlPlan{"Panel2", Id::Panel2, 0, Kind::Panel, L"", 0, 0, 106, 378},
-    ControlPlan{"Image1", Id::Image1, Id::Panel2, Kind::Picture, L"", 0, 0, 106, 91},
-    ControlPlan{"Bevel4", Id::Bevel4, Id::Panel2, Kind::LineBevel, L"", -1, 92, 108, 2},
-    ControlPlan{"Label3", Id::Label3, Id::Panel2, Kind::Label, L"Fendrel 1.0", 15, 210, 0, 0, Tahoma(12, true)},
-    ControlPlan{"Label8", Id::Label8, Id::Panel2, Kind::Label, L"Quillmoor", 14, 357, 0, 0, Tahoma(13, true)},
+Kind KindOf(const fendrel::pages::LayoutRow& row) {
+    using fendrel::pages::ControlKind;
+    switch (row.kind) {
+    case ControlKind::Panel:
+        return Kind::Panel;
+    case ControlKind::Picture:
+        return Kind::Picture;
+    case ControlKind::LineBevel:
+        return Kind::LineBevel;
+    case ControlKind::Label:
+        return Kind::Label;
+    case ControlKind::Edit:
+    case ControlKind::SpinBox:
+        return Kind::Edit;
+    case ControlKind::ReadOnlyEdit:
+        return Kind::ReadOnlyEdit;
+    case ControlKind::Memo:
+        return Kind::Memo;
+    case ControlKind::Button:
+        // The system draws a push button's text in its own colour; one of another colour is drawn here.
+        return row.colour == fendrel::pages::kBlackText ? Kind::Button : Kind::ColouredButton;
+    case ControlKind::DefaultButton:
+        return Kind::DefaultButton;
+    case ControlKind::CheckBox:
+        return Kind::CheckBox;
+    case ControlKind::GroupBox:
+        return Kind::GroupBox;
+    case ControlKind::ProgressBar:
+        return Kind::ProgressBar;
+    }
+    throw std::logic_error("unknown kind of control");
+}
 
-    ControlPlan{"Panel1", Id::Panel1, 0, Kind::Panel, L"", 106, 0, 453, 378, kWindowFont, Hidden},
-    ControlPlan{"GroupBox3", Id::GroupBox3, Id::Panel1, Kind::GroupBox, L"Step 3 :Location of split files:", 3,
-                218, 437, 68},
-    ControlPlan{"Edit3", Id::Edit3, Id::GroupBox3, Kind::Edit, L"", 7, 20, 388, 21},
-    ControlPlan{"Button7", Id::Button7, Id::GroupBox3, Kind::Button, L"...", 401, 19, 26, 25},
-    ControlPlan{"CheckBox1", Id::CheckBox1, Id::GroupBox3, Kind::CheckBox, L"", 8, 47, 113, 15, kTahoma},
-    ControlPlan{"SpinEdit1", Id::SpinEdit1, Id::GroupBox3, Kind::Edit, L"", 124, 42, 64, 24, kTahoma, Disabled},
-    ControlPlan{"UpDown1", Id::UpDown1, Id::GroupBox3, Kind::UpDown, L"", 124 + 64, 42, 17, 24, kTahoma, Disabled},
-    ControlPlan{"RecoveryReach", Id::RecoveryReach, Id::GroupBox3, Kind::Label, L"", 212, 47, 200, 13, kTahoma},
-    ControlPlan{"GroupBox2", Id::GroupBox2, Id::Panel1, Kind::GroupBox, L"Step 2 : Size and name of part :", 3,
-                116, 437, 101, kWindowFont, Disabled},
-    ControlPlan{"Label9", Id::Label9, Id::GroupBox2, Kind::Label, L"Name:", 8, 16, 0, 0, kTahoma},
-    ControlPlan{"Label6", Id::Label6, Id::GroupBox2, Kind::Label, L"Choose size of part:", 6, 57, 0, 0, kTahoma,
-                Disabled},
-    ControlPlan{"Edit2", Id::Edit2, Id::GroupBox2, Kind::Edit, L"0", 7, 71, 122, 21, kWindowFont, Disabled},
-    ControlPlan{"Label7", Id::Label7, Id::GroupBox2, Kind::Label, L"Bytes", 135, 77, 0, 0, kWindowFont, Disabled},
-    ControlPlan{"GroupBox5", Id::GroupBox5, Id::GroupBox2, Kind::GroupBox, L"Size : ", 197, 32, 229, 55, kTahoma},
-    ControlPlan{"Button16", Id::Button16, Id::GroupBox5, Kind::ColouredButton, L"<<Standard sizes >>", 13, 14, 194,
-                33, kTahomaBold},
-    ControlPlan{"Edit4", Id::Edit4, Id::GroupBox2, Kind::Edit, L"", 6, 32, 180, 21, kTahoma},
-    ControlPlan{"PieceCount", Id::PieceCount, Id::GroupBox2, Kind::Label, L"", 200, 87, 226, 13, kTahoma},
-    ControlPlan{"GroupBox1", Id::GroupBox1, Id::Panel1, Kind::GroupBox, L"Step 1 :  Location", 5, 1, 436, 113},
-    ControlPlan{"Label5", Id::Label5, Id::GroupBox1, Kind::Label, L"Choose location of file you want to split:", 8,
-                16, 0, 0, kTahoma},
-    ControlPlan{"Edit1", Id::Edit1, Id::GroupBox1, Kind::Edit, L"", 9, 36, 387, 21},
-    ControlPlan{"Button3", Id::Button3, Id::GroupBox1, Kind::Button, L"...", 400, 33, 27, 25},
-    ControlPlan{"Label15", Id::Label15, Id::GroupBox1, Kind::Label, L"File type:", 11, 65, 0, 0, kTahoma},
-    ControlPlan{"Edit8", Id::Edit8, Id::GroupBox1, Kind::ReadOnlyEdit, L"", 10, 82, 62, 19, kTahoma},
-    ControlPlan{"Label17", Id::Label17, Id::GroupBox1, Kind::Label, L"File name:", 138, 65, 0, 0, kTahoma},
-    ControlPlan{"Edit9", Id::Edit9, Id::GroupBox1, Kind::ReadOnlyEdit, L"", 189, 62, 208, 19, kTahoma},
-    ControlPlan{"Label19", Id::Label19, Id::GroupBox1, Kind::Label, L"File size in bytes:", 105, 87, 0, 0,
-                kTahoma},
-    ControlPlan{"Edit12", Id::Edit12, Id::GroupBox1, Kind::ReadOnlyEdit, L"", 189, 86, 208, 18, kTahoma},
-    ControlPlan{"Edit7", Id::Edit7, Id::GroupBox1, Kind::Edit, L"", 275, 105, 136, 21, kTahoma, Hidden},
-    ControlPlan{"GroupBox4", Id::GroupBox4, Id::Panel1, Kind::GroupBox, L"Progress", 3, 288, 438, 38},
-    ControlPlan{"ProgressBar1", Id::ProgressBar1, Id::GroupBox4, Kind::ProgressBar, L"", 9, 17, 411, 17},
-    ControlPlan{"Bevel3", Id::Bevel3, Id::Panel1, Kind::LineBevel, L"", 1, 333, 451, 2},
-    ControlPlan{"Button15", Id::Button15, Id::Panel1, Kind::Button, L"Button15", 310, -15, 75, 25, kTahoma,
-                Hidden},
-    ControlPlan{"Panel8", Id::Panel8, Id::Panel1, Kind::Panel, L"", 1, 333, 451, 44},
-    ControlPlan{"Button24", Id::Button24, Id::Panel8, Kind::Button, L"About", 8, 9, 65, 25, kTahoma},
-    ControlPlan{"Button8", Id::Button8, Id::Panel8, Kind::Button, L"<< Back", 202, 10, 75, 25, kTahoma},
-    ControlPlan{"Button1", Id::Button1, Id::Panel8, Kind::DefaultButton, L"Split >>>", 282, 10, 75, 25,
-                kTahomaBold},
-    ControlPlan{"Button2", Id::Button2, Id::Panel8, Kind::Button, L"Reset", 362, 10, 75, 25, kTahoma},
+fendrel::winui::FontSpec FontOf(const fendrel::pages::FontLook& font) {
+    if (font.face == "Tahoma") {
+        return Tahoma(font.height, font.bold, font.italic);
+    }
+    if (font.face != fendrel::pages::kWindowFont.face) {
+        throw std::logic_error("a font the window does not know");
+    }
+    return {kWindowFont.face, font.height, font.bold, font.italic};
+}
 
-    ControlPlan{"Panel3", Id::Panel3, 0, Kind::Panel, L"", 106, 0, 455, 380},
-    ControlPlan{"Label1", Id::Label1, Id::Panel3, Kind::Label, L"Welcome to ", 60, 21, 0, 0, Tahoma(21, true)},
-    ControlPlan{"Label13", Id::Label13, Id::Panel3, Kind::Label, L"Quillmoor", 62, 49, 0, 0, Tahoma(21, true)},
-    ControlPlan{"Label2", Id::Label2, Id::Panel3, Kind::Label, L"Fendrel", 194, 46, 0, 0, Tahoma(24, true)},
-    ControlPlan{"Label14", Id::Label14, Id::Panel3, Kind::Label, L"Version 1.0", 66, 75, 0, 0, Tahoma(16, true)},
-    ControlPlan{"Label12", Id::Label12, Id::Panel3, Kind::Label, L"To begin,choose your actions below.", 12, 311,
-                0, 0, Tahoma(12)},
-    ControlPlan{"Bevel1", Id::Bevel1, Id::Panel3, Kind::LineBevel, L"", 1, 334, 453, 2},
-    ControlPlan{"Panel4", Id::Panel4, Id::Panel3, Kind::Panel, L"", 1, 337, 454, 43},
-    ControlPlan{"Button6", Id::Button6, Id::Panel4, Kind::Button, L"Exit", 346, 9, 96, 25, kTahoma},
-    ControlPlan{"Button5", Id::Button5, Id::Panel4, Kind::DefaultButton, L"Combine file....", 237, 9, 104, 25,
-                kTahomaBold},
-    ControlPlan{"Button4", Id::Button4, Id::Panel4, Kind::DefaultButton, L"Split file...", 135, 9, 97, 25,
-                kTahomaBold},
-    ControlPlan{"Button14", Id::Button14, Id::Panel4, Kind::Button, L"About", 8, 9, 65, 25, kTahoma},
-    ControlPlan{"Memo1", Id::Memo1, Id::Panel3, Kind::Memo,
-                L"Welcome to Fenrel!\r\n"
-                L" This application is an original files splitter \r\n"
-                L"that lets you split your large files (like Self-Extracting, Zip \r\n"
-                L"archives, multimedia, song, music, picture, document files...) \r\n"
-                L"into a set of smaller files called pieces and later comine them into \r\n"
-                L"the original files. These pieces are easier \r\n"
-                L"to copy to floppies, distribute over the Internet or through E-mail, \r\n"
-                L"share with friends or colleagues, archive to Zip disks or CD's.",
-                19, 107, 416, 169, Tahoma(13)},
+// A memo's lines end in CR LF.
+std::wstring ShownText(const fendrel::pages::LayoutRow& row) {
+    std::wstring text;
+    for (const wchar_t character : Wide(row.text)) {
+        if (character == L'\n' && row.kind == fendrel::pages::ControlKind::Memo) {
+            text += L'\r';
+        }
+        text += character;
+    }
+    return text;
+}
 
-    ControlPlan{"Panel5", Id::Panel5, 0, Kind::Panel, L"", 106, 0, 453, 378, kWindowFont, Hidden},
-    ControlPlan{"GroupBox7", Id::GroupBox7, Id::Panel5, Kind::GroupBox, L"Step 1: Choose location :", 5, 6, 442,
-                100},
-    ControlPlan{"Label10", Id::Label10, Id::GroupBox7, Kind::Label, L"Choose location of first piece(.001) :", 6,
-                17, 0, 0, kTahoma},
-    ControlPlan{"Edit5", Id::Edit5, Id::GroupBox7, Kind::Edit, L"", 6, 40, 400, 21, kTahoma},
-    ControlPlan{"Button9", Id::Button9, Id::GroupBox7, Kind::Button, L"...", 409, 38, 23, 25, kTahoma},
-    ControlPlan{"Label18", Id::Label18, Id::GroupBox7, Kind::Label, L"File type:", 14, 67, 0, 0, kTahoma},
-    ControlPlan{"Edit10", Id::Edit10, Id::GroupBox7, Kind::ReadOnlyEdit, L"", 63, 65, 43, 20, kTahoma},
-    ControlPlan{"Label16", Id::Label16, Id::GroupBox7, Kind::Label, L"File name:", 150, 68, 0, 0, kTahoma},
-    ControlPlan{"Edit11", Id::Edit11, Id::GroupBox7, Kind::ReadOnlyEdit, L"", 201, 67, 205, 19, kTahoma},
-    ControlPlan{"GroupBox8", Id::GroupBox8, Id::Panel5, Kind::GroupBox, L"Step 2: Final Step:  ", 4, 114, 442, 94},
-    ControlPlan{"Label11", Id::Label11, Id::GroupBox8, Kind::Label, L"Choose location and name of extracted file:",
-                9, 17, 0, 0, kTahoma},
-    ControlPlan{"Edit6", Id::Edit6, Id::GroupBox8, Kind::Edit, L"", 7, 41, 353, 21, kTahoma},
-    ControlPlan{"Button10", Id::Button10, Id::GroupBox8, Kind::Button, L"...", 366, 38, 25, 25, kTahoma},
-    ControlPlan{"GroupBox9", Id::GroupBox9, Id::Panel5, Kind::GroupBox, L"Progress", 2, 217, 442, 103},
-    ControlPlan{"ProgressBar2", Id::ProgressBar2, Id::GroupBox9, Kind::ProgressBar, L"", 9, 28, 418, 17},
-    ControlPlan{"Label21", Id::Label21, Id::GroupBox9, Kind::Label, L"Status:", 11, 51, 0, 0, kTahoma},
-    ControlPlan{"Label22", Id::Label22, Id::GroupBox9, Kind::Label, L"", 10, 66, 0, 0, kTahomaBold},
-    ControlPlan{"Label20", Id::Label20, Id::GroupBox9, Kind::Label, L"", 179, 57, 0, 0, Tahoma(11, true, true),
-                Hidden},
-    ControlPlan{"Bevel2", Id::Bevel2, Id::Panel5, Kind::LineBevel, L"", 1, 334, 453, 2},
-    ControlPlan{"Panel6", Id::Panel6, Id::Panel5, Kind::Panel, L"", 0, 336, 454, 43},
-    ControlPlan{"Button19", Id::Button19, Id::Panel6, Kind::Button, L"About", 8, 9, 65, 25, kTahoma},
-    ControlPlan{"Button11", Id::Button11, Id::Panel6, Kind::Button, L"<<< Back", 191, 8, 75, 25, kTahoma},
-    ControlPlan{"Button12", Id::Button12, Id::Panel6, Kind::DefaultButton, L"Combine >>>", 273, 8, 87, 25,
-                kTahomaBold},
-    ControlPlan{"Button13", Id::Button13, Id::Panel6, Kind::Button, L"Reset", 366, 8, 74, 25, kTahoma},
-};
+// The main window's controls as the layout table gives them, with the arrows of the share field
+// after it; built once, as the table never changes.
+std::span<const ControlPlan> Layout() {
+    static const std::vector<std::wstring> texts = [] {
+        std::vector<std::wstring> shown;
+        for (const fendrel::pages::LayoutRow& row : fendrel::pages::kMainWindowLayout) {
+            shown.push_back(ShownText(row));
+        }
+        return shown;
+    }();
+    static const std::vector<ControlPlan> plans = [] {
+        std::vector<ControlPlan> made;
+        for (const fendrel::pages::LayoutRow& row : fendrel::pages::kMainWindowLayout) {
+            const int id = fendrel::winui::MainWindowId(row.name);
+            const int within = row.parent.empty() ? 0 : fendrel::winui::MainWindowId(row.parent);
+            unsigned flags = fendrel::winui::None;
+            if ((row.laidOut & fendrel::pages::Hidden) != 0) {
+                flags |= Hidden;
+            }
+            if ((row.laidOut & fendrel::pages::Disabled) != 0) {
+                flags |= Disabled;
+            }
+            const fendrel::pages::Place& place = fendrel::pages::DrawnPlace(row);
+            made.push_back(
+                ControlPlan{row.name.data(), id, within, KindOf(row),
+                            texts[static_cast<std::size_t>(id - fendrel::winui::kFirstControlId)].c_str(),
+                            place.left, place.top, place.width, place.height, FontOf(row.font), flags});
+            if (row.kind == fendrel::pages::ControlKind::SpinBox) {
+                made.push_back(ControlPlan{"UpDown1", Id::UpDown1, within, Kind::UpDown, L"",
+                                           place.left + place.width, place.top, kArrowsWidth, place.height,
+                                           FontOf(row.font), flags});
+            }
+        }
+        return made;
+    }();
+    return plans;
+}
+
+// The layout table's row of a control; none for the share field's arrows.
+const fendrel::pages::LayoutRow* RowOf(int id) {
+    const auto row = static_cast<std::size_t>(id - fendrel::winui::kFirstControlId);
+    return id >= fendrel::winui::kFirstControlId && row < fendrel::pages::kMainWindowLayout.size()
+               ? &fendrel::pages::kMainWindowLayout[row]
+               : nullptr;
+}
 
 std::wstring FilterOf(const fendrel::pages::FileDialogText& dialog) {
     std::wstring filter;
@@ -267,12 +257,10 @@ TForm1::TForm1()
                                WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
                                WS_EX_CONTROLPARENT | WS_EX_ACCEPTFILES, kDesignedPlace.x, kDesignedPlace.y,
                                kClientSize.cx, kClientSize.cy, this);
-    controls_ = std::make_unique<fendrel::winui::ControlSet>(window_, kLayout);
-    controls_->SetText(Label20, Wide(fendrel::pages::kPleaseWait));
+    controls_ = std::make_unique<fendrel::winui::ControlSet>(window_, Layout());
     controls_->AddToolTips(fendrel::pages::MainWindowTips());
     ShowRecoveryShareField();
     ShowSplitFields(splitPage_.Initial());
-    controls_->SetText(Label22, Wide(status_.text));
     ::SetWindowSubclass(Control(Edit4), NameFieldProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
     ::SendMessageW(Control(Edit8), EM_SETLIMITTEXT, 0, 0);
 }
@@ -450,7 +438,7 @@ void TForm1::OnCommand(int id, int code) {
         return;
     }
     using Handler = void (TForm1::*)();
-    static const std::array<std::pair<Id, Handler>, 21> kHandlers{{
+    static constexpr std::array<std::pair<Id, Handler>, 19> kHandlers{{
         {Button4, &TForm1::Button4Click},   {Button5, &TForm1::Button5Click},
         {Button6, &TForm1::Button6Click},   {Button14, &TForm1::Button14Click},
         {Button3, &TForm1::Button3Click},   {Button16, &TForm1::Button16Click},
@@ -463,7 +451,7 @@ void TForm1::OnCommand(int id, int code) {
         {Button19, &TForm1::Button19Click},
     }};
     for (const auto& [handlerId, handler] : kHandlers) {
-        if (handlerId == id && handler != nullptr) {
+        if (handlerId == id) {
             (this->*handler)();
             return;
         }
@@ -505,7 +493,8 @@ LRESULT TForm1::DrawColouredButton(const NMCUSTOMDRAW& draw) {
     const HGDIOBJ before =
         ::SelectObject(draw.hdc, reinterpret_cast<HFONT>(::SendMessageW(button, WM_GETFONT, 0, 0)));
     ::SetBkMode(draw.hdc, TRANSPARENT);
-    ::SetTextColor(draw.hdc, enabled ? ColourOf(fendrel::pages::kBlueText) : ::GetSysColor(COLOR_GRAYTEXT));
+    ::SetTextColor(draw.hdc, enabled ? ColourOf(RowOf(static_cast<int>(draw.hdr.idFrom))->colour)
+                                     : ::GetSysColor(COLOR_GRAYTEXT));
     ::DrawTextW(draw.hdc, text.c_str(), static_cast<int>(text.size()), &area,
                 DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     ::SelectObject(draw.hdc, before);
@@ -525,27 +514,12 @@ LRESULT TForm1::Colours(HDC dc, int id) {
         ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
         return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
     }
-    const bool onBanner = id == Panel2 || id == Label3 || id == Label8 || id == Image1 || id == Bevel4;
-    COLORREF text = kBlack;
-    switch (id) {
-    case Label3:
-        text = kNavy;
-        break;
-    case Edit8:
-    case Edit9:
-    case Edit10:
-    case Edit11:
-        text = ColourOf(fendrel::pages::kBlueText);
-        break;
-    case Edit12:
-        text = ColourOf(fendrel::pages::kGreenText);
-        break;
-    case Label22:
-        text = ColourOf(status_.colour);
-        break;
-    default:
-        break;
-    }
+    const fendrel::pages::LayoutRow* row = RowOf(id);
+    const bool onBanner = row != nullptr && (row->name == "Panel2" || row->parent == "Panel2");
+    // The status line's colour changes with the status; every other control's is as laid out.
+    const COLORREF text = id == Label22    ? ColourOf(status_.colour)
+                          : row != nullptr ? ColourOf(row->colour)
+                                           : kBlack;
     ::SetBkColor(dc, onBanner ? kSkyBlue : kWhite);
     ::SetTextColor(dc, text);
     return reinterpret_cast<LRESULT>(onBanner ? skyBlue_.get() : white_.get());
@@ -722,9 +696,8 @@ void TForm1::ChangeCombinePage(const std::function<void(fendrel::pages::CombineP
     ShowCombineFields(fields);
 }
 
-// "Add recovery data", clear, and its share field at the default, its arrows within the limits.
+// The recovery share field at the default, its arrows within the limits.
 void TForm1::ShowRecoveryShareField() {
-    controls_->SetText(CheckBox1, Wide(fendrel::pages::kRecoveryCaption));
     ::SendMessageW(Control(UpDown1), UDM_SETRANGE32, fendrel::pages::kRecoveryShareLeast,
                    fendrel::pages::kRecoveryShareMost);
     ::SendMessageW(Control(UpDown1), UDM_SETPOS32, 0, fendrel::pages::kRecoveryShareDefault);

@@ -5,6 +5,7 @@
 #include "pages/CombinePageModel.h"
 #include "pages/Drops.h"
 #include "pages/JobProgress.h"
+#include "pages/MainWindowLayout.h"
 #include "pages/SplitPageModel.h"
 #include "winui/BackgroundJob.h"
 #include "winui/Boxes.h"
@@ -17,93 +18,104 @@
 #include <string>
 #include <vector>
 
+namespace fendrel::winui {
+
+// Ids start above the dialog ids (IDOK, IDCANCEL), so that no control's notification is taken
+// for Enter or Escape.
+inline constexpr int kFirstControlId = 100;
+
+// The id of the main window's control named `name`: its row in the layout table, counted
+// from kFirstControlId.
+constexpr int MainWindowId(std::string_view name) {
+    return kFirstControlId + static_cast<int>(pages::MainWindowRow(name));
+}
+
+} // namespace fendrel::winui
+
 class TForm1 {
 public:
-    // Control ids, named as the layout names them.
+    // Control ids, one per row of the layout table and in its order, from kFirstControlId up.
     enum Id : int {
-        // The banner.
-        Panel2 = 100,
-        Image1,
-        Bevel4,
-        Label3,
-        Label8,
-        // The split page.
-        Panel1 = 200,
-        GroupBox1,
-        Label5,
-        Edit1,
-        Button3,
-        Label15,
-        Edit8,
-        Label17,
-        Edit9,
-        Label19,
-        Edit12,
-        Edit7,
-        GroupBox2,
-        Label9,
-        Edit4,
-        Label6,
-        Edit2,
-        Label7,
-        GroupBox5,
-        Button16,
-        GroupBox3,
-        Edit3,
-        Button7,
-        CheckBox1,
-        SpinEdit1,
-        UpDown1, // SpinEdit1's arrows
-        GroupBox4,
-        ProgressBar1,
-        Bevel3,
-        Button15,
-        Panel8,
-        Button24,
-        Button8,
-        Button1,
-        Button2,
-        PieceCount,
-        RecoveryReach,
-        // The welcome page.
-        Panel3 = 300,
-        Label1,
-        Label13,
-        Label2,
-        Label14,
-        Memo1,
-        Label12,
-        Bevel1,
-        Panel4,
-        Button14,
-        Button4,
-        Button5,
-        Button6,
-        // The combine page.
-        Panel5 = 400,
-        GroupBox7,
-        Label10,
-        Edit5,
-        Button9,
-        Label18,
-        Edit10,
-        Label16,
-        Edit11,
-        GroupBox8,
-        Label11,
-        Edit6,
-        Button10,
-        GroupBox9,
-        ProgressBar2,
-        Label21,
-        Label22,
-        Label20,
-        Bevel2,
-        Panel6,
-        Button19,
-        Button11,
-        Button12,
-        Button13,
+        Panel2 = fendrel::winui::MainWindowId("Panel2"),
+        Image1 = fendrel::winui::MainWindowId("Image1"),
+        Bevel4 = fendrel::winui::MainWindowId("Bevel4"),
+        Label3 = fendrel::winui::MainWindowId("Label3"),
+        Label8 = fendrel::winui::MainWindowId("Label8"),
+        Panel1 = fendrel::winui::MainWindowId("Panel1"),
+        GroupBox1 = fendrel::winui::MainWindowId("GroupBox1"),
+        Label5 = fendrel::winui::MainWindowId("Label5"),
+        Edit1 = fendrel::winui::MainWindowId("Edit1"),
+        Button3 = fendrel::winui::MainWindowId("Button3"),
+        Label15 = fendrel::winui::MainWindowId("Label15"),
+        Edit8 = fendrel::winui::MainWindowId("Edit8"),
+        Label17 = fendrel::winui::MainWindowId("Label17"),
+        Edit9 = fendrel::winui::MainWindowId("Edit9"),
+        Label19 = fendrel::winui::MainWindowId("Label19"),
+        Edit12 = fendrel::winui::MainWindowId("Edit12"),
+        Edit7 = fendrel::winui::MainWindowId("Edit7"),
+        GroupBox2 = fendrel::winui::MainWindowId("GroupBox2"),
+        Label9 = fendrel::winui::MainWindowId("Label9"),
+        Edit4 = fendrel::winui::MainWindowId("Edit4"),
+        Label6 = fendrel::winui::MainWindowId("Label6"),
+        Edit2 = fendrel::winui::MainWindowId("Edit2"),
+        Label7 = fendrel::winui::MainWindowId("Label7"),
+        GroupBox5 = fendrel::winui::MainWindowId("GroupBox5"),
+        Button16 = fendrel::winui::MainWindowId("Button16"),
+        GroupBox3 = fendrel::winui::MainWindowId("GroupBox3"),
+        Edit3 = fendrel::winui::MainWindowId("Edit3"),
+        Button7 = fendrel::winui::MainWindowId("Button7"),
+        CheckBox1 = fendrel::winui::MainWindowId("CheckBox1"),
+        SpinEdit1 = fendrel::winui::MainWindowId("SpinEdit1"),
+        GroupBox4 = fendrel::winui::MainWindowId("GroupBox4"),
+        ProgressBar1 = fendrel::winui::MainWindowId("ProgressBar1"),
+        Bevel3 = fendrel::winui::MainWindowId("Bevel3"),
+        Button15 = fendrel::winui::MainWindowId("Button15"),
+        Panel8 = fendrel::winui::MainWindowId("Panel8"),
+        Button24 = fendrel::winui::MainWindowId("Button24"),
+        Button8 = fendrel::winui::MainWindowId("Button8"),
+        Button1 = fendrel::winui::MainWindowId("Button1"),
+        Button2 = fendrel::winui::MainWindowId("Button2"),
+        PieceCount = fendrel::winui::MainWindowId("PieceCount"),
+        RecoveryReach = fendrel::winui::MainWindowId("RecoveryReach"),
+        Panel3 = fendrel::winui::MainWindowId("Panel3"),
+        Label1 = fendrel::winui::MainWindowId("Label1"),
+        Label13 = fendrel::winui::MainWindowId("Label13"),
+        Label2 = fendrel::winui::MainWindowId("Label2"),
+        Label14 = fendrel::winui::MainWindowId("Label14"),
+        Memo1 = fendrel::winui::MainWindowId("Memo1"),
+        Label12 = fendrel::winui::MainWindowId("Label12"),
+        Bevel1 = fendrel::winui::MainWindowId("Bevel1"),
+        Panel4 = fendrel::winui::MainWindowId("Panel4"),
+        Button14 = fendrel::winui::MainWindowId("Button14"),
+        Button4 = fendrel::winui::MainWindowId("Button4"),
+        Button5 = fendrel::winui::MainWindowId("Button5"),
+        Button6 = fendrel::winui::MainWindowId("Button6"),
+        Panel5 = fendrel::winui::MainWindowId("Panel5"),
+        GroupBox7 = fendrel::winui::MainWindowId("GroupBox7"),
+        Label10 = fendrel::winui::MainWindowId("Label10"),
+        Edit5 = fendrel::winui::MainWindowId("Edit5"),
+        Button9 = fendrel::winui::MainWindowId("Button9"),
+        Label18 = fendrel::winui::MainWindowId("Label18"),
+        Edit10 = fendrel::winui::MainWindowId("Edit10"),
+        Label16 = fendrel::winui::MainWindowId("Label16"),
+        Edit11 = fendrel::winui::MainWindowId("Edit11"),
+        GroupBox8 = fendrel::winui::MainWindowId("GroupBox8"),
+        Label11 = fendrel::winui::MainWindowId("Label11"),
+        Edit6 = fendrel::winui::MainWindowId("Edit6"),
+        Button10 = fendrel::winui::MainWindowId("Button10"),
+        GroupBox9 = fendrel::winui::MainWindowId("GroupBox9"),
+        ProgressBar2 = fendrel::winui::MainWindowId("ProgressBar2"),
+        Label21 = fendrel::winui::MainWindowId("Label21"),
+        Label22 = fendrel::winui::MainWindowId("Label22"),
+        Label20 = fendrel::winui::MainWindowId("Label20"),
+        Bevel2 = fendrel::winui::MainWindowId("Bevel2"),
+        Panel6 = fendrel::winui::MainWindowId("Panel6"),
+        Button19 = fendrel::winui::MainWindowId("Button19"),
+        Button11 = fendrel::winui::MainWindowId("Button11"),
+        Button12 = fendrel::winui::MainWindowId("Button12"),
+        Button13 = fendrel::winui::MainWindowId("Button13"),
+        // SpinEdit1's arrows, which lie within its place in the table.
+        UpDown1 = fendrel::winui::kFirstControlId + int(fendrel::pages::kMainWindowLayout.size()),
     };
 
     TForm1();

@@ -84,14 +84,14 @@ struct TForm2::Folder {
     bool listed = false;
 };
 
-TForm2::TForm2() {
+TForm2::TForm2(HWND mainWindow) {
     constexpr const wchar_t* kClassName = L"TForm2";
     fendrel::winui::RegisterFormClass(kClassName, fendrel::winui::FormProcedure<TForm2>);
     // A fixed dialog frame; the title bar carries the system menu and its close button only.
     fendrel::winui::CreateForm(kClassName, fendrel::winui::Wide(fendrel::pages::kFolderChooserCaption).c_str(),
                                WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
                                WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kDesignedPlace.x, kDesignedPlace.y, 337,
-                               323, this);
+                               323, this, mainWindow);
     controls_ = std::make_unique<fendrel::winui::ControlSet>(window_, kLayout);
     controls_->ApplyTexts(fendrel::pages::FolderChooserTexts());
     const HWND tree = Control(ShellTreeView1);

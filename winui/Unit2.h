@@ -15,7 +15,8 @@ public:
     // Control ids, named as the layout names them; from 100, clear of the dialog ids (IDOK, IDCANCEL).
     enum Id : int { ShellTreeView1 = 100, Edit1, Button1 };
 
-    TForm2();
+    // Owned by `mainWindow`, so that it stays in front of it.
+    explicit TForm2(HWND mainWindow);
     ~TForm2();
     TForm2(const TForm2&) = delete;
     TForm2& operator=(const TForm2&) = delete;

@@ -1,6 +1,5 @@
 #include "winui/Unit4.h"
 
-#include "pages/SizesWindow.h"
 #include "pages/Texts.h"
 #include "winui/Boxes.h"
 #include "winui/Form.h"
@@ -19,7 +18,6 @@ using fendrel::winui::Kind;
 using fendrel::winui::Tahoma;
 
 constexpr int kNameColumnWidth = 50;
-constexpr int kValueColumn = 2;
 constexpr SIZE kClientSize{375, 290};
 
 // In tab order: the list, OK, Cancel.
@@ -50,10 +48,10 @@ TForm4::TForm4(HWND mainWindow) : mainWindow_(mainWindow) {
     fendrel::winui::CreateForm(kClassName, fendrel::winui::Wide(fendrel::pages::kSizesCaption).c_str(),
                                WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
                                WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, 0, 0, kClientSize.cx, kClientSize.cy,
-                               this);
+                               this, mainWindow);
     controls_ = std::make_unique<fendrel::winui::ControlSet>(window_, kLayout);
     controls_->ApplyTexts(fendrel::pages::SizesWindowTexts());
-    controls_->SetText(Label4, fendrel::winui::Wide(fendrel::pages::kNoSizeCaptured));
+    controls_->SetText(Label4, fendrel::winui::Wide(choice_.Captured()));
     controls_->AddToolTips(fendrel::pages::SizesWindowTips());
     FillList();
 }
@@ -107,25 +105,20 @@ void TForm4::Show() {
 }
 
 void TForm4::ListView1Click() {
-    const HWND list = Control(ListView1);
-    const int selected = ListView_GetNextItem(list, -1, LVNI_SELECTED);
-    if (selected < 0) {
-        return;
-    }
-    wchar_t value[32] = {};
-    ListView_GetItemText(list, selected, kValueColumn, value, static_cast<int>(std::size(value)));
-    controls_->ApplyTexts(fendrel::pages::SizesWindowTexts());
-    controls_->SetText(Label4, value);
+    const int selected = ListView_GetNextItem(Control(ListView1), -1, LVNI_SELECTED);
+    choice_.Select(selected < 0 ? std::nullopt : std::optional<std::size_t>(selected));
+    controls_->SetText(Label4, fendrel::winui::Wide(choice_.Captured()));
 }
 
 void TForm4::Button1Click() {
-    if (ListView_GetSelectedCount(Control(ListView1)) != 1) {
+    const std::optional<std::string> chosen = choice_.Confirm();
+    if (!chosen) {
         fendrel::winui::ShowMessage(fendrel::winui::Wide(fendrel::pages::kMustSelect));
         return;
     }
     ::ShowWindow(window_, SW_HIDE);
     if (sizeChosen) {
-        sizeChosen(fendrel::winui::WindowText(Control(Label4)));
+        sizeChosen(fendrel::winui::Wide(*chosen));
     }
 }
 
@@ -168,14 +161,15 @@ LRESULT TForm4::OnNotify(const NMHDR& notification) {
     if (notification.idFrom != ListView1) {
         return 0;
     }
-    if (notification.code == NM_CLICK) {
-        ListView1Click();
-    } else if (notification.code == NM_DBLCLK) {
-        // A double-click on a row takes that row and confirms it.
-        ListView1Click();
-        if (ListView_GetSelectedCount(Control(ListView1)) == 1) {
-            Button1Click();
+    if (notification.code == LVN_ITEMCHANGED) {
+        // Any move of the selection, by a click or by the keyboard, chooses the row it reached.
+        const auto& change = reinterpret_cast<const NMLISTVIEW&>(notification);
+        if ((change.uChanged & LVIF_STATE) != 0 && ((change.uOldState ^ change.uNewState) & LVIS_SELECTED) != 0) {
+            ListView1Click();
         }
+    } else if (notification.code == NM_DBLCLK && choice_.Confirm()) {
+        // A double-click has selected its row with its first press: it confirms that row.
+        Button1Click();
     }
     return 0;
 }

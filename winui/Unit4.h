@@ -1,7 +1,8 @@
 #pragma once
-// The standard sizes window: fifteen preset piece sizes; OK tells the value of the row clicked
-// last (sizeChosen).
+// The standard sizes window: the preset piece sizes; OK tells the value of the row selected, by
+// a click or by the keyboard (sizeChosen).
 
+#include "pages/SizesWindow.h"
 #include "winui/Controls.h"
 
 #include <functional>
@@ -13,6 +14,7 @@ public:
     // Control ids, named as the layout names them; from 100, clear of the dialog ids (IDOK, IDCANCEL).
     enum Id : int { Label2 = 100, Label1, ListView1, Label4, Button1, Button2 };
 
+    // Owned by `mainWindow`, so that it stays in front of it.
     explicit TForm4(HWND mainWindow);
     ~TForm4();
     TForm4(const TForm4&) = delete;
@@ -42,6 +44,7 @@ private:
     HWND window_ = nullptr;
     HWND mainWindow_;
     std::unique_ptr<fendrel::winui::ControlSet> controls_;
+    fendrel::pages::SizeChoice choice_;
     bool placed_ = false;
 };
 

@@ -5,9 +5,12 @@
 //
 // Multiplication by a factor is linear over GF(2): a 16x16 bit matrix, that is four 8x8 matrices
 // from input bytes to result bytes, and one instruction applies an 8x8 matrix to every byte of a
-// vector. Words stay in PAR2's order: the even bytes of a vector are low bytes, the odd ones high,
-// so each byte gets the matrix of its half of the word. What belongs to the other byte of its word
-// is gathered apart and swapped into place once per block, not once per source.
+// 64-bit lane, each lane with a matrix of its own. So each 128-bit lane of a source is first
+// shuffled into halves, the low bytes of its 8 words in the first 64-bit lane and their high bytes
+// in the second. Then two instructions serve a whole vector: one gives each half what it adds to
+// its own half of the product (low from low, high from high), the other what it adds to the other
+// half (high from low, low from high). The second kind is summed apart, over all the sources, and
+// its halves are put in their places once a block, as the target is put back in PAR2's order.
 
 #include "engine/galois/Vectors.h"
 
@@ -17,10 +20,17 @@ namespace {
 // Factors whose matrices are made at once: 64 * 32 bytes on the stack.
 constexpr std::size_t affineSourcesPerPass = 64;
 
-// Ops holds a Vector type and the instructions of its width: Repeat (a 64-bit matrix into every
-// lane), EachHalf (words' low bytes through one matrix, their high bytes through another),
-// SwapBytes (the two bytes of each word exchanged); and blockVectors, the vectors of the target
-// kept in registers.
+// Byte shuffles within each 128-bit lane. Into halves: PAR2's words as their low bytes, then their
+// high bytes. Out of halves: the inverse. Out of the other-half sums: the inverse of halves whose
+// two 64-bit lanes are exchanged.
+alignas(16) constexpr unsigned char intoHalves[16] = {0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15};
+alignas(16) constexpr unsigned char outOfHalves[16] = {0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15};
+alignas(16) constexpr unsigned char outOfExchangedHalves[16] = {8,  0, 9,  1, 10, 2, 11, 3,
+                                                                12, 4, 13, 5, 14, 6, 15, 7};
+
+// Ops holds a Vector type and the instructions of its width: Broadcast (16 bytes to every 128-bit
+// lane), Shuffle (bytes picked within each 128-bit lane), Affine (each 64-bit lane's bytes through
+// that lane's 8x8 matrix); and blockVectors, the vectors of the target kept in registers.
 template <class Ops> struct AffineKernel {
     using Vector = typename Ops::Vector;
     using Form = AffineMatrices;
@@ -28,31 +38,53 @@ template <class Ops> struct AffineKernel {
     static constexpr std::size_t stepBytes = sizeof(Vector);
     static constexpr std::size_t blockSteps = Ops::blockVectors;
 
+    // The matrices in the order the halves want them: {lowFromLow, highFromHigh} for the own
+    // halves, {highFromLow, lowFromHigh} for the other ones.
+    static_assert(offsetof(AffineMatrices, highFromHigh) == offsetof(AffineMatrices, lowFromLow) + 8 &&
+                  offsetof(AffineMatrices, lowFromHigh) == offsetof(AffineMatrices, highFromLow) + 8);
+
     static Form FormOf(std::uint16_t factor) { return AffineMatricesOf(factor); }
 
-    // `count` vectors of the target in registers while the sources pass.
+    // `count` vectors of the target in registers while the sources pass, two sources at a time so
+    // that each sum takes a three-way XOR.
     template <std::size_t count>
     [[gnu::always_inline]] static void AddBlock(const AffineMatrices* matrices, const void* const* sources,
                                                 std::size_t sourceCount, unsigned char* target, std::size_t at) {
-        Vector inPlace[count], swapped[count];
+        const Vector halves = Ops::Broadcast(intoHalves);
+        Vector own[count], other[count];
         for (std::size_t v = 0; v < count; ++v) {
-            inPlace[v] = Load<Vector>(target + at + v * sizeof(Vector));
-            swapped[v] = Vector{};
+            own[v] = Vector{};
+            other[v] = Vector{};
         }
-        for (std::size_t i = 0; i < sourceCount; ++i) {
-            const Vector lowFromLow = Ops::Repeat(matrices[i].lowFromLow);
-            const Vector highFromHigh = Ops::Repeat(matrices[i].highFromHigh);
-            const Vector highFromLow = Ops::Repeat(matrices[i].highFromLow);
-            const Vector lowFromHigh = Ops::Repeat(matrices[i].lowFromHigh);
-            const auto* in = static_cast<const unsigned char*>(sources[i]) + at;
+        std::size_t i = 0;
+        for (; i + 2 <= sourceCount; i += 2) {
+            const Vector own0 = Ops::Broadcast(&matrices[i].lowFromLow);
+            const Vector other0 = Ops::Broadcast(&matrices[i].highFromLow);
+            const Vector own1 = Ops::Broadcast(&matrices[i + 1].lowFromLow);
+            const Vector other1 = Ops::Broadcast(&matrices[i + 1].highFromLow);
+            const auto* in0 = static_cast<const unsigned char*>(sources[i]) + at;
+            const auto* in1 = static_cast<const unsigned char*>(sources[i + 1]) + at;
             for (std::size_t v = 0; v < count; ++v) {
-                const Vector words = Load<Vector>(in + v * sizeof(Vector));
-                inPlace[v] ^= Ops::EachHalf(words, lowFromLow, highFromHigh);
-                swapped[v] ^= Ops::EachHalf(words, highFromLow, lowFromHigh);
+                const Vector words0 = Ops::Shuffle(Load<Vector>(in0 + v * sizeof(Vector)), halves);
+                const Vector words1 = Ops::Shuffle(Load<Vector>(in1 + v * sizeof(Vector)), halves);
+                own[v] = own[v] ^ Ops::Affine(words0, own0) ^ Ops::Affine(words1, own1);
+                other[v] = other[v] ^ Ops::Affine(words0, other0) ^ Ops::Affine(words1, other1);
             }
         }
+        if (i < sourceCount) {
+            const Vector own0 = Ops::Broadcast(&matrices[i].lowFromLow);
+            const Vector other0 = Ops::Broadcast(&matrices[i].highFromLow);
+            const auto* in0 = static_cast<const unsigned char*>(sources[i]) + at;
+            for (std::size_t v = 0; v < count; ++v) {
+                const Vector words0 = Ops::Shuffle(Load<Vector>(in0 + v * sizeof(Vector)), halves);
+                own[v] ^= Ops::Affine(words0, own0);
+                other[v] ^= Ops::Affine(words0, other0);
+            }
+        }
+        const Vector ownOut = Ops::Broadcast(outOfHalves), otherOut = Ops::Broadcast(outOfExchangedHalves);
         for (std::size_t v = 0; v < count; ++v) {
-            Store(target + at + v * sizeof(Vector), inPlace[v] ^ Ops::SwapBytes(swapped[v]));
+            unsigned char* out = target + at + v * sizeof(Vector);
+            Store(out, Load<Vector>(out) ^ Ops::Shuffle(own[v], ownOut) ^ Ops::Shuffle(other[v], otherOut));
         }
     }
 };

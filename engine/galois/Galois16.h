@@ -38,7 +38,7 @@ void MultiplyAdd(std::uint16_t factor, const void* source, void* target, std::si
 
 // target ^= factors[0] * sources[0] ^ ... ^ factors[sourceCount - 1] * sources[sourceCount - 1],
 // each source `bytes` long (even; any alignment). The SIMD kernels keep a block of the target in
-// registers while all sources pass, so one call does much less memory traffic than sourceCount
+// registers while several sources pass, so one call does much less memory traffic than sourceCount
 // calls of MultiplyAdd. Fastest when the sources' ranges together stay in the L2 cache (say 256
 // KiB of them); ranges of 1 KiB keep about 80 % of that speed, a factor costing only a few loads.
 void MultiplyAddMany(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,

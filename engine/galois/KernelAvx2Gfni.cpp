@@ -1,5 +1,5 @@
 // The GF(2^8) affine kernel on 256-bit vectors (GFNI with AVX2, as on processors without
-// AVX-512): 64 bytes a step.
+// AVX-512): 32 bytes a step.
 #include "engine/galois/Kernels.h"
 
 #include <immintrin.h>
@@ -14,19 +14,17 @@ namespace {
 struct Avx2Gfni {
     using Vector = __m256i;
 
-    // 2 * 2 of the 16 registers hold the target; 4 hold the matrices.
+    // 2 * 2 of the 16 registers hold the target; 4 hold the matrices of two sources.
     static constexpr std::size_t blockVectors = 2;
 
-    [[gnu::always_inline]] static __m256i Repeat(std::uint64_t matrix) {
-        return _mm256_set1_epi64x(static_cast<long long>(matrix));
+    [[gnu::always_inline]] static __m256i Broadcast(const void* at) {
+        return _mm256_broadcastsi128_si256(Load<__m128i>(static_cast<const unsigned char*>(at)));
     }
-    // Both matrices over every byte, then the high bytes taken from the second result.
-    [[gnu::always_inline]] static __m256i EachHalf(__m256i words, __m256i lowMatrix, __m256i highMatrix) {
-        return _mm256_blendv_epi8(_mm256_gf2p8affine_epi64_epi8(words, lowMatrix, 0),
-                                  _mm256_gf2p8affine_epi64_epi8(words, highMatrix, 0), _mm256_set1_epi16(-256));
+    [[gnu::always_inline]] static __m256i Shuffle(__m256i bytes, __m256i index) {
+        return _mm256_shuffle_epi8(bytes, index);
     }
-    [[gnu::always_inline]] static __m256i SwapBytes(__m256i words) {
-        return _mm256_or_si256(_mm256_slli_epi16(words, 8), _mm256_srli_epi16(words, 8));
+    [[gnu::always_inline]] static __m256i Affine(__m256i bytes, __m256i matrices) {
+        return _mm256_gf2p8affine_epi64_epi8(bytes, matrices, 0);
     }
 };
 

@@ -1,4 +1,4 @@
-// The GF(2^8) affine kernel on 512-bit vectors (GFNI with AVX-512BW): 256 bytes a step.
+// The GF(2^8) affine kernel on 512-bit vectors (GFNI with AVX-512BW): 64 bytes a step.
 #include "engine/galois/Kernels.h"
 
 #include <immintrin.h>
@@ -10,25 +10,21 @@
 namespace fendrel::galois::detail {
 namespace {
 
-// Bit i set for byte i of a vector: the high bytes of the words.
-constexpr __mmask64 highBytes = 0xAAAAAAAAAAAAAAAAull;
-
 struct Avx512Gfni {
     using Vector = __m512i;
 
     // 2 * 4 of the 32 registers hold the target.
     static constexpr std::size_t blockVectors = 4;
 
-    [[gnu::always_inline]] static __m512i Repeat(std::uint64_t matrix) {
-        return _mm512_set1_epi64(static_cast<long long>(matrix));
+    [[gnu::always_inline]] static __m512i Broadcast(const void* at) {
+        // The masked form, whose unmasked twin trips GCC 12's -Wmaybe-uninitialized in its own header.
+        return _mm512_maskz_broadcast_i32x4(0xFFFF, Load<__m128i>(static_cast<const unsigned char*>(at)));
     }
-    // The high bytes' matrix applied under a mask, merged into the low bytes' result.
-    [[gnu::always_inline]] static __m512i EachHalf(__m512i words, __m512i lowMatrix, __m512i highMatrix) {
-        return _mm512_mask_gf2p8affine_epi64_epi8(_mm512_gf2p8affine_epi64_epi8(words, lowMatrix, 0), highBytes,
-                                                  words, highMatrix, 0);
+    [[gnu::always_inline]] static __m512i Shuffle(__m512i bytes, __m512i index) {
+        return _mm512_shuffle_epi8(bytes, index);
     }
-    [[gnu::always_inline]] static __m512i SwapBytes(__m512i words) {
-        return _mm512_or_si512(_mm512_slli_epi16(words, 8), _mm512_srli_epi16(words, 8));
+    [[gnu::always_inline]] static __m512i Affine(__m512i bytes, __m512i matrices) {
+        return _mm512_gf2p8affine_epi64_epi8(bytes, matrices, 0);
     }
 };
 

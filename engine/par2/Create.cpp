@@ -197,8 +197,6 @@ public:
         }
     }
 
-    std::int64_t InputSlices() const { return static_cast<std::int64_t>(slices_.size()); }
-
     // Computes the recovery slices in passes over parts of the slices, handing each part to `store`;
     // a batch of slices is read while the one before is added in.
     template <class Store> void Run(const WorkSettings& work, WorkProgress& progress, Store store) {

@@ -49,31 +49,21 @@ std::int64_t ChooseSliceSize(const std::vector<std::int64_t>& sizes, std::int64_
     if (targetSlices >= totalWords) {
         return 4;
     }
-    // The best count lies between the sizes that would give exactly the target with no
-    // partial slices and with one partial slice in every file.
+    // The smallest slice, in words, whose count stays within the target: counts only fall as slices
+    // grow, and the target is met below totalWords / targetSlices words by no size and at
+    // totalWords / (targetSlices - files) words (rounded up) by every size, as each file adds at
+    // most one partial slice.
     std::int64_t lower = totalWords / targetSlices;
     std::int64_t upper = (totalWords + targetSlices - files - 1) / (targetSlices - files);
-    std::int64_t bestWords = lower;
-    std::int64_t bestDistance = -1;
-    const auto consider = [&](std::int64_t words) {
-        const std::int64_t count = SliceCountInWords(sizes, words);
-        const std::int64_t distance = count > targetSlices ? count - targetSlices : targetSlices - count;
-        if (bestDistance < 0 || distance < bestDistance) {
-            bestDistance = distance;
-            bestWords = words;
-        }
-        return count;
-    };
-    consider(lower);
-    consider(upper);
-    while (lower + 1 < upper) {
+    while (lower < upper) {
         const std::int64_t middle = (lower + upper) / 2;
-        if (consider(middle) > targetSlices) {
-            lower = middle;
+        if (SliceCountInWords(sizes, middle) > targetSlices) {
+            lower = middle + 1;
         } else {
             upper = middle;
         }
     }
+    const std::int64_t bestWords = lower;
     if (SliceCountInWords(sizes, bestWords) > kMostInputSlices) {
         throw Error("The files would make more than " + std::to_string(kMostInputSlices) +
                     " recovery slices; PAR2 cannot cover them in one set");

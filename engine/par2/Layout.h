@@ -18,9 +18,9 @@ inline constexpr std::int64_t kDefaultSliceCount = 2000;
 // How many slices a file of `size` bytes takes: a partial last slice counts as one.
 std::int64_t SlicesOf(std::int64_t size, std::int64_t sliceSize);
 
-// The slice size (a multiple of 4) that gives the file sizes closest to `targetSlices` slices in
-// all, searched as par2cmdline searches, so that both tools lay out a set alike. Throws Error when
-// even the largest useful slice gives more than kMostInputSlices.
+// The smallest slice size (a multiple of 4) that gives the file sizes at most `targetSlices` slices
+// in all, as par2cmdline chooses it from a block count, so that both tools lay out a set alike.
+// Throws Error when even that slice gives more than kMostInputSlices.
 std::int64_t ChooseSliceSize(const std::vector<std::int64_t>& sizes, std::int64_t targetSlices);
 
 // Recovery slices for `percent` of `inputSlices` (rounded, at least one), as par2cmdline's -r.

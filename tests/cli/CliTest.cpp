@@ -118,7 +118,7 @@ TEST_F(Cli, RefusesBadUsageWithExitCodeTwo) {
         {"split a.bin -s 1 --into ''", "fendrel-cli: the folder for the pieces (--into) is empty\n"},
         {"split a.bin -s 1 --name ''", "fendrel-cli: The name \"\" cannot be given to pieces: a name must not be "
                                        "empty, \".\" or \"..\", nor hold "
-                                       "\"/\"\n"},
+                                       "\"/\"; choose another name\n"},
         {"split a.bin -s 1 --name ../up", "fendrel-cli: The name \"../up\" cannot be given to pieces"},
     };
     for (const auto& row : cases) {

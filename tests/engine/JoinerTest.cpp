@@ -69,7 +69,12 @@ TEST_F(Joiner, JoinsTheWholeSetInNumberOrder) {
     EXPECT_FALSE(Join(Piece(1), folder.Path("out")));
 
     EXPECT_EQ(ReadFile(folder.Path("out")), Pieces({1, 2, 3, 4, 5}));
-    EXPECT_EQ(bar.positions, (std::vector<int>{10, 85, 100, 85, 100, 85, 100, 85, 100, 85, 100}));
+    std::vector<int> expected{kJoinOutputOpen};
+    for (int piece = 0; piece < 5; ++piece) {
+        expected.push_back(kJoinPieceStarting);
+        expected.push_back(kJoinPieceJoined);
+    }
+    EXPECT_EQ(bar.positions, expected);
 }
 
 TEST_F(Joiner, StopsAtTheFirstMissingNumberWhenNoLaterPieceExists) {

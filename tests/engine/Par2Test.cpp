@@ -65,11 +65,16 @@ CreateOptions Protecting(int pieces) {
 class Par2 : public ::testing::Test {
 public:
     void MakePieces(int count, int lastSize = kPieceSize / 3) {
+        std::vector<std::int64_t> sizes(static_cast<std::size_t>(count), kPieceSize);
+        sizes.back() = lastSize;
+        MakePiecesOfSizes(sizes);
+    }
+    void MakePiecesOfSizes(const std::vector<std::int64_t>& sizes) {
         names.clear();
         pieces.clear();
-        for (int number = 1; number <= count; ++number) {
+        for (int number = 1; number <= static_cast<int>(sizes.size()); ++number) {
             names.push_back("a.bin." + NumberText(number));
-            pieces.push_back(RandomBytes(number < count ? kPieceSize : lastSize, number));
+            pieces.push_back(RandomBytes(sizes[static_cast<std::size_t>(number - 1)], number));
             WriteFile(Path(number), pieces.back());
         }
     }
@@ -115,34 +120,68 @@ TEST_F(Par2, FileNamesAndSharesAreThoseOfPar2cmdline) {
                          "a.bin.vol063+64.par2:64", "a.bin.vol127+73.par2:73", "a.bin.par2:0"}));
 }
 
+// The slice size par2cmdline takes by default for its 2000 slices: the smallest that gives no more.
+TEST(Par2Layout, TheDefaultSliceIsTheSmallestThatGivesNoMoreSlicesThanTheTarget) {
+    const struct {
+        std::vector<std::int64_t> sizes;
+        std::int64_t targetSlices;
+        std::int64_t sliceSize;
+    } cases[] = {
+        {{100000, 100000, 50000}, 2000, 128}, // 1955 slices; 124 bytes would give 2018, nearer 2000
+        {{8004}, 2000, 8},                    // 4 bytes would give 2001
+        {{8000}, 2000, 4},                    // exactly the target
+        {{4000}, 2000, 4},                    // fewer words than the target
+        {{1}, 2000, 4},
+        {{40000, 40000, 13335}, 3, 40000}, // one slice a file: the largest
+        {{40000, 40000, 13335}, 2, 40000},
+        {{0, 0}, 2000, 4},
+        {{1073741824}, 2000, 536872}, // 1 GiB: 2000 slices of 536872 bytes
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(ChooseSliceSize(row.sizes, row.targetSlices), row.sliceSize)
+            << row.sizes.size() << " files, first " << row.sizes.front() << ", target " << row.targetSlices;
+    }
+}
+
 // The same slice size and count as par2cmdline's, and the same packets byte for byte, in the same
 // files and order: only the Creator packets differ.
 TEST_F(Par2, PacketsAreByteForByteThoseOfPar2Create) {
-    MakePieces(4);
-    TestFolder theirs;
-    for (const std::string& name : names) {
-        fs::copy_file(folder.Path(name), theirs.Path(name));
-    }
-    ASSERT_EQ(RunCommand("cd " + test::Quote(theirs.Path()) + " && par2 create -q -q -r10 a.bin.par2" +
-                         PieceList() + " >/dev/null 2>&1")
-                  .exitCode,
-              0);
-    const CreateResult ours = Create();
-
-    std::vector<std::string> theirNames;
-    for (const std::string& name : test::FilesIn(theirs.Path())) {
-        if (name.ends_with(".par2")) {
-            theirNames.push_back(name);
+    const std::vector<std::int64_t> sets[] = {
+        {kPieceSize, kPieceSize, kPieceSize, kPieceSize / 3},
+        {100000, 100000, 50000}, // a slice nearer the count would give more slices than par2cmdline's
+        {8004},
+        {3, 70001, 12, 5000, 123457},
+    };
+    for (const std::vector<std::int64_t>& sizes : sets) {
+        SCOPED_TRACE(std::to_string(sizes.size()) + " pieces, the last of " + std::to_string(sizes.back()));
+        MakePiecesOfSizes(sizes);
+        TestFolder ours;
+        TestFolder theirs;
+        for (const std::string& name : names) {
+            fs::copy_file(folder.Path(name), theirs.Path(name));
+            fs::copy_file(folder.Path(name), ours.Path(name));
         }
-    }
-    std::vector<std::string> ourNames;
-    for (const std::string& path : ours.files) {
-        ourNames.push_back(FileNameOf(path));
-    }
-    std::sort(ourNames.begin(), ourNames.end());
-    ASSERT_EQ(ourNames, theirNames);
-    for (const std::string& name : ourNames) {
-        EXPECT_EQ(PacketsBesidesCreator(folder.Path(name)), PacketsBesidesCreator(theirs.Path(name))) << name;
+        ASSERT_EQ(RunCommand("cd " + test::Quote(theirs.Path()) + " && par2 create -q -q -r10 a.bin.par2" +
+                             PieceList() + " >/dev/null 2>&1")
+                      .exitCode,
+                  0);
+        const CreateResult made = CreateRecoveryFiles(ours.Path(), "a.bin", names, {}, bar);
+
+        std::vector<std::string> theirNames;
+        for (const std::string& name : test::FilesIn(theirs.Path())) {
+            if (name.ends_with(".par2")) {
+                theirNames.push_back(name);
+            }
+        }
+        std::vector<std::string> ourNames;
+        for (const std::string& path : made.files) {
+            ourNames.push_back(FileNameOf(path));
+        }
+        std::sort(ourNames.begin(), ourNames.end());
+        ASSERT_EQ(ourNames, theirNames);
+        for (const std::string& name : ourNames) {
+            EXPECT_EQ(PacketsBesidesCreator(ours.Path(name)), PacketsBesidesCreator(theirs.Path(name))) << name;
+        }
     }
 }
 

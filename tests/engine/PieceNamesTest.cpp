@@ -89,6 +89,55 @@ TEST(PieceNames, LastExtension) {
     }
 }
 
+// The name without its type: what stays when the type is taken off, and nothing else; with it the
+// type gives the name back whole. A dot inside a folder's name is no type.
+TEST(PieceNames, WithoutLastExtensionTakesOffOnlyTheType) {
+    const struct {
+        const PathSyntax* syntax;
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {&PosixPaths, "holiday.avi", "holiday"},
+        {&PosixPaths, "archive.tar.gz", "archive.tar"},
+        {&PosixPaths, "film.avi.001", "film.avi"},
+        {&PosixPaths, "notes", "notes"},
+        {&PosixPaths, "report.", "report"},
+        {&PosixPaths, ".bashrc", ""},
+        {&PosixPaths, "", ""},
+        {&PosixPaths, "/my.files/notes", "/my.files/notes"},
+        {&PosixPaths, "/media/holiday.avi.001", "/media/holiday.avi"},
+        {&WindowsPaths, "D:\\my.files\\notes", "D:\\my.files\\notes"},
+        {&WindowsPaths, "D:\\pieces\\report.txt.001", "D:\\pieces\\report.txt"},
+        {&WindowsPaths, "x.y:z", "x.y:z"},
+        {&WindowsPaths, "C:notes.txt", "C:notes"},
+    };
+    for (const auto& row : cases) {
+        const std::string stem = WithoutLastExtension(row.name, *row.syntax);
+        EXPECT_EQ(stem, row.expected) << row.name;
+        EXPECT_EQ(stem + LastExtension(row.name, *row.syntax), row.name);
+    }
+}
+
+// The path a split's set starts at, from which a join, its checksum file and its recovery files
+// are found: piece 1 in the folder, numbered as PieceFileName numbers it.
+TEST(PieceNames, FirstPiecePathIsPieceOneInTheTargetFolder) {
+    const struct {
+        const char* folder;
+        const char* nameTemplate;
+        const char* expected;
+    } cases[] = {
+        {"/media/stick", "holiday.avi.avi", "/media/stick/holiday.avi.001"},
+        {"/media/stick", "notes", "/media/stick/notes.001"},
+        {"/media/stick", "archive.tar.gz.gz", "/media/stick/archive.tar.gz.001"},
+        {"/my.files", "pieces", "/my.files/pieces.001"},
+    };
+    for (const auto& row : cases) {
+        const std::string folder = test::WithNativeSeparators(row.folder);
+        EXPECT_EQ(FirstPiecePath(folder, row.nameTemplate), test::WithNativeSeparators(row.expected));
+        EXPECT_EQ(PieceNumberOf(LastExtension(FirstPiecePath(folder, row.nameTemplate))), 1u);
+    }
+}
+
 TEST(PieceNames, NumberText) {
     EXPECT_EQ(NumberText(0), "000");
     EXPECT_EQ(NumberText(7), "007");

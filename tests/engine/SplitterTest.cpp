@@ -413,13 +413,13 @@ TEST_F(Splitter, RefusesAnEmptyFolderAndNamesThatAreNoFileNames) {
         {"x.x", "", "No folder was given for the pieces; choose the folder to put them in"},
         {"", folder.Path(),
          "The name \"\" cannot be given to pieces: a name must not be empty, \".\" or \"..\", nor "
-         "hold \"/\""},
+         "hold \"/\"; choose another name"},
         {"..", folder.Path(),
          "The name \"..\" cannot be given to pieces: a name must not be empty, \".\" or \"..\", "
-         "nor hold \"/\""},
+         "nor hold \"/\"; choose another name"},
         {"../x.x", folder.Path(),
          "The name \"../x.x\" cannot be given to pieces: a name must not be empty, \".\" or "
-         "\"..\", nor hold \"/\""},
+         "\"..\", nor hold \"/\"; choose another name"},
     };
     for (const auto& row : cases) {
         EXPECT_EQ(ThrownMessage(

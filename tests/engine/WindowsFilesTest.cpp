@@ -202,8 +202,29 @@ TEST(WindowsFiles, ErrorsCarryTheSystemsOwnTexts) {
     WriteFile(folder.Path("data.bin"), "abc");
     EXPECT_EQ(ThrownMessage([&] { SplitFile(folder.Path("data.bin"), 10, "x.x", folder.Path("nowhere"), bar); }),
               "Cannot create file \"" + folder.Path("nowhere\\x.001") + "\". " + SystemText(ERROR_PATH_NOT_FOUND));
-    EXPECT_EQ(ThrownMessage([&] { SizeOfFile(folder.Path("nowhere\\data.bin")); }), "Invalid filename");
-    EXPECT_EQ(ThrownMessage([&] { SizeOfFile(folder.Path("gone.bin")); }), "File not found");
+}
+
+// Step 1's cases by the system's error numbers; the message names the file with the system's text.
+TEST(WindowsFiles, SizeOfFileTellsWhyItCannotOpen) {
+    TestFolder folder;
+    const struct {
+        std::string path;
+        OpenFailure failure;
+        std::string reason;
+    } cases[] = {
+        {folder.Path("gone.bin"), OpenFailure::FileNotFound, SystemText(ERROR_FILE_NOT_FOUND)},
+        {folder.Path("nowhere\\data.bin"), OpenFailure::InvalidFilename, SystemText(ERROR_PATH_NOT_FOUND)},
+        {folder.Path(), OpenFailure::AccessDenied, KindReason(FileKind::Folder)},
+    };
+    for (const auto& row : cases) {
+        try {
+            SizeOfFile(row.path);
+            ADD_FAILURE() << row.path << " opened";
+        } catch (const OpenFailed& failure) {
+            EXPECT_EQ(failure.Failure(), row.failure) << row.path;
+            EXPECT_EQ(std::string(failure.what()), "Cannot open file \"" + row.path + "\". " + row.reason);
+        }
+    }
 }
 
 // Names in recovery files compare as Windows compares them: a first piece typed in other capitals

@@ -1,6 +1,8 @@
 // The bar and the line of a running job.
 #include "pages/JobProgress.h"
 
+#include "engine/Joiner.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -31,21 +33,23 @@ std::vector<int> Shown(JobKind kind, const std::vector<Call>& calls) {
 }
 
 TEST(JobBar, AJoinShowsTheShareOfBytesJoinedFromTenAndNeverMovesBack) {
-    // Two pieces of 64 MiB as the joiner reports them: 10, then 85 and 100 around each piece.
-    const std::vector<int> shown = Shown(JobKind::Join, {{10, 0, 0},
-                                                         {85, 0, 0},
+    // Two pieces of 64 MiB as the joiner reports them.
+    const std::vector<int> shown = Shown(JobKind::Join, {{kJoinOutputOpen, 0, 0},
+                                                         {kJoinPieceStarting, 0, 0},
                                                          {-1, 32 * kMiB, 128 * kMiB},
                                                          {-1, 64 * kMiB, 128 * kMiB},
-                                                         {100, 0, 0},
-                                                         {85, 0, 0},
+                                                         {kJoinPieceJoined, 0, 0},
+                                                         {kJoinPieceStarting, 0, 0},
                                                          {-1, 96 * kMiB, 128 * kMiB},
                                                          {-1, 128 * kMiB, 128 * kMiB},
-                                                         {100, 0, 0}});
+                                                         {kJoinPieceJoined, 0, 0}});
     EXPECT_EQ(shown, (std::vector<int>{10, 32, 55, 77, 99, 100}));
 }
 
 TEST(JobBar, AJoinOfEmptyPiecesEndsFull) {
-    EXPECT_EQ(Shown(JobKind::Join, {{10, 0, 0}, {85, 0, 0}, {100, 0, 0}}), (std::vector<int>{10, 100}));
+    EXPECT_EQ(
+        Shown(JobKind::Join, {{kJoinOutputOpen, 0, 0}, {kJoinPieceStarting, 0, 0}, {kJoinPieceJoined, 0, 0}}),
+        (std::vector<int>{10, 100}));
 }
 
 TEST(JobBar, ASplitShowsTheShareOfTheSourceCopied) {

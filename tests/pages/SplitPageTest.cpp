@@ -1,7 +1,9 @@
 // Step 1's facts and messages, what each step unlocks, and the fields "Split >>>" reads.
 #include "pages/SplitPage.h"
 #include "engine/Error.h"
+#include "engine/FileStream.h"
 #include "engine/PieceNames.h"
+#include "pages/Texts.h"
 #include "tests/common/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -44,10 +46,39 @@ TEST(StepOne, TellsTheFileTypeNameAndWholeSize) {
     EXPECT_EQ(ReadSource(folder.Path("big.iso")).sizeText, "3221225472");
 }
 
-TEST(StepOne, TellsAMissingFileFromAMissingFolder) {
+TEST(StepOne, TellsAMissingFileFromAMissingFolderAndAFolder) {
     const TestFolder folder;
-    EXPECT_EQ(ErrorOf([&] { ReadSource(folder.Path("gone.bin")); }), "File not found");
-    EXPECT_EQ(ErrorOf([&] { ReadSource(JoinPath(folder.Path("nowhere"), "gone.bin")); }), "Invalid filename");
+    const struct {
+        std::string path;
+        const char* expected;
+    } cases[] = {
+        {folder.Path("gone.bin"), "File not found"},
+        {JoinPath(folder.Path("nowhere"), "gone.bin"), "Invalid filename"},
+        {folder.Path(), "File access denied"},
+        {"", "File not found"},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(ErrorOf([&] { ReadSource(row.path); }), row.expected) << row.path;
+    }
+}
+
+// Each case the file layers tell apart gets its own words; any other says the system's number.
+TEST(StepOne, WordsEachOpenFailure) {
+    const struct {
+        OpenFailure failure;
+        int systemError;
+        const char* expected;
+    } cases[] = {
+        {OpenFailure::FileNotFound, 2, "File not found"},
+        {OpenFailure::InvalidFilename, 3, "Invalid filename"},
+        {OpenFailure::TooManyOpenFiles, 24, "Too many open files"},
+        {OpenFailure::AccessDenied, 13, "File access denied"},
+        {OpenFailure::Other, 5, "I/O error 5"},
+        {OpenFailure::Other, 1117, "I/O error 1117"},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(OpenFailureText(row.failure, row.systemError), row.expected);
+    }
 }
 
 TEST(SplitPageControls, StepOneUnlocksStepTwoAndTheOtherHandlersOnlyTheFieldsTheyName) {
@@ -126,6 +157,17 @@ TEST(SplitFields, TheNameIsCheckedBeforeTheSize) {
     EXPECT_EQ(ErrorOf([] { ReadSplitFields({"s", "", ".avi", "", "f"}); }).substr(0, 14), "The name \"\" ca");
     EXPECT_EQ(ErrorOf([] { ReadSplitFields({"s", "a", ".avi", "", "f"}); }), "'' is not a valid integer value");
     EXPECT_EQ(ReadSplitFields({"s", "a", ".avi", "$1000", ""}).pieceSize, 4096);
+}
+
+// A name no piece can bear is refused in words that end the sentence, as every other refusal
+// in the error box does: the box adds the full stop a closing quote would keep away.
+TEST(SplitFields, ANameNoPieceCanBearIsRefusedInAWholeSentence) {
+    for (const char* name : {"", ".", "..", "a/b"}) {
+        const std::string shown = ErrorBoxText(ErrorOf([&] { ReadSplitFields({"s", name, ".avi", "10", "f"}); }));
+        EXPECT_EQ(shown.rfind(std::string("The name \"") + name + "\" cannot be given to pieces: ", 0), 0u)
+            << shown;
+        EXPECT_TRUE(shown.ends_with("; choose another name.")) << shown;
+    }
 }
 
 } // namespace

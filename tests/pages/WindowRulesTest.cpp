@@ -25,8 +25,8 @@ TEST(Drop, OneFileIsTheSourceOrTheFirstPieceByPageAndName) {
     } cases[] = {
         {movie, Page::Split, Kind::SplitSource},
         {piece, Page::Split, Kind::SplitSource},
-        {movie, Page::Combine, Kind::FirstPiece},
         {piece, Page::Combine, Kind::FirstPiece},
+        {folder.Path("holiday.avi.012"), Page::Combine, Kind::FirstPiece},
         {movie, Page::Welcome, Kind::SplitSource},
         {piece, Page::Welcome, Kind::FirstPiece},
         {folder.Path("x.7"), Page::Welcome, Kind::SplitSource},
@@ -36,6 +36,20 @@ TEST(Drop, OneFileIsTheSourceOrTheFirstPieceByPageAndName) {
         EXPECT_EQ(action.kind, dropCase.kind) << dropCase.path;
         EXPECT_EQ(action.path, dropCase.path);
         EXPECT_EQ(action.text, "");
+    }
+}
+
+// The combine page joins a set from one of its pieces: any other file is refused by name, not
+// taken as a first piece that no join can use.
+TEST(Drop, AFileThatIsNoPieceIsRefusedOnTheCombinePageByName) {
+    const TestFolder folder;
+    for (const char* name : {"holiday.avi", "holiday.avi.par2", "holiday.avi.sha256", "holiday.avi.01", "notes"}) {
+        const std::string path = folder.Path(name);
+        const DropAction action = ClassifyDrop({path}, Page::Combine);
+        EXPECT_EQ(action.kind, Kind::Refuse) << name;
+        EXPECT_EQ(action.path, "");
+        EXPECT_EQ(action.text, QuotedPath(path) + " is not a piece: a piece's name ends in its number (.001, "
+                                                  ".002, ...). Drop the first piece of a set to join it.");
     }
 }
 

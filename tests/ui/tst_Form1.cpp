@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <QTreeWidget>
 #include <QWindow>
 #include <algorithm>
 #include <functional>
@@ -587,12 +588,12 @@ private slots:
                                  << "a.bin"
                                  << "" << here
                                  << "The name \"\" cannot be given to pieces: a name must not be empty, \".\" or "
-                                    "\"..\", nor hold \"/\"";
+                                    "\"..\", nor hold \"/\"; choose another name.";
         QTest::newRow("name with a folder") << "100"
                                             << "a.bin"
                                             << "../a" << here
                                             << "The name \"../a\" cannot be given to pieces: a name must not be "
-                                               "empty, \".\" or \"..\", nor hold \"/\"";
+                                               "empty, \".\" or \"..\", nor hold \"/\"; choose another name.";
         QTest::newRow("no folder") << "100"
                                    << "a.bin"
                                    << "a"
@@ -1189,6 +1190,70 @@ private slots:
                                                    .arg(opened.value(0))});
     }
 
+    // Each box opens over the window the user works in, centred on it, and belongs to it, so that
+    // it stays in front of it: the main window, or the standard sizes window for its own message.
+    void aBoxOpensOverTheWindowItComesFrom_data() {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("a message") << "message";
+        QTest::newRow("a question") << "question";
+        QTest::newRow("the sizes window's message") << "sizes";
+    }
+    void aBoxOpensOverTheWindowItComesFrom() {
+        QFETCH(QString, box);
+        ModalAnswers answers;
+        fendrel::ui::SetBoxHook(nullptr);
+        fendrel::ui::SetQuestionHook(nullptr);
+        QWidget* owner = box == QStringLiteral("sizes") ? static_cast<QWidget*>(Form4) : Form1;
+        QWidget* opensOver = nullptr;
+        QRect opened;
+        QTimer answering;
+        connect(&answering, &QTimer::timeout, [&] {
+            auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (shown == nullptr) {
+                return;
+            }
+            answering.stop();
+            opensOver = shown->parentWidget();
+            opened = shown->frameGeometry();
+            shown->done(QMessageBox::No);
+        });
+        answering.start(10);
+        if (box == QStringLiteral("message")) {
+            QVERIFY(DropFiles(Find<QWidget>(Form1, "Memo1"), {QUrl::fromLocalFile(Path(QStringLiteral("a"))),
+                                                              QUrl::fromLocalFile(Path(QStringLiteral("b")))}));
+        } else if (box == QStringLiteral("question")) {
+            WriteBytes(Path(QStringLiteral("a.bin.001")), "old piece");
+            Click(Form1, "Button4");
+            ChooseSource(answers, QStringLiteral("a.bin"), 10);
+            Field("Edit2")->setText(QStringLiteral("100"));
+            Click(Form1, "Button1");
+        } else {
+            Click(Form1, "Button4");
+            ChooseSource(answers, QStringLiteral("a.bin"), 10);
+            Click(Form1, "Button16");
+            QTRY_COMPARE(QApplication::activeWindow(), Form4);
+            Find<QTreeWidget>(Form4, "ListView1")->clearSelection();
+            Click(Form4, "Button1");
+            Form4->hide();
+        }
+        QCOMPARE(opensOver, owner);
+        const QPoint offCentre = opened.center() - owner->frameGeometry().center();
+        QVERIFY2(std::abs(offCentre.x()) <= 2 && std::abs(offCentre.y()) <= 2,
+                 qPrintable(QStringLiteral("%1,%2 off the centre").arg(offCentre.x()).arg(offCentre.y())));
+    }
+
+    // The folder chooser and the sizes window stay in front of the main window when it is clicked:
+    // the window system knows them as its own.
+    void theFolderAndSizesWindowsBelongToTheMainWindow() {
+        for (QWidget* window : {static_cast<QWidget*>(Form2), static_cast<QWidget*>(Form4)}) {
+            fendrel::ui::ShowModeless(window);
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            QCOMPARE(window->parentWidget(), Form1);
+            QCOMPARE(window->windowHandle()->transientParent(), Form1->windowHandle());
+            window->hide();
+        }
+    }
+
     void underADarkPaletteEveryTextStandsOutFromItsBackground_data() {
         QTest::addColumn<QByteArray>("page");
         QTest::newRow("welcome") << QByteArray("Button8");
@@ -1400,6 +1465,22 @@ private slots:
         QCOMPARE(answers.Texts(), QStringList{QString(message).replace("{folder}", folder->path())});
         QCOMPARE(Field("Edit1")->text(), QStringLiteral("typed"));
         QCOMPARE(VisiblePage(), QStringLiteral("Panel1"));
+    }
+
+    void aFileThatIsNoPieceDroppedOnTheCombinePageIsRefusedByName() {
+        ModalAnswers answers;
+        WriteBytes(Path(QStringLiteral("holiday.avi")), "film");
+        Click(Form1, "Button5");
+        Field("Edit5")->setText(QStringLiteral("typed"));
+        QVERIFY(DropFiles(Field("Edit5"), {QUrl::fromLocalFile(Path(QStringLiteral("holiday.avi")))}));
+
+        QCOMPARE(answers.Texts(), QStringList{QStringLiteral("\"%1\" is not a piece: a piece's name ends in its "
+                                                             "number (.001, .002, ...). Drop the first piece of a "
+                                                             "set to join it.")
+                                                  .arg(Path(QStringLiteral("holiday.avi")))});
+        QCOMPARE(Field("Edit5")->text(), QStringLiteral("typed"));
+        QCOMPARE(Field("Edit6")->text(), QString());
+        QCOMPARE(VisiblePage(), QStringLiteral("Panel5"));
     }
 
     void theWindowOpensOnItsScreen() {

@@ -74,14 +74,25 @@ private slots:
         Click(Form4, "Button2");
     }
 
-    void aRowReachedByKeyboardAloneIsNotCaptured() {
+    // Down, then Enter: the row the keyboard reached is the chosen one, though no row was ever clicked.
+    void aRowReachedByKeyboardAloneIsTheChosenOne() {
+        // The offscreen platform keeps the window hidden by the case before as its focus window:
+        // the main window is made active first, so that this one becomes active anew and the
+        // keys reach the list through the focus, as a user's do.
+        Form1->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), Form1);
         OpenFromSplitPage();
+        QTRY_COMPARE(QApplication::activeWindow(), Form4);
         List()->setFocus();
+        QVERIFY(List()->hasFocus());
         QTest::keyClick(List(), Qt::Key_Down);
         QTest::keyClick(List(), Qt::Key_Down);
         QCOMPARE(List()->selectedItems().size(), 1);
-        Click(Form4, "Button1");
-        QCOMPARE(PieceSize()->text(), QStringLiteral("None"));
+        const QString highlighted = List()->selectedItems().first()->text(2);
+        QCOMPARE(List()->currentItem(), List()->selectedItems().first());
+        QTest::keyClick(List(), Qt::Key_Return);
+        QVERIFY(!Form4->isVisible());
+        QCOMPARE(PieceSize()->text(), highlighted);
     }
 
     void clickThenOkCopiesTheValueAndFocusesTheField() {
@@ -93,7 +104,7 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), PieceSize());
     }
 
-    void okCopiesTheRowClickedLastNotTheHighlightedOne() {
+    void okCopiesTheRowTheKeyboardMovedToAfterAClick() {
         OpenFromSplitPage();
         ClickRow(QStringLiteral("1 GB"));
         ClickRow(QStringLiteral("1 KB"));
@@ -101,7 +112,20 @@ private slots:
         QTest::keyClick(List(), Qt::Key_Down);
         QCOMPARE(List()->selectedItems().value(0), Row(QStringLiteral("4 KB")));
         Click(Form4, "Button1");
-        QCOMPARE(PieceSize()->text(), QStringLiteral("1024"));
+        QCOMPARE(PieceSize()->text(), QStringLiteral("4096"));
+    }
+
+    // A row chosen with the keyboard and left with Cancel is still the chosen one next time.
+    void aRowReachedByKeyboardIsKeptForTheNextShowing() {
+        OpenFromSplitPage();
+        ClickRow(QStringLiteral("720 KB"));
+        QTest::keyClick(List(), Qt::Key_Up);
+        QCOMPARE(List()->selectedItems().value(0), Row(QStringLiteral("360 KB")));
+        Click(Form4, "Button2");
+        QCOMPARE(PieceSize()->text(), QStringLiteral("untouched"));
+        OpenFromSplitPage();
+        Click(Form4, "Button1");
+        QCOMPARE(PieceSize()->text(), QStringLiteral("362496"));
     }
 
     void cancelKeepsTheChoiceForTheNextShowing() {

@@ -754,6 +754,153 @@ void DropFiles(HWND window, const std::vector<std::wstring>& paths) {
     Pump();
 }
 
+// A path typed over a chosen one, then Enter: the pieces bear the typed file's name and hold its bytes.
+TEST_F(Form1Test, ATypedStepOnePathIsReadBeforeTheSplit) {
+    ChooseSource("film.avi", 5000);
+    const std::string other(1200, 'o');
+    WriteFile(folder.Path("other.bin"), other);
+    Type(Id::Edit2, L"1000");
+    ::SetFocus(C1(Id::Edit1));
+    Type(Id::Edit1, Path("other.bin"));
+    PressKey(VK_RETURN);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, winui::BoxKind::Result) << winui::Utf8(boxes[0].text);
+    EXPECT_NE(boxes[0].text.find(L"\"other.bin\", 1.2 KiB (1200 bytes)"), std::wstring::npos)
+        << winui::Utf8(boxes[0].text);
+    EXPECT_EQ(ReadFile(folder.Path("other.bin.001")), other.substr(0, 1000));
+    EXPECT_EQ(ReadFile(folder.Path("other.bin.002")), other.substr(1000));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("film.avi.001")));
+}
+
+// The default share rebuilds any one piece, and says so beside the box; a share typed stays
+// through a new entry to the page.
+TEST_F(Form1Test, TheRecoveryShareOffersToRebuildAnyOnePiece) {
+    Click(C1(Id::Button4));
+    EXPECT_EQ(Text1(Id::SpinEdit1), L"10 %");
+    ChooseSource("holiday.avi", 1000);
+    Type(Id::Edit2, L"200");
+    EXPECT_EQ(Text1(Id::SpinEdit1), L"20 %");
+    EXPECT_EQ(Text1(Id::RecoveryReach), L"rebuilds any 1 piece");
+    EXPECT_TRUE(::IsWindowVisible(C1(Id::RecoveryReach)));
+    CheckRecovery(true);
+    Type(Id::SpinEdit1, L"40 %");
+    EXPECT_EQ(Text1(Id::RecoveryReach), L"rebuilds any 2 pieces");
+    Click(C1(Id::Button8));
+    Click(C1(Id::Button4));
+    EXPECT_EQ(Text1(Id::SpinEdit1), L"40 %");
+}
+
+// The folder chooser and the sizes window stay in front of the main window when it is clicked:
+// the main window owns them.
+TEST_F(Form1Test, TheFolderAndSizesWindowsBelongToTheMainWindow) {
+    EXPECT_EQ(::GetWindow(Form2->Handle(), GW_OWNER), Form1->Handle());
+    EXPECT_EQ(::GetWindow(Form4->Handle(), GW_OWNER), Form1->Handle());
+}
+
+// What the real box showed while it was open, taken by a timer that runs inside its loop, which
+// then answers it.
+struct OpenBox {
+    HWND box = nullptr;
+    HWND owner = nullptr;
+    RECT place{};
+    bool form1Enabled = false;
+    bool form2Enabled = false;
+    bool form4Enabled = false;
+    WORD answer = IDOK;
+};
+
+OpenBox& Opened() {
+    static OpenBox opened;
+    return opened;
+}
+
+void CALLBACK AnswerTheBox(HWND, UINT, UINT_PTR, DWORD) {
+    if (Opened().box != nullptr) {
+        return;
+    }
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND window, LPARAM) -> BOOL {
+            wchar_t className[16] = {};
+            ::GetClassNameW(window, className, 16);
+            if (std::wstring_view(className) != L"#32770" || !::IsWindowVisible(window) ||
+                Text(window) != winui::kApplicationTitle) {
+                return TRUE;
+            }
+            OpenBox& opened = Opened();
+            opened.box = window;
+            opened.owner = ::GetWindow(window, GW_OWNER);
+            ::GetWindowRect(window, &opened.place);
+            opened.form1Enabled = ::IsWindowEnabled(Form1->Handle()) != FALSE;
+            opened.form2Enabled = ::IsWindowEnabled(Form2->Handle()) != FALSE;
+            opened.form4Enabled = ::IsWindowEnabled(Form4->Handle()) != FALSE;
+            ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(opened.answer, BN_CLICKED), 0);
+            return FALSE;
+        },
+        0);
+}
+
+// Each box opens over the window it comes from, centred on it and owned by it, and the program's
+// other windows wait for it, the folder chooser too.
+TEST_F(Form1Test, ABoxOpensOverTheWindowItComesFrom) {
+    enum class From { Message, Question, SizesWindow };
+    for (const From from : {From::Message, From::Question, From::SizesWindow}) {
+        TearDown();
+        SetUp();
+        winui::SetBoxHook(nullptr);
+        winui::SetQuestionHook(nullptr);
+        Form2->Show();
+        ::SetForegroundWindow(Form1->Handle());
+        Pump();
+        Opened() = OpenBox{};
+        Opened().answer = from == From::Question ? IDNO : IDOK;
+        const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, AnswerTheBox);
+        HWND owner = Form1->Handle();
+        if (from == From::Message) {
+            DropFiles(Form1->Handle(), {Path("a"), Path("b")});
+        } else if (from == From::Question) {
+            FillSplitPage("a.txt", 25, L"a", L"10");
+            WriteFile(folder.Path("a.txt.001"), "old");
+            Click(C1(Id::Button1));
+            EXPECT_EQ(ReadFile(folder.Path("a.txt.001")), "old");
+        } else {
+            ChooseSource("a.txt", 10);
+            Click(C1(Id::Button16));
+            owner = Form4->Handle();
+            Click(Form4->Control(TForm4::Button1));
+        }
+        ::KillTimer(nullptr, timer);
+        const OpenBox& opened = Opened();
+        const int row = static_cast<int>(from);
+        ASSERT_NE(opened.box, nullptr) << row;
+        EXPECT_EQ(opened.owner, owner) << row;
+        RECT under;
+        ::GetWindowRect(owner, &under);
+        EXPECT_LE(std::abs((opened.place.left + opened.place.right) - (under.left + under.right)), 2) << row;
+        EXPECT_LE(std::abs((opened.place.top + opened.place.bottom) - (under.top + under.bottom)), 2) << row;
+        EXPECT_FALSE(opened.form1Enabled) << row;
+        EXPECT_FALSE(opened.form2Enabled) << row;
+        // A hidden window is left as it is; the owner is the box's own to disable.
+        EXPECT_EQ(opened.form4Enabled, from != From::SizesWindow) << row;
+        for (const HWND window : {Form1->Handle(), Form2->Handle(), Form4->Handle()}) {
+            EXPECT_TRUE(::IsWindowEnabled(window)) << row;
+        }
+    }
+}
+
+TEST_F(Form1Test, AFileThatIsNoPieceDroppedOnTheCombinePageIsRefusedByName) {
+    WriteFile(folder.Path("holiday.avi"), "film");
+    Click(C1(Id::Button5));
+    Type(Id::Edit5, L"typed");
+    DropFiles(Form1->Handle(), {Path("holiday.avi")});
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{L"\"" + Path("holiday.avi") +
+                                                    L"\" is not a piece: a piece's name ends in its number (.001, "
+                                                    L".002, ...). Drop the first piece of a set to join it."});
+    EXPECT_EQ(Text1(Id::Edit5), L"typed");
+    EXPECT_EQ(Text1(Id::Edit6), L"");
+    EXPECT_EQ(VisiblePage(), Id::Panel5);
+}
+
 TEST_F(Form1Test, FilesDroppedOnTheWelcomePageOpenTheirPage) {
     WriteFile(folder.Path("movie.avi"), "12345");
     WriteFile(folder.Path("movie.avi.001"), "12");

@@ -92,21 +92,42 @@ TEST_F(Form4Test, ARowClickedThenOkFillsTheSizeFieldAndFocusesIt) {
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(Form4Test, OkCopiesTheRowClickedLastNotTheOneReachedByKeyboard) {
-    struct Case {
-        bool clickFirst;
-        const wchar_t* expected;
-    };
-    for (const Case test : {Case{true, L"1457664"}, Case{false, L"None"}}) {
+// The row the keyboard reached is the chosen one, with or without a click before it.
+TEST_F(Form4Test, OkCopiesTheRowTheKeyboardReached) {
+    for (const bool clickFirst : {true, false}) {
         TearDown();
         SetUp();
-        if (test.clickFirst) {
+        if (clickFirst) {
             ClickRow(12);
         }
         SelectRowByKeyboard(2);
         Click(Form4->Control(TForm4::Button1));
-        EXPECT_EQ(Text1(Id::Edit2), test.expected);
+        EXPECT_EQ(Text1(Id::Edit2), L"4096") << clickFirst;
     }
+}
+
+// Down, then Enter, in a list never clicked: the row Down reached reaches the size field.
+TEST_F(Form4Test, DownThenEnterGivesTheRowDownReached) {
+    ::SetFocus(List());
+    PressKey(VK_DOWN);
+    PressKey(VK_DOWN);
+    const int reached = ListView_GetNextItem(List(), -1, LVNI_SELECTED);
+    ASSERT_GE(reached, 0);
+    EXPECT_EQ(ListView_GetNextItem(List(), -1, LVNI_FOCUSED), reached);
+    PressKey(VK_RETURN);
+    EXPECT_FALSE(::IsWindowVisible(Form4->Handle()));
+    EXPECT_EQ(Text1(Id::Edit2), Cell(reached, 2));
+    EXPECT_TRUE(boxes.empty());
+}
+
+// With the selection cleared after a click, OK asks for a row, and the field keeps its text.
+TEST_F(Form4Test, WithTheSelectionClearedOkAsksForARow) {
+    ClickRow(3);
+    ListView_SetItemState(List(), -1, 0, LVIS_SELECTED);
+    Click(Form4->Control(TForm4::Button1));
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{L"You must select anything!!!"});
+    EXPECT_TRUE(::IsWindowVisible(Form4->Handle()));
+    EXPECT_EQ(Text1(Id::Edit2), L"");
 }
 
 TEST_F(Form4Test, OkWithoutARowSaysSoAndStays) {
