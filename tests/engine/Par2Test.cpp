@@ -120,29 +120,6 @@ TEST_F(Par2, FileNamesAndSharesAreThoseOfPar2cmdline) {
                          "a.bin.vol063+64.par2:64", "a.bin.vol127+73.par2:73", "a.bin.par2:0"}));
 }
 
-// The slice size par2cmdline takes by default for its 2000 slices: the smallest that gives no more.
-TEST(Par2Layout, TheDefaultSliceIsTheSmallestThatGivesNoMoreSlicesThanTheTarget) {
-    const struct {
-        std::vector<std::int64_t> sizes;
-        std::int64_t targetSlices;
-        std::int64_t sliceSize;
-    } cases[] = {
-        {{100000, 100000, 50000}, 2000, 128}, // 1955 slices; 124 bytes would give 2018, nearer 2000
-        {{8004}, 2000, 8},                    // 4 bytes would give 2001
-        {{8000}, 2000, 4},                    // exactly the target
-        {{4000}, 2000, 4},                    // fewer words than the target
-        {{1}, 2000, 4},
-        {{40000, 40000, 13335}, 3, 40000}, // one slice a file: the largest
-        {{40000, 40000, 13335}, 2, 40000},
-        {{0, 0}, 2000, 4},
-        {{1073741824}, 2000, 536872}, // 1 GiB: 2000 slices of 536872 bytes
-    };
-    for (const auto& row : cases) {
-        EXPECT_EQ(ChooseSliceSize(row.sizes, row.targetSlices), row.sliceSize)
-            << row.sizes.size() << " files, first " << row.sizes.front() << ", target " << row.targetSlices;
-    }
-}
-
 // The same slice size and count as par2cmdline's, and the same packets byte for byte, in the same
 // files and order: only the Creator packets differ.
 TEST_F(Par2, PacketsAreByteForByteThoseOfPar2Create) {

@@ -61,10 +61,10 @@ std::int64_t SliceCount(const std::vector<std::int64_t>& sizes, std::int64_t sli
     return count;
 }
 
-// The slice size is a multiple of 4 whose count of slices is as close to the target as any other
-// multiple of 4 gives (checked against every one for small sets), and the known answers for the
-// edges: nothing to cover, a target no larger than the files, exact multiples.
-TEST(Par2Layout, ChooseSliceSizeComesAsCloseToTheTargetAsAnySize) {
+// The slice size is the smallest multiple of 4 whose count of slices stays within the target, as
+// par2cmdline picks it (checked against the next smaller size), and the known answers for the edges:
+// nothing to cover, a target no larger than the files (a slice a file), exact multiples.
+TEST(Par2Layout, ChooseSliceSizeIsTheSmallestWithinTheTarget) {
     const struct {
         const char* what;
         std::vector<std::int64_t> sizes;
@@ -83,6 +83,12 @@ TEST(Par2Layout, ChooseSliceSizeComesAsCloseToTheTargetAsAnySize) {
         {"pieces of a split with a short last piece", {99999, 99999, 99999, 17}, 2000, 0},
         {"pieces that do not divide evenly", {12345, 678, 91011, 4, 0}, 2000, 0},
         {"as many slices as bytes allow", {8000}, 2000, 4},
+        {"one word more than the target allows", {8004}, 2000, 8},
+        {"fewer words than the target", {4000}, 2000, 4},
+        {"the smallest within, not the nearest", {100000, 100000, 50000}, 2000, 128}, // 124 gives 2018
+        {"a slice a file when the target is the files", {40000, 40000, 13335}, 3, 40000},
+        {"a slice a file when the target is fewer", {40000, 40000, 13335}, 2, 40000},
+        {"1 GiB", {1073741824}, 2000, 536872},
     };
     for (const auto& row : cases) {
         const std::int64_t chosen = ChooseSliceSize(row.sizes, row.target);
@@ -91,11 +97,13 @@ TEST(Par2Layout, ChooseSliceSizeComesAsCloseToTheTargetAsAnySize) {
         if (row.expected != 0) {
             EXPECT_EQ(chosen, row.expected) << row.what;
         }
-        const std::int64_t largest = row.sizes.empty() ? 0 : *std::max_element(row.sizes.begin(), row.sizes.end());
-        const std::int64_t distance = std::llabs(SliceCount(row.sizes, chosen) - row.target);
-        for (std::int64_t other = 4; other <= largest + 4; other += 4) {
-            ASSERT_LE(distance, std::llabs(SliceCount(row.sizes, other) - row.target))
-                << row.what << ": " << other << " comes closer than " << chosen;
+        const auto files = static_cast<std::int64_t>(row.sizes.size());
+        if (row.target > files) {
+            EXPECT_LE(SliceCount(row.sizes, chosen), row.target) << row.what << ": " << chosen;
+            if (chosen > 4) {
+                EXPECT_GT(SliceCount(row.sizes, chosen - 4), row.target)
+                    << row.what << ": " << chosen - 4 << " is smaller and stays within the target";
+            }
         }
     }
 }
