@@ -380,8 +380,9 @@ OpenFailure OpenFailureOf(DWORD errorNumber) {
 } // namespace
 
 std::int64_t SizeOfFile(const std::string& path) {
+    // Backup semantics let a folder open, so that it is named as a folder rather than "Access denied".
     const HANDLE handle = ::CreateFileW(ApiPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                        nullptr, OPEN_EXISTING, 0, nullptr);
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         throw OpenFailed(OpenFailureOf(error), FileError("open", path, error));

@@ -20,7 +20,9 @@ std::int64_t SlicesOf(std::int64_t size, std::int64_t sliceSize);
 
 // The smallest slice size (a multiple of 4) that gives the file sizes at most `targetSlices` slices
 // in all, as par2cmdline chooses it from a block count, so that both tools lay out a set alike.
-// Throws Error when even that slice gives more than kMostInputSlices.
+// Throws Error when even that slice gives more than kMostInputSlices. With no more slices wanted
+// than files, it is the largest file's size, one slice a file however many files there are: the
+// caller counts them.
 std::int64_t ChooseSliceSize(const std::vector<std::int64_t>& sizes, std::int64_t targetSlices);
 
 // Recovery slices for `percent` of `inputSlices` (rounded, at least one), as par2cmdline's -r.

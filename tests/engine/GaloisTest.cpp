@@ -186,9 +186,10 @@ std::vector<unsigned char> ExpectedMultiplyAdd(const std::vector<std::uint16_t>&
 
 TEST_F(GaloisKernels, EveryKernelAddsTheSameProductsAtAnyLengthAndAlignment) {
     // Lengths around the SIMD kernels' blocks (32, 64, 128 and 256 bytes), odd word counts, none.
-    const std::size_t lengths[] = {0, 2, 6, 30, 62, 64, 66, 126, 130, 254, 258, 510, 1026, 4094, 12346};
-    // None; one; more than a pass of the SIMD kernels (32 or 64 factors at once).
-    const std::size_t sourceCounts[] = {0, 1, 2, 3, 17, 70};
+    const std::size_t lengths[] = {0, 2, 6, 30, 62, 64, 66, 126, 128, 130, 254, 256, 258, 510, 1026, 4094, 12346};
+    // None; one; an odd one after pairs; around a group of sources that pass a block together (8);
+    // around a pass of the SIMD kernels (32 or 64 factors at once) and beyond it.
+    const std::size_t sourceCounts[] = {0, 1, 2, 3, 7, 8, 9, 17, 64, 70};
 
     for (Kernel kernel : AvailableKernels()) {
         UseKernel(kernel);

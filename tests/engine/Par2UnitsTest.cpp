@@ -14,21 +14,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <random>
 
 namespace fendrel::par2 {
 namespace {
 
+using test::RandomBytes;
 using test::TestFolder;
-
-std::string RandomBytes(std::size_t count, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(count, '\0');
-    for (char& byte : bytes) {
-        byte = static_cast<char>(random());
-    }
-    return bytes;
-}
 
 // ---- Layout ----
 
@@ -192,8 +183,8 @@ TEST(Par2SliceMath, OverlappedSumsGiveTheSumsOfProductsOnAnyNumberOfThreads) {
         std::size_t bytes;
         unsigned threads;
     } cases[] = {
-        {1, 1, 4, 1},     {1, 1, 4, 8},    {3, 2, 1024, 2},  {3, 2, 4100, 3},
-        {5, 3, 65540, 4}, {2, 1, 2052, 3}, {7, 4, 12288, 0}, {2, 2, 0, 2}, {3, 2, 200004, 2},
+        {1, 1, 4, 1},    {1, 1, 4, 8},     {3, 2, 1024, 2}, {3, 2, 4100, 3},   {5, 3, 65540, 4},
+        {2, 1, 2052, 3}, {7, 4, 12288, 0}, {2, 2, 0, 2},    {3, 2, 200004, 2},
     };
     for (const auto& row : cases) {
         std::vector<std::string> sources;

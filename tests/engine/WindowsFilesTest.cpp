@@ -214,6 +214,7 @@ TEST(WindowsFiles, SizeOfFileTellsWhyItCannotOpen) {
     } cases[] = {
         {folder.Path("gone.bin"), OpenFailure::FileNotFound, SystemText(ERROR_FILE_NOT_FOUND)},
         {folder.Path("nowhere\\data.bin"), OpenFailure::InvalidFilename, SystemText(ERROR_PATH_NOT_FOUND)},
+        // A folder opens (with backup semantics) and is named as what it is.
         {folder.Path(), OpenFailure::AccessDenied, KindReason(FileKind::Folder)},
     };
     for (const auto& row : cases) {
