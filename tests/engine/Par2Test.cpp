@@ -744,6 +744,29 @@ TEST(SplitWithRecoveryData, ACancelWhileRecoveryFilesAreMadeRemovesTheWholeSet) 
     EXPECT_EQ(test::FilesIn(folder.Path()), std::vector<std::string>{"a.bin"});
 }
 
+// The recovery slices are made on workers as the bytes pass: a stop at any question the split asks,
+// while the pieces are copied or the recovery files written, leaves only the source.
+TEST(SplitWithRecoveryData, AStopAtAnyMomentOfASplitWithRecoveryDataRemovesTheWholeSet) {
+    TestFolder folder;
+    WriteFile(folder.Path("a.bin"), RandomBytes(1'000'000));
+    SplitOptions options;
+    options.recoveryPercent = 10;
+    int stops = 0;
+    for (int stopAt = 1;; ++stopAt) {
+        par2::StoppingAtQuestion bar(stopAt);
+        try {
+            SplitIntoPieces(folder.Path("a.bin"), 300'000, "a.bin.bin", folder.Path(), bar, options);
+            break;
+        } catch (const Cancelled&) {
+            ++stops;
+            EXPECT_EQ(test::FilesIn(folder.Path()), std::vector<std::string>{"a.bin"}) << "stopped at " << stopAt;
+        }
+    }
+    EXPECT_GT(stops, 3);
+    EXPECT_TRUE(fs::exists(folder.Path("a.bin.004")));
+    EXPECT_TRUE(fs::exists(folder.Path("a.bin.par2")));
+}
+
 TEST(SplitWithRecoveryData, ASplitWithoutRecoveryDataRemovesTheOldRecoveryFiles) {
     TestFolder folder;
     WriteFile(folder.Path("a.bin"), RandomBytes(250'000));
