@@ -702,8 +702,9 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int64_t pieceSiz
         RemoveEntry(path);
     }
     SplitResult result{pieceCount, sourceSize, 0, {}, 0};
-    // By bytes: those copied, then the recovery data's arithmetic and hashing.
-    const std::int64_t recoveryWork = recovery ? par2::WorkAfterHashing(recovery->set) : 0;
+    // By bytes: those copied (with the arithmetic, when fed as they pass), then what the recovery
+    // data has left.
+    const std::int64_t recoveryWork = recovery ? par2::WorkAfterHashing(recovery->set, hashing->feed.get()) : 0;
     PartOfBar piecesPart(progress, 0, sourceSize, sourceSize + recoveryWork);
     PartOfBar recoveryPart(progress, sourceSize, recoveryWork, sourceSize + recoveryWork);
     std::vector<std::int64_t> created;

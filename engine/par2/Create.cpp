@@ -354,12 +354,12 @@ std::vector<Md5Digest> ComputeRecoverySlices(const std::vector<Input>& inputs, c
             work);
     };
     if (options.fed && FedFor(*options.fed, inputs)) {
-        work.Add(plan.inputSlices * plan.sliceSize);
         store(0, static_cast<std::size_t>(plan.sliceSize), options.fed->Slices(), true);
         return packetHashes;
     }
     if (options.fed) {
         options.fed->Release(); // made for other bytes: its memory goes to the passes below
+        work.AddToTotal(plan.inputSlices * plan.sliceSize);
     }
     RecoveryComputation computation(inputs, plan.sliceSize, options.firstExponent, plan.recoverySlices);
     computation.Run(options.work, work, store);
@@ -585,8 +585,8 @@ std::vector<std::string> PlanRecoveryFiles(const std::string& baseName,
     return names;
 }
 
-std::int64_t WorkAfterHashing(const SetPlan& plan) {
-    return (plan.inputSlices + plan.recoverySlices) * plan.sliceSize;
+std::int64_t WorkAfterHashing(const SetPlan& plan, const RecoveryFeed* fed) {
+    return (fed ? 0 : plan.inputSlices * plan.sliceSize) + plan.recoverySlices * plan.sliceSize;
 }
 
 CreateResult CreateRecoveryFiles(const std::string& folder, const std::string& baseName,
@@ -597,7 +597,7 @@ CreateResult CreateRecoveryFiles(const std::string& folder, const std::string& b
     std::vector<Input> inputs = OpenInputs(folder, inputNames, options);
     const SetPlan plan = PlanSet(SizesOf(inputs), options);
     // Told by bytes: the inputs hashed here, the passes of the arithmetic, the recovery slices hashed.
-    WorkProgress work(progress, BytesToHash(inputs, options) + WorkAfterHashing(plan));
+    WorkProgress work(progress, BytesToHash(inputs, options) + WorkAfterHashing(plan, options.fed));
     // Each input described and its slices' checksums made, unless the caller made them as it wrote it.
     HashInputs(inputs, plan, options, work);
     // The packets that describe the set, and the set's id they give.

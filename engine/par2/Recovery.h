@@ -96,8 +96,9 @@ private:
 };
 
 // The bytes of work CreateRecoveryFiles tells its bar once the inputs are hashed: the passes of
-// the arithmetic and the hashing of the recovery slices.
-std::int64_t WorkAfterHashing(const SetPlan& plan);
+// the arithmetic (unless a feed did them as the inputs were written) and the hashing of the
+// recovery slices.
+std::int64_t WorkAfterHashing(const SetPlan& plan, const RecoveryFeed* fed);
 
 struct CreateResult {
     std::vector<std::string> files; // the PAR2 files written, the index file last

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -416,6 +417,12 @@ TEST(SplitWithRecoveryData, PacketsMadeAsThePiecesPassAreThoseOfPar2Create) {
         EXPECT_TRUE(std::is_sorted(bar.positions.begin(), bar.positions.end()));
         EXPECT_TRUE(std::is_sorted(bar.bytesDone.begin(), bar.bytesDone.end()));
         EXPECT_EQ(bar.positions.back(), 100);
+        // The arithmetic is done as the pieces pass, so the bar moves with the copy; no step after
+        // it is larger than one piece's share of the copy.
+        std::vector<int> steps(bar.positions.size());
+        std::adjacent_difference(bar.positions.begin(), bar.positions.end(), steps.begin());
+        EXPECT_LE(*std::max_element(steps.begin() + 1, steps.end()), 100 * kPieceSize / row.sourceSize + 1)
+            << ::testing::PrintToString(bar.positions);
     }
 }
 
