@@ -230,15 +230,23 @@ private slots:
         OpenFromSplitPage();
         ClickRow(QStringLiteral("1.44 MB"));
         const QImage shown = List()->viewport()->grab().toImage();
-        const auto rowArea = [&](const QString& name) {
-            const QModelIndex first = List()->indexFromItem(Row(name), 0);
-            const QModelIndex last = List()->indexFromItem(Row(name), 2);
+        const auto rowArea = [&](QTreeWidgetItem* row) {
+            const QModelIndex first = List()->indexFromItem(row, 0);
+            const QModelIndex last = List()->indexFromItem(row, 2);
             return List()->visualRect(first).united(List()->visualRect(last)).adjusted(2, 2, -2, -2);
         };
+        // The row beside the chosen one is in view with it, so both are drawn.
+        QTreeWidgetItem* chosen = Row(QStringLiteral("1.44 MB"));
+        QTreeWidgetItem* beside = List()->itemAbove(chosen);
+        if (beside == nullptr || !shown.rect().contains(rowArea(beside))) {
+            beside = List()->itemBelow(chosen);
+        }
+        QVERIFY(shown.rect().contains(rowArea(chosen)));
+        QVERIFY(beside != nullptr && shown.rect().contains(rowArea(beside)));
         QRgb selected = 0;
         QRgb unselected = 0;
-        QVERIFY(TextContrast(shown, rowArea(QStringLiteral("1.44 MB")), &selected) >= 80);
-        TextContrast(shown, rowArea(QStringLiteral("1 KB")), &unselected);
+        QVERIFY(TextContrast(shown, rowArea(chosen), &selected) >= 80);
+        QVERIFY(TextContrast(shown, rowArea(beside), &unselected) >= 80);
         QVERIFY2(selected != unselected, "the selection is not shown");
         Click(Form4, "Button2");
     }
