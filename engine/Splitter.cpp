@@ -584,8 +584,6 @@ std::int64_t FinishSet(const SplitJob& job, std::int64_t pieceCount, const std::
 // for others, as a new file gets under the usual umask.
 constexpr Permissions kStreamPiecePermissions = 0644;
 
-// What the stream gives next, up to `count` bytes; 0 at its end. A quiet pipe is waited on a
-// little at a time, so that a stop is obeyed while nothing arrives.
 // What a split that did not finish leaves of its set besides later pieces: the first piece, closed
 // before it goes (Windows removes no file that is open), the checksum file and the recovery files
 // this run wrote.
@@ -601,6 +599,8 @@ void RemoveStartedSet(FileStream&& firstPiece, const std::string& firstPiecePath
     }
 }
 
+// What the stream gives next, up to `count` bytes; 0 at its end. A quiet pipe is waited on a
+// little at a time, so that a stop is obeyed while nothing arrives.
 std::size_t ReadFromStream(FileStream& input, std::byte* into, std::size_t count, TProgressBar& progress) {
     for (;;) {
         if (progress.CancelRequested()) {

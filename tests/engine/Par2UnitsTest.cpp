@@ -188,12 +188,8 @@ TEST(Par2SliceMath, OverlappedSumsGiveTheSumsOfProductsOnAnyNumberOfThreads) {
     };
     for (const auto& row : cases) {
         std::vector<std::string> sources;
-        std::vector<const std::byte*> sourcePointers;
         for (std::size_t k = 0; k < row.sources; ++k) {
             sources.push_back(RandomBytes(row.bytes, static_cast<unsigned>(k + 1)));
-        }
-        for (const std::string& source : sources) {
-            sourcePointers.push_back(reinterpret_cast<const std::byte*>(source.data()));
         }
         std::vector<std::uint16_t> factors;
         for (std::size_t index = 0; index < row.sources * row.outputs; ++index) {
@@ -216,7 +212,7 @@ TEST(Par2SliceMath, OverlappedSumsGiveTheSumsOfProductsOnAnyNumberOfThreads) {
         OverlappedSums sums(row.sources, row.bytes, row.threads, nullptr);
         SumBatch batch{{}, factors, outputPointers, row.bytes};
         for (std::size_t k = 0; k < row.sources; ++k) {
-            std::copy_n(sourcePointers[k], row.bytes, sums.Filling(k));
+            std::copy_n(reinterpret_cast<const std::byte*>(sources[k].data()), row.bytes, sums.Filling(k));
             batch.sources.push_back(sums.Filling(k));
         }
         sums.Submit(std::move(batch));
