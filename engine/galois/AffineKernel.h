@@ -14,11 +14,21 @@
 
 #include "engine/galois/Vectors.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 namespace fendrel::galois::detail {
 namespace {
 
 // Factors whose matrices are made at once: 64 * 32 bytes on the stack.
 constexpr std::size_t affineSourcesPerPass = 64;
+// MultiplyAddMatrix shuffles this many sources at once into a buffer of this many bytes (a run of
+// each: 2 KiB of 64), small enough to stay in the L2 cache while every target reads it.
+constexpr std::size_t preparedSourcesPerGroup = 64;
+constexpr std::size_t preparedBytes = 128 * 1024;
+// The buffer starts on a cache line, so that no vector read from it straddles two.
+constexpr std::size_t preparedAlignment = 64;
 
 // Byte shuffles within each 128-bit lane. Into halves: PAR2's words as their low bytes, then their
 // high bytes. Out of halves: the inverse. Out of the other-half sums: the inverse of halves whose
@@ -45,12 +55,30 @@ template <class Ops> struct AffineKernel {
 
     static Form FormOf(std::uint16_t factor) { return AffineMatricesOf(factor); }
 
-    // `count` vectors of the target in registers while the sources pass, two sources at a time so
-    // that each sum takes a three-way XOR.
-    template <std::size_t count>
-    [[gnu::always_inline]] static void AddBlock(const AffineMatrices* matrices, const void* const* sources,
-                                                std::size_t sourceCount, unsigned char* target, std::size_t at) {
-        const Vector halves = Ops::Broadcast(intoHalves);
+    // Vector v of a block of source i in halves, read from the source and shuffled as it comes...
+    struct ShuffledAsRead {
+        const void* const* sources;
+        std::size_t at;
+        Vector halves;
+        [[gnu::always_inline]] Vector operator()(std::size_t i, std::size_t v) const {
+            const auto* in = static_cast<const unsigned char*>(sources[i]) + at + v * sizeof(Vector);
+            return Ops::Shuffle(Load<Vector>(in), halves);
+        }
+    };
+    // ...or shuffled before, into a block laid out source after source (see PrepareBlocks).
+    template <std::size_t count> struct Prepared {
+        const unsigned char* block;
+        [[gnu::always_inline]] Vector operator()(std::size_t i, std::size_t v) const {
+            return Load<Vector>(block + (i * count + v) * sizeof(Vector));
+        }
+    };
+
+    // Adds the products of `sourceCount` sources, whose vectors in halves `words` gives, to `count`
+    // vectors of the target at `out`; those are kept in registers while the sources pass, two
+    // sources at a time so that each sum takes a three-way XOR.
+    template <std::size_t count, class Words>
+    [[gnu::always_inline]] static void AddWords(const AffineMatrices* matrices, std::size_t sourceCount,
+                                                const Words& words, unsigned char* out) {
         Vector own[count], other[count];
         for (std::size_t v = 0; v < count; ++v) {
             own[v] = Vector{};
@@ -62,11 +90,9 @@ template <class Ops> struct AffineKernel {
             const Vector other0 = Ops::Broadcast(&matrices[i].highFromLow);
             const Vector own1 = Ops::Broadcast(&matrices[i + 1].lowFromLow);
             const Vector other1 = Ops::Broadcast(&matrices[i + 1].highFromLow);
-            const auto* in0 = static_cast<const unsigned char*>(sources[i]) + at;
-            const auto* in1 = static_cast<const unsigned char*>(sources[i + 1]) + at;
             for (std::size_t v = 0; v < count; ++v) {
-                const Vector words0 = Ops::Shuffle(Load<Vector>(in0 + v * sizeof(Vector)), halves);
-                const Vector words1 = Ops::Shuffle(Load<Vector>(in1 + v * sizeof(Vector)), halves);
+                const Vector words0 = words(i, v);
+                const Vector words1 = words(i + 1, v);
                 own[v] = own[v] ^ Ops::Affine(words0, own0) ^ Ops::Affine(words1, own1);
                 other[v] = other[v] ^ Ops::Affine(words0, other0) ^ Ops::Affine(words1, other1);
             }
@@ -74,20 +100,94 @@ template <class Ops> struct AffineKernel {
         if (i < sourceCount) {
             const Vector own0 = Ops::Broadcast(&matrices[i].lowFromLow);
             const Vector other0 = Ops::Broadcast(&matrices[i].highFromLow);
-            const auto* in0 = static_cast<const unsigned char*>(sources[i]) + at;
             for (std::size_t v = 0; v < count; ++v) {
-                const Vector words0 = Ops::Shuffle(Load<Vector>(in0 + v * sizeof(Vector)), halves);
+                const Vector words0 = words(i, v);
                 own[v] ^= Ops::Affine(words0, own0);
                 other[v] ^= Ops::Affine(words0, other0);
             }
         }
         const Vector ownOut = Ops::Broadcast(outOfHalves), otherOut = Ops::Broadcast(outOfExchangedHalves);
         for (std::size_t v = 0; v < count; ++v) {
-            unsigned char* out = target + at + v * sizeof(Vector);
-            Store(out, Load<Vector>(out) ^ Ops::Shuffle(own[v], ownOut) ^ Ops::Shuffle(other[v], otherOut));
+            unsigned char* at = out + v * sizeof(Vector);
+            Store(at, Load<Vector>(at) ^ Ops::Shuffle(own[v], ownOut) ^ Ops::Shuffle(other[v], otherOut));
+        }
+    }
+
+    template <std::size_t count>
+    [[gnu::always_inline]] static void AddBlock(const AffineMatrices* matrices, const void* const* sources,
+                                                std::size_t sourceCount, unsigned char* target, std::size_t at) {
+        AddWords<count>(matrices, sourceCount, ShuffledAsRead{sources, at, Ops::Broadcast(intoHalves)},
+                        target + at);
+    }
+
+    // Shuffles `blocks` blocks of each of `count` sources from `at` on into halves, block by block
+    // and in each block source by source, so that a target's block then reads one stream.
+    [[gnu::always_inline]] static void PrepareBlocks(const void* const* sources, std::size_t count, std::size_t at,
+                                                     std::size_t blocks, unsigned char* prepared) {
+        const Vector halves = Ops::Broadcast(intoHalves);
+        for (std::size_t block = 0; block < blocks; ++block) {
+            for (std::size_t i = 0; i < count; ++i) {
+                const auto* in =
+                    static_cast<const unsigned char*>(sources[i]) + at + block * blockSteps * sizeof(Vector);
+                for (std::size_t v = 0; v < blockSteps; ++v) {
+                    Store(prepared, Ops::Shuffle(Load<Vector>(in + v * sizeof(Vector)), halves));
+                    prepared += sizeof(Vector);
+                }
+            }
         }
     }
 };
+
+// MultiplyAddMatrix with the affine kernel. Each run of a group of sources is shuffled into halves
+// once, into a buffer that stays in the L2 cache, and then serves every target; the matrices of the
+// group's factors, for every target, are made once too. Only the few words past the last whole
+// block go through MultiplyAddMany, a target at a time.
+template <class Ops>
+[[gnu::always_inline]] inline void MultiplyAddMatrixWith(const std::uint16_t* factors, const void* const* sources,
+                                                         std::size_t sourceCount, void* const* targets,
+                                                         std::size_t targetCount, std::size_t bytes) {
+    using Kernel = AffineKernel<Ops>;
+    constexpr std::size_t steps = Kernel::blockSteps, block = steps * Kernel::stepBytes;
+    const std::size_t blocked = bytes - bytes % block;
+    // Kept by each thread from call to call: fresh ones would cost their pages' first touch each time.
+    thread_local std::vector<AffineMatrices> matrices;
+    thread_local std::vector<unsigned char> storage(preparedBytes + preparedAlignment);
+    unsigned char* const prepared =
+        storage.data() +
+        (preparedAlignment - reinterpret_cast<std::uintptr_t>(storage.data()) % preparedAlignment);
+    for (std::size_t first = 0; first < sourceCount; first += preparedSourcesPerGroup) {
+        const std::size_t count = std::min(preparedSourcesPerGroup, sourceCount - first);
+        matrices.resize(targetCount * count);
+        for (std::size_t t = 0; t < targetCount; ++t) {
+            for (std::size_t i = 0; i < count; ++i) {
+                matrices[t * count + i] = AffineMatricesOf(factors[t * sourceCount + first + i]);
+            }
+        }
+        const std::size_t run = preparedBytes / count / block * block;
+        for (std::size_t at = 0; at < blocked; at += run) {
+            const std::size_t blocks = std::min(run, blocked - at) / block;
+            Kernel::PrepareBlocks(sources + first, count, at, blocks, prepared);
+            for (std::size_t t = 0; t < targetCount; ++t) {
+                unsigned char* out = static_cast<unsigned char*>(targets[t]) + at;
+                for (std::size_t b = 0; b < blocks; ++b) {
+                    Kernel::template AddWords<steps>(
+                        matrices.data() + t * count, count,
+                        typename Kernel::template Prepared<steps>{prepared + b * count * block}, out + b * block);
+                }
+            }
+        }
+    }
+    if (blocked < bytes) {
+        std::vector<const void*> rest(sourceCount);
+        for (std::size_t i = 0; i < sourceCount; ++i) {
+            rest[i] = static_cast<const unsigned char*>(sources[i]) + blocked;
+        }
+        for (std::size_t t = 0; t < targetCount; ++t) {
+            MultiplyAddManyWith<Kernel>(factors + t * sourceCount, rest.data(), sourceCount,
+                                        static_cast<unsigned char*>(targets[t]) + blocked, bytes - blocked);
+        }
+    }
+}
 
 } // namespace
 } // namespace fendrel::galois::detail

@@ -2,6 +2,7 @@
 
 #include "engine/galois/Kernels.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdlib>
@@ -49,11 +50,40 @@ void RequireEven(std::size_t bytes) {
     }
 }
 
+// The sources' bytes that a run of MultiplyAddMatrixByTargets takes: they stay in the L2 cache while
+// every target takes them in. Runs no shorter than the last, where the kernels do well.
+constexpr std::size_t cachedSourceBytes = 1024 * 1024;
+constexpr std::size_t shortestRun = 1024;
+// A kernel's own layout of the sources, made once for all the targets, repays its making from this
+// many targets on (bench/galois-bench: for fewer, the sources' copy costs more than it saves).
+constexpr std::size_t fewestTargetsForLayout = 4;
+
+// MultiplyAddMatrix a target at a time, for the kernels with no layout of their own and for few
+// targets, which would not repay the making of one.
+void MultiplyAddMatrixByTargets(detail::MultiplyAddManyFunction multiplyAddMany, const std::uint16_t* factors,
+                                const void* const* sources, std::size_t sourceCount, void* const* targets,
+                                std::size_t targetCount, std::size_t bytes) {
+    const std::size_t run =
+        std::max(shortestRun, cachedSourceBytes / std::max<std::size_t>(sourceCount, 1) / 64 * 64);
+    std::vector<const void*> shifted(sourceCount);
+    for (std::size_t start = 0; start < bytes; start += run) {
+        const std::size_t length = std::min(run, bytes - start);
+        for (std::size_t i = 0; i < sourceCount; ++i) {
+            shifted[i] = static_cast<const unsigned char*>(sources[i]) + start;
+        }
+        for (std::size_t t = 0; t < targetCount; ++t) {
+            multiplyAddMany(factors + t * sourceCount, shifted.data(), sourceCount,
+                            static_cast<unsigned char*>(targets[t]) + start, length);
+        }
+    }
+}
+
 struct KernelEntry {
     Kernel kernel;
     const char* name;
     bool (*supported)();
     detail::MultiplyAddManyFunction multiplyAddMany;
+    detail::MultiplyAddMatrixFunction multiplyAddMatrix;
 };
 
 bool Always() {
@@ -86,13 +116,15 @@ bool HasAvx512Gfni() {
 
 // Slowest first.
 constexpr KernelEntry kernelEntries[] = {
-    {Kernel::Portable, "portable", Always, detail::MultiplyAddManyPortable},
+    {Kernel::Portable, "portable", Always, detail::MultiplyAddManyPortable, nullptr},
 #ifdef FENDREL_GALOIS_X86
-    {Kernel::Ssse3, "ssse3", HasSsse3, detail::MultiplyAddManySsse3},
-    {Kernel::Avx2, "avx2", HasAvx2, detail::MultiplyAddManyAvx2},
-    {Kernel::Avx2Gfni, "avx2-gfni", HasAvx2Gfni, detail::MultiplyAddManyAvx2Gfni},
-    {Kernel::Avx512Bw, "avx512bw", HasAvx512Bw, detail::MultiplyAddManyAvx512Bw},
-    {Kernel::Avx512Gfni, "avx512-gfni", HasAvx512Gfni, detail::MultiplyAddManyAvx512Gfni},
+    {Kernel::Ssse3, "ssse3", HasSsse3, detail::MultiplyAddManySsse3, nullptr},
+    {Kernel::Avx2, "avx2", HasAvx2, detail::MultiplyAddManyAvx2, nullptr},
+    {Kernel::Avx2Gfni, "avx2-gfni", HasAvx2Gfni, detail::MultiplyAddManyAvx2Gfni,
+     detail::MultiplyAddMatrixAvx2Gfni},
+    {Kernel::Avx512Bw, "avx512bw", HasAvx512Bw, detail::MultiplyAddManyAvx512Bw, nullptr},
+    {Kernel::Avx512Gfni, "avx512-gfni", HasAvx512Gfni, detail::MultiplyAddManyAvx512Gfni,
+     detail::MultiplyAddMatrixAvx512Gfni},
 #endif
 };
 
@@ -189,6 +221,18 @@ void MultiplyAddMany(const std::uint16_t* factors, const void* const* sources, s
                      void* target, std::size_t bytes) {
     RequireEven(bytes);
     InUse().load(std::memory_order_relaxed)->multiplyAddMany(factors, sources, sourceCount, target, bytes);
+}
+
+void MultiplyAddMatrix(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
+                       void* const* targets, std::size_t targetCount, std::size_t bytes) {
+    RequireEven(bytes);
+    const KernelEntry& entry = *InUse().load(std::memory_order_relaxed);
+    if (entry.multiplyAddMatrix != nullptr && targetCount >= fewestTargetsForLayout) {
+        entry.multiplyAddMatrix(factors, sources, sourceCount, targets, targetCount, bytes);
+    } else {
+        MultiplyAddMatrixByTargets(entry.multiplyAddMany, factors, sources, sourceCount, targets, targetCount,
+                                   bytes);
+    }
 }
 
 std::vector<Kernel> AvailableKernels() {

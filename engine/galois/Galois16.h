@@ -44,7 +44,15 @@ void MultiplyAdd(std::uint16_t factor, const void* source, void* target, std::si
 void MultiplyAddMany(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
                      void* target, std::size_t bytes);
 
-// The implementations of MultiplyAdd and MultiplyAddMany; all give the same results.
+// For each t below targetCount: targets[t] ^= the sum over i below sourceCount of
+// factors[t * sourceCount + i] * sources[i], every buffer `bytes` long (even; any alignment; the
+// targets apart from the sources and from each other). What recovery data is made of: the GFNI
+// kernels put each source into their layout once for all the targets; the others take the targets
+// one at a time, over runs of the sources short enough to stay in the L2 cache meanwhile.
+void MultiplyAddMatrix(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
+                       void* const* targets, std::size_t targetCount, std::size_t bytes);
+
+// The implementations of MultiplyAdd, MultiplyAddMany and MultiplyAddMatrix; all give the same results.
 enum class Kernel {
     Portable,   // plain C++ with tables; runs anywhere
     Ssse3,      // 128-bit byte shuffles over 4-bit tables

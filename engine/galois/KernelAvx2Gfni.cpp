@@ -15,7 +15,7 @@ struct Avx2Gfni {
     using Vector = __m256i;
 
     // 2 * 2 of the 16 registers hold the target; 4 hold the matrices of two sources.
-    static constexpr std::size_t blockVectors = 2;
+    static constexpr std::size_t blockVectors = 4;
 
     [[gnu::always_inline]] static __m256i Broadcast(const void* at) {
         return _mm256_broadcastsi128_si256(Load<__m128i>(static_cast<const unsigned char*>(at)));
@@ -33,6 +33,11 @@ struct Avx2Gfni {
 void MultiplyAddManyAvx2Gfni(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
                              void* target, std::size_t bytes) {
     MultiplyAddManyWith<AffineKernel<Avx2Gfni>>(factors, sources, sourceCount, target, bytes);
+}
+
+void MultiplyAddMatrixAvx2Gfni(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
+                               void* const* targets, std::size_t targetCount, std::size_t bytes) {
+    MultiplyAddMatrixWith<Avx2Gfni>(factors, sources, sourceCount, targets, targetCount, bytes);
 }
 
 } // namespace fendrel::galois::detail

@@ -11,6 +11,9 @@ namespace fendrel::galois::detail {
 
 using MultiplyAddManyFunction = void (*)(const std::uint16_t* factors, const void* const* sources,
                                          std::size_t sourceCount, void* target, std::size_t bytes);
+using MultiplyAddMatrixFunction = void (*)(const std::uint16_t* factors, const void* const* sources,
+                                           std::size_t sourceCount, void* const* targets, std::size_t targetCount,
+                                           std::size_t bytes);
 
 void MultiplyAddManyPortable(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
                              void* target, std::size_t bytes);
@@ -49,6 +52,10 @@ void MultiplyAddManyAvx512Bw(const std::uint16_t* factors, const void* const* so
                              void* target, std::size_t bytes);
 void MultiplyAddManyAvx512Gfni(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
                                void* target, std::size_t bytes);
+void MultiplyAddMatrixAvx2Gfni(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
+                               void* const* targets, std::size_t targetCount, std::size_t bytes);
+void MultiplyAddMatrixAvx512Gfni(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
+                                 void* const* targets, std::size_t targetCount, std::size_t bytes);
 #endif
 
 } // namespace fendrel::galois::detail

@@ -10,12 +10,6 @@ namespace {
 
 namespace gf = fendrel::galois;
 
-// The sources' share of a pass stays in the L2 cache while every output takes it in: this many
-// bytes of all sources together.
-constexpr std::size_t kCachedSourceBytes = 1024 * 1024;
-// Kernels work best on runs of at least this many bytes.
-constexpr std::size_t kSmallestRun = 1024;
-
 // Rows of the decoding matrix are runs of 16-bit words in the machine's order, little-endian on
 // every processor this program is built for, so the slice kernels do the row operations.
 using Row = std::vector<std::uint16_t>;
@@ -39,18 +33,16 @@ unsigned ThreadsFor(unsigned wanted) {
 
 void AddProductsInRange(const std::vector<const std::byte*>& sources, const std::vector<std::uint16_t>& factors,
                         const std::vector<std::byte*>& outputs, std::size_t from, std::size_t to) {
-    const std::size_t count = sources.size();
-    const std::size_t run = std::max(kSmallestRun, kCachedSourceBytes / std::max<std::size_t>(count, 1) / 64 * 64);
-    std::vector<const void*> shifted(count);
-    for (std::size_t start = from; start < to; start += run) {
-        const std::size_t bytes = std::min(run, to - start);
-        for (std::size_t k = 0; k < count; ++k) {
-            shifted[k] = sources[k] + start;
-        }
-        for (std::size_t r = 0; r < outputs.size(); ++r) {
-            gf::MultiplyAddMany(factors.data() + r * count, shifted.data(), count, outputs[r] + start, bytes);
-        }
+    std::vector<const void*> shiftedSources;
+    for (const std::byte* source : sources) {
+        shiftedSources.push_back(source + from);
     }
+    std::vector<void*> shiftedOutputs;
+    for (std::byte* output : outputs) {
+        shiftedOutputs.push_back(output + from);
+    }
+    gf::MultiplyAddMatrix(factors.data(), shiftedSources.data(), shiftedSources.size(), shiftedOutputs.data(),
+                          shiftedOutputs.size(), to - from);
 }
 
 std::uint16_t Factor(std::uint16_t constant, std::uint32_t exponent) {

@@ -229,6 +229,77 @@ TEST_F(GaloisKernels, EveryKernelAddsTheSameProductsAtAnyLengthAndAlignment) {
     }
 }
 
+TEST_F(GaloisKernels, EveryKernelAddsTheSameMatrixOfProductsToEachTarget) {
+    struct Case {
+        std::size_t sources, targets, bytes;
+    };
+    const Case cases[] = {
+        {0, 5, 256},         // no sources: the targets stay as they were
+        {3, 2, 1030},        // too few targets for a layout of the sources: one target at a time
+        {1, 4, 2},           // one word, below any block
+        {3, 4, 254},         // below a block of the widest kernel (256 bytes)
+        {5, 4, 258},         // a block and a word
+        {8, 7, 1030},        // blocks and a few words after them
+        {64, 4, 2050},       // one run of a group of 64 (2048 bytes each) and the start of the next
+        {65, 5, 4100},       // a second group of one source
+        {130, 4, 512},       // three groups
+        {1, 4, 131072 + 66}, // one source in runs of 128 KiB
+        {9, 33, 700},        // many targets
+    };
+    for (Kernel kernel : AvailableKernels()) {
+        UseKernel(kernel);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(KernelName()) + ", " + std::to_string(c.sources) + " sources, " +
+                         std::to_string(c.targets) + " targets, " + std::to_string(c.bytes) + " bytes");
+            std::vector<Misaligned> sources, targets;
+            std::vector<const void*> sourcePointers;
+            std::vector<const unsigned char*> sourceData;
+            for (std::size_t i = 0; i < c.sources; ++i) {
+                sources.push_back({random.Bytes(c.bytes + 2 * Misaligned::guard), (i * 3 + c.bytes) % 64});
+            }
+            for (Misaligned& source : sources) {
+                sourceData.push_back(source.Data());
+                sourcePointers.push_back(source.Data());
+            }
+            std::vector<void*> targetPointers;
+            for (std::size_t t = 0; t < c.targets; ++t) {
+                targets.push_back({random.Bytes(c.bytes + 2 * Misaligned::guard), (t * 5 + 1) % 64});
+            }
+            for (Misaligned& target : targets) {
+                targetPointers.push_back(target.Data());
+            }
+            std::vector<std::uint16_t> factors;
+            for (std::size_t i = 0; i < c.sources * c.targets; ++i) {
+                factors.push_back(i % 7 == 3 ? 0 : i % 7 == 5 ? 1 : random.Next());
+            }
+            std::vector<std::vector<unsigned char>> before, expected;
+            for (std::size_t t = 0; t < c.targets; ++t) {
+                before.push_back(targets[t].storage);
+                const std::vector<std::uint16_t> row(factors.begin() + static_cast<std::ptrdiff_t>(t * c.sources),
+                                                     factors.begin() +
+                                                         static_cast<std::ptrdiff_t>((t + 1) * c.sources));
+                expected.push_back(ExpectedMultiplyAdd(row, sourceData, targets[t].Data(), c.bytes));
+            }
+
+            MultiplyAddMatrix(factors.data(), sourcePointers.data(), c.sources, targetPointers.data(), c.targets,
+                              c.bytes);
+
+            for (std::size_t t = 0; t < c.targets; ++t) {
+                Misaligned& target = targets[t];
+                ASSERT_EQ(std::vector<unsigned char>(target.Data(), target.Data() + c.bytes), expected[t])
+                    << "target " << t;
+                const std::size_t start = Misaligned::guard + target.offset, end = start + c.bytes;
+                ASSERT_EQ(std::memcmp(target.storage.data(), before[t].data(), start), 0)
+                    << "bytes before target " << t << " changed";
+                ASSERT_EQ(
+                    std::memcmp(target.storage.data() + end, before[t].data() + end, target.storage.size() - end),
+                    0)
+                    << "bytes after target " << t << " changed";
+            }
+        }
+    }
+}
+
 TEST_F(GaloisKernels, MultiplyAddIsOneSourceOfMultiplyAddMany) {
     const std::size_t bytes = 1000;
     const std::vector<unsigned char> source = random.Bytes(bytes + 1);
