@@ -1,6 +1,7 @@
 // Checking a set against its recovery files, and rebuilding what is lost.
 #include "engine/ChecksumFile.h"
 #include "engine/Error.h"
+#include "engine/LargeBuffer.h"
 #include "engine/PieceNames.h"
 #include "engine/PieceSet.h"
 #include "engine/ReplacingFile.h"
@@ -555,8 +556,8 @@ void ComputeLostSlices(const Analysis& analysis, const SourcePlan& plan, const D
     const std::int64_t worked = WorkedSliceBytes(analysis);
     const std::size_t lost = plan.lostConstants.size();
     const auto [batch, part] = ShapePasses(worked, 2 * lost, plan.found.size(), work.memoryLimit);
-    std::vector<std::byte> sums(lost * part);
-    std::vector<std::byte> results(lost * part);
+    LargeBuffer sums(lost * part);
+    LargeBuffer results(lost * part);
     std::vector<std::byte*> sumPointers;
     std::vector<std::byte*> resultPointers;
     for (std::size_t i = 0; i < lost; ++i) {
@@ -585,7 +586,7 @@ void ComputeLostSlices(const Analysis& analysis, const SourcePlan& plan, const D
             overlapped.Submit(std::move(next));
             progress.Add(static_cast<std::int64_t>(count * bytes));
         }
-        std::fill(results.begin(), results.end(), std::byte{0});
+        std::ranges::fill(results.Span(), std::byte{0});
         overlapped.Submit({sumSources, decoding.inverse, resultPointers, bytes});
         overlapped.Finish();
         for (std::size_t j = 0; j < lost; ++j) {
