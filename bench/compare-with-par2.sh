@@ -34,9 +34,10 @@ echo "source: ${size_mib} MiB of random bytes in $work; $runs runs each, alterna
     "GF(2^16) kernel: ${FENDREL_GALOIS_KERNEL:-the fastest}"
 show_load
 
-# The rates a core, in GB/s, that the limits are made of.
+# The rates a core, in GB/s, that the limits are made of; the field's as the recovery work calls it
+# (galois-bench's "Matrix 64x64K>200": a batch of 64 slices into 200 recovery slices).
 field_rate=$(build/bench/galois-bench 0.5 | awk -v k="${FENDREL_GALOIS_KERNEL:-}" \
-    'NR > 2 && (k == "" || $1 == k) && $3 > best { best = $3 } END { print best }')
+    'NR > 2 && (k == "" || $1 == k) && $6 > best { best = $6 } END { print best }')
 hash_rates=$(build/bench/hash-bench $((size_mib < 256 ? size_mib : 256)))
 stitched_rate=$(awk '/^stitched/ { print $(NF - 3) }' <<< "$hash_rates")
 md5_rate=$(awk '/^system MD5/ { print $(NF - 3) }' <<< "$hash_rates")
@@ -44,7 +45,7 @@ md5_rate=$(awk '/^system MD5/ { print $(NF - 3) }' <<< "$hash_rates")
 read -r _ _ sha_cpu < <(measure openssl dgst -sha256 "$work/source")
 sha_rate=$(awk -v b=$((size_mib << 20)) -v c="$sha_cpu" 'BEGIN { printf "%.2f", b / 1e9 / (c > 0 ? c : 0.01) }')
 cores=$(nproc)
-echo "rates a core: field $field_rate GB/s (64 sources in cache), stitched hasher $stitched_rate GB/s," \
+echo "rates a core: field $field_rate GB/s (64 sources into 200 targets), stitched hasher $stitched_rate GB/s," \
     "MD5 $md5_rate GB/s, SHA-256 $sha_rate GB/s"
 
 # Prints the limit of a job of `core_seconds`, and of those over the cores.
