@@ -14,21 +14,11 @@
 
 #include "engine/galois/Vectors.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <vector>
-
 namespace fendrel::galois::detail {
 namespace {
 
 // Factors whose matrices are made at once: 64 * 32 bytes on the stack.
 constexpr std::size_t affineSourcesPerPass = 64;
-// MultiplyAddMatrix shuffles this many sources at once into a buffer of this many bytes (a run of
-// each: 2 KiB of 64), small enough to stay in the L2 cache while every target reads it.
-constexpr std::size_t preparedSourcesPerGroup = 64;
-constexpr std::size_t preparedBytes = 128 * 1024;
-// The buffer starts on a cache line, so that no vector read from it straddles two.
-constexpr std::size_t preparedAlignment = 64;
 
 // Byte shuffles within each 128-bit lane. Into halves: PAR2's words as their low bytes, then their
 // high bytes. Out of halves: the inverse. Out of the other-half sums: the inverse of halves whose
@@ -47,6 +37,8 @@ template <class Ops> struct AffineKernel {
     static constexpr std::size_t perPass = affineSourcesPerPass;
     static constexpr std::size_t stepBytes = sizeof(Vector);
     static constexpr std::size_t blockSteps = Ops::blockVectors;
+    // A step in the layout MultiplyAddMatrix makes: the same vector in halves.
+    static constexpr std::size_t preparedStepBytes = sizeof(Vector);
 
     // The matrices in the order the halves want them: {lowFromLow, highFromHigh} for the own
     // halves, {highFromLow, lowFromHigh} for the other ones.
@@ -137,57 +129,6 @@ template <class Ops> struct AffineKernel {
         }
     }
 };
-
-// MultiplyAddMatrix with the affine kernel. Each run of a group of sources is shuffled into halves
-// once, into a buffer that stays in the L2 cache, and then serves every target; the matrices of the
-// group's factors, for every target, are made once too. Only the few words past the last whole
-// block go through MultiplyAddMany, a target at a time.
-template <class Ops>
-[[gnu::always_inline]] inline void MultiplyAddMatrixWith(const std::uint16_t* factors, const void* const* sources,
-                                                         std::size_t sourceCount, void* const* targets,
-                                                         std::size_t targetCount, std::size_t bytes) {
-    using Kernel = AffineKernel<Ops>;
-    constexpr std::size_t steps = Kernel::blockSteps, block = steps * Kernel::stepBytes;
-    const std::size_t blocked = bytes - bytes % block;
-    // Kept by each thread from call to call: fresh ones would cost their pages' first touch each time.
-    thread_local std::vector<AffineMatrices> matrices;
-    thread_local std::vector<unsigned char> storage(preparedBytes + preparedAlignment);
-    unsigned char* const prepared =
-        storage.data() +
-        (preparedAlignment - reinterpret_cast<std::uintptr_t>(storage.data()) % preparedAlignment);
-    for (std::size_t first = 0; first < sourceCount; first += preparedSourcesPerGroup) {
-        const std::size_t count = std::min(preparedSourcesPerGroup, sourceCount - first);
-        matrices.resize(targetCount * count);
-        for (std::size_t t = 0; t < targetCount; ++t) {
-            for (std::size_t i = 0; i < count; ++i) {
-                matrices[t * count + i] = AffineMatricesOf(factors[t * sourceCount + first + i]);
-            }
-        }
-        const std::size_t run = preparedBytes / count / block * block;
-        for (std::size_t at = 0; at < blocked; at += run) {
-            const std::size_t blocks = std::min(run, blocked - at) / block;
-            Kernel::PrepareBlocks(sources + first, count, at, blocks, prepared);
-            for (std::size_t t = 0; t < targetCount; ++t) {
-                unsigned char* out = static_cast<unsigned char*>(targets[t]) + at;
-                for (std::size_t b = 0; b < blocks; ++b) {
-                    Kernel::template AddWords<steps>(
-                        matrices.data() + t * count, count,
-                        typename Kernel::template Prepared<steps>{prepared + b * count * block}, out + b * block);
-                }
-            }
-        }
-    }
-    if (blocked < bytes) {
-        std::vector<const void*> rest(sourceCount);
-        for (std::size_t i = 0; i < sourceCount; ++i) {
-            rest[i] = static_cast<const unsigned char*>(sources[i]) + blocked;
-        }
-        for (std::size_t t = 0; t < targetCount; ++t) {
-            MultiplyAddManyWith<Kernel>(factors + t * sourceCount, rest.data(), sourceCount,
-                                        static_cast<unsigned char*>(targets[t]) + blocked, bytes - blocked);
-        }
-    }
-}
 
 } // namespace
 } // namespace fendrel::galois::detail

@@ -118,11 +118,12 @@ bool HasAvx512Gfni() {
 constexpr KernelEntry kernelEntries[] = {
     {Kernel::Portable, "portable", Always, detail::MultiplyAddManyPortable, nullptr},
 #ifdef FENDREL_GALOIS_X86
-    {Kernel::Ssse3, "ssse3", HasSsse3, detail::MultiplyAddManySsse3, nullptr},
-    {Kernel::Avx2, "avx2", HasAvx2, detail::MultiplyAddManyAvx2, nullptr},
+    {Kernel::Ssse3, "ssse3", HasSsse3, detail::MultiplyAddManySsse3, detail::MultiplyAddMatrixSsse3},
+    {Kernel::Avx2, "avx2", HasAvx2, detail::MultiplyAddManyAvx2, detail::MultiplyAddMatrixAvx2},
     {Kernel::Avx2Gfni, "avx2-gfni", HasAvx2Gfni, detail::MultiplyAddManyAvx2Gfni,
      detail::MultiplyAddMatrixAvx2Gfni},
-    {Kernel::Avx512Bw, "avx512bw", HasAvx512Bw, detail::MultiplyAddManyAvx512Bw, nullptr},
+    {Kernel::Avx512Bw, "avx512bw", HasAvx512Bw, detail::MultiplyAddManyAvx512Bw,
+     detail::MultiplyAddMatrixAvx512Bw},
     {Kernel::Avx512Gfni, "avx512-gfni", HasAvx512Gfni, detail::MultiplyAddManyAvx512Gfni,
      detail::MultiplyAddMatrixAvx512Gfni},
 #endif

@@ -31,6 +31,11 @@ void MultiplyAddManyAvx2(const std::uint16_t* factors, const void* const* source
     MultiplyAddManyWith<ShuffleKernel<Avx2>>(factors, sources, sourceCount, target, bytes);
 }
 
+void MultiplyAddMatrixAvx2(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
+                           void* const* targets, std::size_t targetCount, std::size_t bytes) {
+    MultiplyAddMatrixWith<ShuffleKernel<Avx2>>(factors, sources, sourceCount, targets, targetCount, bytes);
+}
+
 } // namespace fendrel::galois::detail
 
 #pragma GCC pop_options

@@ -37,7 +37,7 @@ void MultiplyAddManyAvx2Gfni(const std::uint16_t* factors, const void* const* so
 
 void MultiplyAddMatrixAvx2Gfni(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
                                void* const* targets, std::size_t targetCount, std::size_t bytes) {
-    MultiplyAddMatrixWith<Avx2Gfni>(factors, sources, sourceCount, targets, targetCount, bytes);
+    MultiplyAddMatrixWith<AffineKernel<Avx2Gfni>>(factors, sources, sourceCount, targets, targetCount, bytes);
 }
 
 } // namespace fendrel::galois::detail

@@ -33,6 +33,11 @@ void MultiplyAddManyAvx512Bw(const std::uint16_t* factors, const void* const* so
     MultiplyAddManyWith<ShuffleKernel<Avx512Bw>>(factors, sources, sourceCount, target, bytes);
 }
 
+void MultiplyAddMatrixAvx512Bw(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
+                               void* const* targets, std::size_t targetCount, std::size_t bytes) {
+    MultiplyAddMatrixWith<ShuffleKernel<Avx512Bw>>(factors, sources, sourceCount, targets, targetCount, bytes);
+}
+
 } // namespace fendrel::galois::detail
 
 #pragma GCC pop_options

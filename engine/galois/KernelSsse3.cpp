@@ -29,6 +29,11 @@ void MultiplyAddManySsse3(const std::uint16_t* factors, const void* const* sourc
     MultiplyAddManyWith<ShuffleKernel<Ssse3>>(factors, sources, sourceCount, target, bytes);
 }
 
+void MultiplyAddMatrixSsse3(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
+                            void* const* targets, std::size_t targetCount, std::size_t bytes) {
+    MultiplyAddMatrixWith<ShuffleKernel<Ssse3>>(factors, sources, sourceCount, targets, targetCount, bytes);
+}
+
 } // namespace fendrel::galois::detail
 
 #pragma GCC pop_options

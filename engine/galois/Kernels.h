@@ -52,6 +52,12 @@ void MultiplyAddManyAvx512Bw(const std::uint16_t* factors, const void* const* so
                              void* target, std::size_t bytes);
 void MultiplyAddManyAvx512Gfni(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
                                void* target, std::size_t bytes);
+void MultiplyAddMatrixSsse3(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
+                            void* const* targets, std::size_t targetCount, std::size_t bytes);
+void MultiplyAddMatrixAvx2(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
+                           void* const* targets, std::size_t targetCount, std::size_t bytes);
+void MultiplyAddMatrixAvx512Bw(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
+                               void* const* targets, std::size_t targetCount, std::size_t bytes);
 void MultiplyAddMatrixAvx2Gfni(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
                                void* const* targets, std::size_t targetCount, std::size_t bytes);
 void MultiplyAddMatrixAvx512Gfni(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,

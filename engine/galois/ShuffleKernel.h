@@ -54,20 +54,6 @@ template <class Vector, class Ops>
     high = Ops::Pack(ShiftWordsRight(front, 8), ShiftWordsRight(back, 8));
 }
 
-template <class Vector, class Ops>
-[[gnu::always_inline]] inline void AddProducts(const NibbleTables& tables, const unsigned char* in, Vector& low,
-                                               Vector& high) {
-    Vector inLow, inHigh;
-    Split<Vector, Ops>(Load<Vector>(in), Load<Vector>(in + sizeof(Vector)), inLow, inHigh);
-    const Vector nibbleMask = Nibbles<Vector>();
-    const Vector parts[4] = {inLow & nibbleMask, ShiftWordsRight(inLow, 4) & nibbleMask, inHigh & nibbleMask,
-                             ShiftWordsRight(inHigh, 4) & nibbleMask};
-    for (int part = 0; part < 4; ++part) {
-        low ^= Ops::Shuffle(Ops::Broadcast(tables.bytes[part]), parts[part]);
-        high ^= Ops::Shuffle(Ops::Broadcast(tables.bytes[4 + part]), parts[part]);
-    }
-}
-
 template <class Ops> struct ShuffleKernel {
     using Vector = typename Ops::Vector;
     using Form = NibbleTables;
@@ -75,28 +61,96 @@ template <class Ops> struct ShuffleKernel {
     // A step is a pair of vectors: one of low bytes and one of high bytes once split.
     static constexpr std::size_t stepBytes = 2 * sizeof(Vector);
     static constexpr std::size_t blockSteps = shufflePairsPerBlock;
+    // A step in the layout MultiplyAddMatrix makes: its four parts.
+    static constexpr std::size_t preparedStepBytes = 4 * sizeof(Vector);
 
     static Form FormOf(std::uint16_t factor) { return NibbleTablesOf(factor); }
 
-    // `pairs` pairs of vectors of the target in registers while the sources pass.
-    template <std::size_t pairs>
-    [[gnu::always_inline]] static void AddBlock(const NibbleTables* tables, const void* const* sources,
-                                                std::size_t sourceCount, unsigned char* target, std::size_t at) {
+    // The four 4-bit parts of a step's words, each in the low 4 bits of its byte: the low bytes'
+    // low and high parts, then the high bytes'. What the table shuffles take.
+    struct Parts {
+        Vector parts[4];
+    };
+
+    [[gnu::always_inline]] static Parts PartsOf(const unsigned char* in) {
+        Vector low, high;
+        Split<Vector, Ops>(Load<Vector>(in), Load<Vector>(in + sizeof(Vector)), low, high);
+        const Vector nibbleMask = Nibbles<Vector>();
+        return {{low & nibbleMask, ShiftWordsRight(low, 4) & nibbleMask, high & nibbleMask,
+                 ShiftWordsRight(high, 4) & nibbleMask}};
+    }
+
+    // The parts of pair `pair` of a block of source i, split as they are read...
+    struct SplitAsRead {
+        const void* const* sources;
+        std::size_t at;
+        [[gnu::always_inline]] Parts operator()(std::size_t i, std::size_t pair) const {
+            return PartsOf(static_cast<const unsigned char*>(sources[i]) + at + pair * stepBytes);
+        }
+    };
+    // ...or split before, into a block laid out source after source (see PrepareBlocks).
+    template <std::size_t pairs> struct Prepared {
+        const unsigned char* block;
+        [[gnu::always_inline]] Parts operator()(std::size_t i, std::size_t pair) const {
+            const unsigned char* at = block + (i * pairs + pair) * preparedStepBytes;
+            return {{Load<Vector>(at), Load<Vector>(at + sizeof(Vector)), Load<Vector>(at + 2 * sizeof(Vector)),
+                     Load<Vector>(at + 3 * sizeof(Vector))}};
+        }
+    };
+
+    // Adds the products of `sourceCount` sources, whose parts `words` gives, to `pairs` pairs of
+    // vectors of the target at `out`, their sums kept in registers while the sources pass.
+    template <std::size_t pairs, class Words>
+    [[gnu::always_inline]] static void AddWords(const NibbleTables* tables, std::size_t sourceCount,
+                                                const Words& words, unsigned char* out) {
         Vector low[pairs], high[pairs];
         for (std::size_t pair = 0; pair < pairs; ++pair) {
-            const unsigned char* out = target + at + pair * 2 * sizeof(Vector);
-            Split<Vector, Ops>(Load<Vector>(out), Load<Vector>(out + sizeof(Vector)), low[pair], high[pair]);
+            low[pair] = Vector{};
+            high[pair] = Vector{};
         }
         for (std::size_t i = 0; i < sourceCount; ++i) {
-            const unsigned char* in = static_cast<const unsigned char*>(sources[i]) + at;
+            Vector lowTables[4], highTables[4];
+            for (int part = 0; part < 4; ++part) {
+                lowTables[part] = Ops::Broadcast(tables[i].bytes[part]);
+                highTables[part] = Ops::Broadcast(tables[i].bytes[4 + part]);
+            }
             for (std::size_t pair = 0; pair < pairs; ++pair) {
-                AddProducts<Vector, Ops>(tables[i], in + pair * 2 * sizeof(Vector), low[pair], high[pair]);
+                const Parts parts = words(i, pair);
+                for (int part = 0; part < 4; ++part) {
+                    low[pair] ^= Ops::Shuffle(lowTables[part], parts.parts[part]);
+                    high[pair] ^= Ops::Shuffle(highTables[part], parts.parts[part]);
+                }
             }
         }
         for (std::size_t pair = 0; pair < pairs; ++pair) {
-            unsigned char* out = target + at + pair * 2 * sizeof(Vector);
-            Store(out, Ops::UnpackLow(low[pair], high[pair]));
-            Store(out + sizeof(Vector), Ops::UnpackHigh(low[pair], high[pair]));
+            unsigned char* at = out + pair * stepBytes;
+            Store(at, Load<Vector>(at) ^ Ops::UnpackLow(low[pair], high[pair]));
+            Store(at + sizeof(Vector), Load<Vector>(at + sizeof(Vector)) ^ Ops::UnpackHigh(low[pair], high[pair]));
+        }
+    }
+
+    template <std::size_t pairs>
+    [[gnu::always_inline]] static void AddBlock(const NibbleTables* tables, const void* const* sources,
+                                                std::size_t sourceCount, unsigned char* target, std::size_t at) {
+        AddWords<pairs>(tables, sourceCount, SplitAsRead{sources, at}, target + at);
+    }
+
+    // Splits `blocks` blocks of each of `count` sources from `at` on into their parts, block by
+    // block and in each block source by source, so that a target's block then reads one stream.
+    [[gnu::always_inline]] static void PrepareBlocks(const void* const* sources, std::size_t count, std::size_t at,
+                                                     std::size_t blocks, unsigned char* prepared) {
+        for (std::size_t block = 0; block < blocks; ++block) {
+            for (std::size_t i = 0; i < count; ++i) {
+                const auto* in =
+                    static_cast<const unsigned char*>(sources[i]) + at + block * blockSteps * stepBytes;
+                for (std::size_t pair = 0; pair < blockSteps; ++pair) {
+                    const Parts parts = PartsOf(in + pair * stepBytes);
+                    for (int part = 0; part < 4; ++part) {
+                        Store(prepared, parts.parts[part]);
+                        prepared += sizeof(Vector);
+                    }
+                }
+            }
         }
     }
 };

@@ -6,8 +6,10 @@
 
 #include "engine/galois/Kernels.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace fendrel::galois::detail {
 namespace {
@@ -17,6 +19,14 @@ namespace {
 // apart do not all fall into the same few sets of the L1 cache; enough that loading and storing the
 // target weighs little beside them.
 constexpr std::size_t sourcesPerGroup = 8;
+
+// MultiplyAddMatrix lays out this many sources at once into a buffer of this many bytes (for the
+// affine kernel, a run of 2 KiB of each of 64), small enough to stay in the L2 cache while every
+// target reads it.
+constexpr std::size_t preparedSourcesPerGroup = 64;
+constexpr std::size_t preparedBytes = 128 * 1024;
+// The buffer starts on a cache line, so that no vector read from it straddles two.
+constexpr std::size_t preparedAlignment = 64;
 
 // Unaligned: PAR2's buffers may start anywhere.
 template <class Vector> [[gnu::always_inline]] inline Vector Load(const unsigned char* at) {
@@ -60,6 +70,59 @@ template <class Kernel>
         }
     }
     MultiplyAddRemainder(factors, sources, sourceCount, target, bytes - bytes % step, bytes);
+}
+
+// The frame of a SIMD kernel's MultiplyAddMatrix. Each run of a group of sources is put into the
+// kernel's layout once (Kernel::PrepareBlocks, preparedStepBytes a step), into a buffer that stays
+// in the L2 cache, and then serves every target (Kernel::AddWords, reading it through
+// Kernel::Prepared); the forms of the group's factors, for every target, are made once too. Only
+// the few words past the last whole block go through MultiplyAddMany, a target at a time.
+template <class Kernel>
+[[gnu::always_inline]] inline void MultiplyAddMatrixWith(const std::uint16_t* factors, const void* const* sources,
+                                                         std::size_t sourceCount, void* const* targets,
+                                                         std::size_t targetCount, std::size_t bytes) {
+    constexpr std::size_t steps = Kernel::blockSteps, block = steps * Kernel::stepBytes;
+    constexpr std::size_t preparedBlock = steps * Kernel::preparedStepBytes;
+    const std::size_t blocked = bytes - bytes % block;
+    // Kept by each thread from call to call: fresh ones would cost their pages' first touch each time.
+    thread_local std::vector<typename Kernel::Form> forms;
+    thread_local std::vector<unsigned char> storage(preparedBytes + preparedAlignment);
+    unsigned char* const prepared =
+        storage.data() +
+        (preparedAlignment - reinterpret_cast<std::uintptr_t>(storage.data()) % preparedAlignment);
+    for (std::size_t first = 0; first < sourceCount; first += preparedSourcesPerGroup) {
+        const std::size_t count = std::min(preparedSourcesPerGroup, sourceCount - first);
+        forms.resize(targetCount * count);
+        for (std::size_t t = 0; t < targetCount; ++t) {
+            for (std::size_t i = 0; i < count; ++i) {
+                forms[t * count + i] = Kernel::FormOf(factors[t * sourceCount + first + i]);
+            }
+        }
+        const std::size_t run = preparedBytes / count / preparedBlock * block;
+        for (std::size_t at = 0; at < blocked; at += run) {
+            const std::size_t blocks = std::min(run, blocked - at) / block;
+            Kernel::PrepareBlocks(sources + first, count, at, blocks, prepared);
+            for (std::size_t t = 0; t < targetCount; ++t) {
+                unsigned char* out = static_cast<unsigned char*>(targets[t]) + at;
+                for (std::size_t b = 0; b < blocks; ++b) {
+                    Kernel::template AddWords<steps>(
+                        forms.data() + t * count, count,
+                        typename Kernel::template Prepared<steps>{prepared + b * count * preparedBlock},
+                        out + b * block);
+                }
+            }
+        }
+    }
+    if (blocked < bytes) {
+        std::vector<const void*> rest(sourceCount);
+        for (std::size_t i = 0; i < sourceCount; ++i) {
+            rest[i] = static_cast<const unsigned char*>(sources[i]) + blocked;
+        }
+        for (std::size_t t = 0; t < targetCount; ++t) {
+            MultiplyAddManyWith<Kernel>(factors + t * sourceCount, rest.data(), sourceCount,
+                                        static_cast<unsigned char*>(targets[t]) + blocked, bytes - blocked);
+        }
+    }
 }
 
 } // namespace
