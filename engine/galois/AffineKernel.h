@@ -45,7 +45,10 @@ template <class Ops> struct AffineKernel {
     static_assert(offsetof(AffineMatrices, highFromHigh) == offsetof(AffineMatrices, lowFromLow) + 8 &&
                   offsetof(AffineMatrices, lowFromHigh) == offsetof(AffineMatrices, highFromLow) + 8);
 
-    static Form FormOf(std::uint16_t factor) { return AffineMatricesOf(factor); }
+    static Form FormOf(std::uint16_t factor) {
+        static const AffineMatrices* const parts = AffineMatricesOfParts();
+        return FormOfParts(parts, factor);
+    }
 
     // Vector v of a block of source i in halves, read from the source and shuffled as it comes...
     struct ShuffledAsRead {

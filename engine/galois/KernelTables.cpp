@@ -1,13 +1,10 @@
-// What the SIMD kernels make of a factor before they use it. Both forms are linear in the factor
-// (the products of a + b are those of a plus those of b), so the form of any factor is the XOR of
-// the forms of its four 4-bit parts, taken from 64 forms made once: a few loads and XORs a factor,
-// where making it from the field would cost some hundred cycles, as much as multiplying a few KiB.
+// What the SIMD kernels make of a factor before they use it: the forms of the 64 factors v << 4p,
+// from which a kernel sums the form of any factor (FormOfParts in Vectors.h).
 #include "engine/galois/Galois16.h"
 #include "engine/galois/Kernels.h"
 
 #include <array>
 #include <bit>
-#include <cstring>
 
 namespace fendrel::galois::detail {
 namespace {
@@ -58,45 +55,29 @@ AffineMatrices AffineMatricesFromField(std::uint16_t factor) {
             AffineMatrix(products, 8, 0)};
 }
 
-// The forms of v << 4p for each 4-bit part p of a word and each value v.
+// The forms of v << 4p for each 4-bit part p of a word and each value v, at [16 * p + v].
 template <class Form, Form (*fromField)(std::uint16_t)> struct FormsOfParts {
-    static_assert(sizeof(Form) % sizeof(std::uint64_t) == 0);
-    static constexpr std::size_t words = sizeof(Form) / sizeof(std::uint64_t);
-    std::uint64_t forms[4][16][words];
+    Form forms[4 * 16];
 
     FormsOfParts() {
         for (unsigned part = 0; part < 4; ++part) {
             for (unsigned value = 0; value < 16; ++value) {
-                const Form form = fromField(static_cast<std::uint16_t>(value << (4 * part)));
-                std::memcpy(forms[part][value], &form, sizeof form);
+                forms[16 * part + value] = fromField(static_cast<std::uint16_t>(value << (4 * part)));
             }
         }
-    }
-
-    Form Of(std::uint16_t factor) const {
-        std::uint64_t sum[words] = {};
-        for (unsigned part = 0; part < 4; ++part) {
-            const std::uint64_t* form = forms[part][(factor >> (4 * part)) & 15];
-            for (std::size_t word = 0; word < words; ++word) {
-                sum[word] ^= form[word];
-            }
-        }
-        Form result;
-        std::memcpy(&result, sum, sizeof result);
-        return result;
     }
 };
 
 } // namespace
 
-NibbleTables NibbleTablesOf(std::uint16_t factor) {
+const NibbleTables* NibbleTablesOfParts() {
     static const FormsOfParts<NibbleTables, NibbleTablesFromField> parts;
-    return parts.Of(factor);
+    return parts.forms;
 }
 
-AffineMatrices AffineMatricesOf(std::uint16_t factor) {
+const AffineMatrices* AffineMatricesOfParts() {
     static const FormsOfParts<AffineMatrices, AffineMatricesFromField> parts;
-    return parts.Of(factor);
+    return parts.forms;
 }
 
 } // namespace fendrel::galois::detail

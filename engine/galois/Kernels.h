@@ -28,7 +28,6 @@ void MultiplyAddRemainder(const std::uint16_t* factors, const void* const* sourc
 struct NibbleTables {
     unsigned char bytes[8][16];
 };
-NibbleTables NibbleTablesOf(std::uint16_t factor);
 
 // For the GF(2^8) affine kernel: multiplication by a factor as four 8x8 bit matrices in the
 // instruction's layout (the row of result bit i in byte 7 - i), one per pair of input and result bytes.
@@ -38,7 +37,14 @@ struct AffineMatrices {
     std::uint64_t highFromLow;
     std::uint64_t lowFromHigh;
 };
-AffineMatrices AffineMatricesOf(std::uint16_t factor);
+
+// The forms above of v << 4p for each 4-bit part p of a word and each value v, at [16 * p + v],
+// made on first use. Both forms are linear in the factor (the products of a + b are those of a plus
+// those of b), so a factor's form is the XOR of the forms of its four parts (FormOfParts in
+// Vectors.h): a few loads and XORs, where making it from the field would cost some hundred cycles,
+// as much as multiplying a few KiB.
+const NibbleTables* NibbleTablesOfParts();
+const AffineMatrices* AffineMatricesOfParts();
 
 // Built for x86-64 only (engine/CMakeLists.txt), with GCC's target pragmas.
 #ifdef FENDREL_GALOIS_X86

@@ -64,7 +64,10 @@ template <class Ops> struct ShuffleKernel {
     // A step in the layout MultiplyAddMatrix makes: its four parts.
     static constexpr std::size_t preparedStepBytes = 4 * sizeof(Vector);
 
-    static Form FormOf(std::uint16_t factor) { return NibbleTablesOf(factor); }
+    static Form FormOf(std::uint16_t factor) {
+        static const NibbleTables* const parts = NibbleTablesOfParts();
+        return FormOfParts(parts, factor);
+    }
 
     // The four 4-bit parts of a step's words, each in the low 4 bits of its byte: the low bytes'
     // low and high parts, then the high bytes'. What the table shuffles take.

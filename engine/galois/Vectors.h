@@ -39,6 +39,23 @@ template <class Vector> [[gnu::always_inline]] inline void Store(unsigned char* 
     __builtin_memcpy(at, &value, sizeof value);
 }
 
+// The form of `factor`: the XOR of its four 4-bit parts' forms, 16 bytes at a time.
+template <class Form> [[gnu::always_inline]] inline Form FormOfParts(const Form* parts, std::uint16_t factor) {
+    typedef std::uint64_t Chunk __attribute__((vector_size(16)));
+    static_assert(sizeof(Form) % sizeof(Chunk) == 0);
+    unsigned char sum[sizeof(Form)];
+    for (std::size_t at = 0; at < sizeof(Form); at += sizeof(Chunk)) {
+        Chunk chunk{};
+        for (unsigned part = 0; part < 4; ++part) {
+            const auto* form =
+                reinterpret_cast<const unsigned char*>(&parts[16 * part + ((factor >> (4 * part)) & 15)]);
+            chunk ^= Load<Chunk>(form + at);
+        }
+        Store(sum + at, chunk);
+    }
+    return __builtin_bit_cast(Form, sum);
+}
+
 // The frame of every SIMD kernel's MultiplyAddMany. Kernel gives the Form a factor takes (tables or
 // matrices) and its maker FormOf, how many factors a pass makes at once (perPass: on the stack,
 // in the L1 cache), the bytes of a step (stepBytes) and of the steps in a block (blockSteps), and
