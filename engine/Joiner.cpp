@@ -304,14 +304,16 @@ std::optional<ListedDigests> ListedChecksums(const std::string& checksumPath, co
     return digests;
 }
 
-// The digests of the pieces and of the whole, made on threads of their own of the bytes as they
-// pass through the join's buffers, held against the checksum file: what the join writes is what
-// was checked.
+// The digests of the pieces, and of the whole when asked, made on threads of their own of the
+// bytes as they pass through the join's buffers, held against the checksum file: what the join
+// writes is what was checked. Every piece found is listed, so the pieces' digests alone prove the
+// joined bytes; the whole's line adds a check of the checksum file itself, for a verify.
 class ChecksumCheck {
 public:
-    ChecksumCheck(std::string checksumPath, ListedDigests listed, const std::vector<Piece>& pieces)
-        : checksumPath_(std::move(checksumPath)), listed_(std::move(listed)), pieces_(pieces),
-          hashing_(Sizes(pieces)), flight_(hashing_.Readers()) {}
+    ChecksumCheck(std::string checksumPath, ListedDigests listed, const std::vector<Piece>& pieces,
+                  SetHashing::Whole whole)
+        : checksumPath_(std::move(checksumPath)), listed_(std::move(listed)), pieces_(pieces), whole_(whole),
+          hashing_(Sizes(pieces), whole), flight_(hashing_.Readers()) {}
 
     BytesInFlight& Flight() { return flight_; }
 
@@ -327,8 +329,8 @@ public:
     void RequireAllMatching(TProgressBar& progress) {
         flight_.Wait(progress);
         RequireNoDamageSoFar();
-        const std::string whole = hashing_.WholeDigest();
-        if (!listed_.whole.empty() && whole != listed_.whole) {
+        if (whole_ == SetHashing::Whole::Hashed && !listed_.whole.empty() &&
+            hashing_.WholeDigest() != listed_.whole) {
             throw PathError("The joined bytes do not match the checksum of \"" + listed_.wholeName + "\" in ",
                             checksumPath_, "; the checksum file is damaged");
         }
@@ -356,6 +358,7 @@ private:
     std::string checksumPath_;
     ListedDigests listed_;
     const std::vector<Piece>& pieces_;
+    SetHashing::Whole whole_;
     std::size_t checked_ = 0;
     SetHashing hashing_;
     BytesInFlight flight_; // after hashing_, whose state its readers use
@@ -431,7 +434,8 @@ CheckedSet CheckSet(const std::string& firstPiecePath) {
 std::int64_t CopyCheckedSet(CheckedSet& set, FileStream& output, TProgressBar& progress) {
     std::optional<ChecksumCheck> check;
     if (set.listed) {
-        check.emplace(set.checksumPath, std::move(*set.listed), set.pieces);
+        // One SHA-256 stream instead of two: the join's bytes are the pieces' bytes.
+        check.emplace(set.checksumPath, std::move(*set.listed), set.pieces, SetHashing::Whole::NotHashed);
     }
     const std::int64_t joined = CopyPieces(set.pieces, &output, progress, check ? &*check : nullptr);
     if (check) {
@@ -531,7 +535,7 @@ std::int64_t VerifyPieces(const std::string& firstPiecePath, TProgressBar& progr
     if (!set.listed) {
         throw PathError("There is no checksum file ", set.checksumPath, " to check the pieces against");
     }
-    ChecksumCheck check(set.checksumPath, std::move(*set.listed), set.pieces);
+    ChecksumCheck check(set.checksumPath, std::move(*set.listed), set.pieces, SetHashing::Whole::Hashed);
     CopyPieces(set.pieces, nullptr, progress, &check);
     check.RequireAllMatching(progress);
     return static_cast<std::int64_t>(set.pieces.size());
