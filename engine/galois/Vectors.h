@@ -27,6 +27,9 @@ constexpr std::size_t preparedSourcesPerGroup = 64;
 constexpr std::size_t preparedBytes = 128 * 1024;
 // The buffer starts on a cache line, so that no vector read from it straddles two.
 constexpr std::size_t preparedAlignment = 64;
+// The forms of the factors made at once, for as many targets as fit here: a bound on a thread's
+// memory whatever the number of targets (the sources are laid out again for each such share).
+constexpr std::size_t formBytes = 512 * 1024;
 
 // Unaligned: PAR2's buffers may start anywhere.
 template <class Vector> [[gnu::always_inline]] inline Vector Load(const unsigned char* at) {
@@ -92,8 +95,9 @@ template <class Kernel>
 // The frame of a SIMD kernel's MultiplyAddMatrix. Each run of a group of sources is put into the
 // kernel's layout once (Kernel::PrepareBlocks, preparedStepBytes a step), into a buffer that stays
 // in the L2 cache, and then serves every target (Kernel::AddWords, reading it through
-// Kernel::Prepared); the forms of the group's factors, for every target, are made once too. Only
-// the few words past the last whole block go through MultiplyAddMany, a target at a time.
+// Kernel::Prepared); the forms of the group's factors are made once for every target, or once for
+// each share of the targets whose forms fit formBytes. Only the few words past the last whole block
+// go through MultiplyAddMany, a target at a time.
 template <class Kernel>
 [[gnu::always_inline]] inline void MultiplyAddMatrixWith(const std::uint16_t* factors, const void* const* sources,
                                                          std::size_t sourceCount, void* const* targets,
@@ -109,23 +113,28 @@ template <class Kernel>
         (preparedAlignment - reinterpret_cast<std::uintptr_t>(storage.data()) % preparedAlignment);
     for (std::size_t first = 0; first < sourceCount; first += preparedSourcesPerGroup) {
         const std::size_t count = std::min(preparedSourcesPerGroup, sourceCount - first);
-        forms.resize(targetCount * count);
-        for (std::size_t t = 0; t < targetCount; ++t) {
-            for (std::size_t i = 0; i < count; ++i) {
-                forms[t * count + i] = Kernel::FormOf(factors[t * sourceCount + first + i]);
-            }
-        }
         const std::size_t run = preparedBytes / count / preparedBlock * block;
-        for (std::size_t at = 0; at < blocked; at += run) {
-            const std::size_t blocks = std::min(run, blocked - at) / block;
-            Kernel::PrepareBlocks(sources + first, count, at, blocks, prepared);
-            for (std::size_t t = 0; t < targetCount; ++t) {
-                unsigned char* out = static_cast<unsigned char*>(targets[t]) + at;
-                for (std::size_t b = 0; b < blocks; ++b) {
-                    Kernel::template AddWords<steps>(
-                        forms.data() + t * count, count,
-                        typename Kernel::template Prepared<steps>{prepared + b * count * preparedBlock},
-                        out + b * block);
+        const std::size_t targetsAtOnce =
+            std::max<std::size_t>(1, formBytes / (count * sizeof(typename Kernel::Form)));
+        for (std::size_t firstTarget = 0; firstTarget < targetCount; firstTarget += targetsAtOnce) {
+            const std::size_t chosen = std::min(targetsAtOnce, targetCount - firstTarget);
+            forms.resize(chosen * count);
+            for (std::size_t t = 0; t < chosen; ++t) {
+                for (std::size_t i = 0; i < count; ++i) {
+                    forms[t * count + i] = Kernel::FormOf(factors[(firstTarget + t) * sourceCount + first + i]);
+                }
+            }
+            for (std::size_t at = 0; at < blocked; at += run) {
+                const std::size_t blocks = std::min(run, blocked - at) / block;
+                Kernel::PrepareBlocks(sources + first, count, at, blocks, prepared);
+                for (std::size_t t = 0; t < chosen; ++t) {
+                    unsigned char* out = static_cast<unsigned char*>(targets[firstTarget + t]) + at;
+                    for (std::size_t b = 0; b < blocks; ++b) {
+                        Kernel::template AddWords<steps>(
+                            forms.data() + t * count, count,
+                            typename Kernel::template Prepared<steps>{prepared + b * count * preparedBlock},
+                            out + b * block);
+                    }
                 }
             }
         }

@@ -245,6 +245,7 @@ TEST_F(GaloisKernels, EveryKernelAddsTheSameMatrixOfProductsToEachTarget) {
         {130, 4, 512},       // three groups
         {1, 4, 131072 + 66}, // one source in runs of 128 KiB
         {9, 33, 700},        // many targets
+        {64, 300, 258},      // more targets than one share of the forms (64 or 256 of them for 64 sources)
     };
     for (Kernel kernel : AvailableKernels()) {
         UseKernel(kernel);
