@@ -211,6 +211,46 @@ std::optional<std::string> WhyNotThesePieces(const RecoverySetRead& set, const S
     return std::nullopt;
 }
 
+// The PAR2 checksums of a piece of `length` bytes made as its bytes pass: its MD5 and, when it has more
+// than one slice of `piece.sliceSize`, each slice's MD5 and CRC-32 in the same pass.
+class PieceHashes {
+public:
+    PieceHashes(PieceFound& piece, std::int64_t length) : piece_(piece) {
+        if (piece.sliceSize <= 0 || piece.sliceSize > length) {
+            // One slice: the MD5 says all, and the slice's padding, which a recovery file may make as
+            // large as it likes, goes unread.
+            piece.sliceSize = 0;
+            md5_.emplace();
+        } else {
+            hasher_.emplace(piece.sliceSize);
+        }
+    }
+
+    void Update(std::span<const std::byte> bytes) {
+        if (md5_) {
+            md5_->Update(bytes.data(), bytes.size());
+        } else {
+            hasher_->Update(bytes);
+        }
+    }
+
+    // Once every byte has passed.
+    void Final() {
+        if (md5_) {
+            piece_.md5 = md5_->Final();
+            return;
+        }
+        FileHasher::Checksums checksums = hasher_->Final();
+        piece_.md5 = checksums.whole;
+        piece_.slices = std::move(checksums.slices);
+    }
+
+private:
+    PieceFound& piece_;
+    std::optional<Md5> md5_;
+    std::optional<FileHasher> hasher_;
+};
+
 // Hashes what lies at a piece's place; a link or anything but a file there is refused.
 void ReadPiece(PieceFound& piece, WorkProgress& progress) {
     piece.entry = EntryAt(piece.path);
@@ -226,31 +266,22 @@ void ReadPiece(PieceFound& piece, WorkProgress& progress) {
         sha256.emplace();
     }
     const std::int64_t length = stream.Size();
-    if (piece.sliceSize <= 0 || piece.sliceSize > length) {
-        // One slice: the MD5 says all, and the slice's padding, which a recovery file may make as
-        // large as it likes, goes unread.
-        piece.sliceSize = 0;
-        piece.md5 = Md5OfRange(stream, 0, length, 0, progress, sha256 ? &*sha256 : nullptr);
-    } else {
-        FileHasher hasher(piece.sliceSize);
-        std::vector<std::byte> buffer(kReadBuffer);
-        for (std::int64_t done = 0; done < length;) {
-            progress.ThrowIfStopped();
-            const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(length - done, buffer.size()));
-            if (stream.ReadAt(done, buffer.data(), wanted) != wanted) {
-                return; // cut short meanwhile: it matches nothing
-            }
-            hasher.Update({buffer.data(), wanted});
-            if (sha256) {
-                sha256->Update(buffer.data(), wanted);
-            }
-            done += static_cast<std::int64_t>(wanted);
-            progress.Add(static_cast<std::int64_t>(wanted));
+    PieceHashes hashes(piece, length);
+    std::vector<std::byte> buffer(kReadBuffer);
+    for (std::int64_t done = 0; done < length;) {
+        progress.ThrowIfStopped();
+        const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(length - done, buffer.size()));
+        if (stream.ReadAt(done, buffer.data(), wanted) != wanted) {
+            return; // cut short meanwhile: it matches nothing
         }
-        FileHasher::Checksums checksums = hasher.Final();
-        piece.md5 = checksums.whole;
-        piece.slices = std::move(checksums.slices);
+        hashes.Update({buffer.data(), wanted});
+        if (sha256) {
+            sha256->Update(buffer.data(), wanted);
+        }
+        done += static_cast<std::int64_t>(wanted);
+        progress.Add(static_cast<std::int64_t>(wanted));
     }
+    hashes.Final();
     if (sha256) {
         piece.sha256 = sha256->HexDigest();
     }
@@ -373,48 +404,68 @@ void RequireAgreementWithChecksums(const SetFile& file, const PieceFound& piece,
     }
 }
 
-Analysis Analyse(const std::string& firstPiecePath, const WorkSettings& work, WorkProgress& progress) {
-    const SetPieces pieces(firstPiecePath);
-    const std::vector<std::string> paths = RecoveryFilesOf(pieces.Folder(), SetName(firstPiecePath));
-    if (paths.empty()) {
+// What the recovery files offer for a set's pieces, before the pieces are read.
+struct Survey {
+    SetPieces pieces;
+    std::vector<std::string> paths; // of the recovery files
+    RecoveryFilesRead read;
+    std::vector<Candidate> candidates;
+    std::map<std::size_t, std::string> refused;
+    std::map<std::uint32_t, PieceFound> found; // by number: the pieces to hash, at the slice size to hash them
+};
+
+Survey SurveyRecoveryFiles(const std::string& firstPiecePath, const WorkSettings& work, WorkProgress& progress) {
+    Survey survey{SetPieces(firstPiecePath), {}, {}, {}, {}, {}};
+    const SetPieces& pieces = survey.pieces;
+    survey.paths = RecoveryFilesOf(pieces.Folder(), SetName(firstPiecePath));
+    if (survey.paths.empty()) {
         throw PathError("There are no recovery files ",
                         JoinPath(pieces.Folder(), SetName(firstPiecePath) + ".par2"),
                         " (nor .vol files) for this set");
     }
-    progress.AddToTotal(FileBytes(paths));
-    Analysis analysis{
-        ReadRecoveryFiles(paths, ThreadsFor(work.threads), {work.memoryLimit}, progress), nullptr, {}, {}};
-    const RecoveryFilesRead& read = analysis.read;
-
-    std::vector<Candidate> candidates;
-    std::map<std::size_t, std::string> refused;
-    std::map<std::uint32_t, PieceFound> found;
+    progress.AddToTotal(FileBytes(survey.paths));
+    survey.read = ReadRecoveryFiles(survey.paths, ThreadsFor(work.threads), {work.memoryLimit}, progress);
+    const RecoveryFilesRead& read = survey.read;
     for (std::size_t set = 0; set < read.sets.size(); ++set) {
         Candidate candidate{set, {}, 0};
         if (auto why = WhyNotThesePieces(read.sets[set], pieces, candidate.numbers)) {
-            refused.emplace(set, std::move(*why));
+            survey.refused.emplace(set, std::move(*why));
             continue;
         }
         for (const std::uint32_t number : candidate.numbers) {
-            found.try_emplace(number, PieceFound{pieces.PathOf(number),
-                                                 {},
-                                                 {},
-                                                 pieces.ListedDigest(number),
-                                                 static_cast<std::int64_t>(read.sets[set].main.sliceSize),
-                                                 {}});
+            survey.found.try_emplace(number, PieceFound{pieces.PathOf(number),
+                                                        {},
+                                                        {},
+                                                        pieces.ListedDigest(number),
+                                                        static_cast<std::int64_t>(read.sets[set].main.sliceSize),
+                                                        {}});
         }
-        candidates.push_back(std::move(candidate));
+        survey.candidates.push_back(std::move(candidate));
     }
-    std::vector<PieceFound*> toRead;
-    for (auto& [number, piece] : found) {
-        toRead.push_back(&piece);
-        if (const auto entry = EntryAt(piece.path)) {
+    return survey;
+}
+
+// Hashes the pieces found in `pieces`, on threads.
+void ReadPieces(const std::vector<PieceFound*>& pieces, const WorkSettings& work, WorkProgress& progress) {
+    for (const PieceFound* piece : pieces) {
+        if (const auto entry = EntryAt(piece->path)) {
             progress.AddToTotal(entry->size);
         }
     }
     ForEachOnThreads(
-        toRead.size(), ThreadsFor(work.threads), [&](std::size_t index) { ReadPiece(*toRead[index], progress); },
+        pieces.size(), ThreadsFor(work.threads), [&](std::size_t index) { ReadPiece(*pieces[index], progress); },
         progress);
+}
+
+// Chooses the recovery set the pieces hashed match best, and finds what is lost of them.
+Analysis Conclude(Survey& survey, const WorkSettings& work, WorkProgress& progress) {
+    const SetPieces& pieces = survey.pieces;
+    const std::vector<std::string>& paths = survey.paths;
+    std::vector<Candidate>& candidates = survey.candidates;
+    const std::map<std::size_t, std::string>& refused = survey.refused;
+    const std::map<std::uint32_t, PieceFound>& found = survey.found;
+    Analysis analysis{std::move(survey.read), nullptr, {}, {}};
+    const RecoveryFilesRead& read = analysis.read;
     for (Candidate& candidate : candidates) {
         const RecoverySetRead& set = read.sets[candidate.set];
         for (std::size_t index = 0; index < candidate.numbers.size(); ++index) {
@@ -448,6 +499,9 @@ Analysis Analyse(const std::string& firstPiecePath, const WorkSettings& work, Wo
         file.state = intact ? FileState::Intact : piece.entry ? FileState::Damaged : FileState::Missing;
         file.sliceFound.assign(static_cast<std::size_t>(fileSlices), intact);
         RequireAgreementWithChecksums(file, piece, pieces, paths.front());
+        if (intact && !file.listedSha256.empty()) {
+            analysis.check.matchingChecksumFile.push_back(file.path);
+        }
         analysis.files.push_back(std::move(file));
     }
     ForEachOnThreads(
@@ -469,6 +523,16 @@ Analysis Analyse(const std::string& firstPiecePath, const WorkSettings& work, Wo
         check.slicesLost += lost;
     }
     return analysis;
+}
+
+Analysis Analyse(const std::string& firstPiecePath, const WorkSettings& work, WorkProgress& progress) {
+    Survey survey = SurveyRecoveryFiles(firstPiecePath, work, progress);
+    std::vector<PieceFound*> pieces;
+    for (auto& [number, piece] : survey.found) {
+        pieces.push_back(&piece);
+    }
+    ReadPieces(pieces, work, progress);
+    return Conclude(survey, work, progress);
 }
 
 // The bytes of a slice the arithmetic must work on: past the longest file of the set every slice
@@ -642,7 +706,116 @@ void RequireDecodingWithin(std::size_t lost, std::size_t memoryLimit) {
     }
 }
 
+// A piece whose bytes pass by: its checksums, as ReadPiece makes them, once they all have.
+struct PassedPiece {
+    PieceFound hashed;
+    std::int64_t length = 0;
+    bool whole = false;
+};
+
+// Hashes the pieces whose bytes pass in order; those no recovery set names (nullptr) pass unhashed.
+struct PassingPieces {
+    std::vector<PassedPiece*> pieces;
+    std::vector<std::int64_t> sizes;
+    std::size_t index = 0;
+    std::int64_t left = 0;
+    bool begun = false;
+    std::optional<PieceHashes> hashes;
+
+    void Take(std::span<const std::byte> bytes) {
+        while (index < sizes.size()) {
+            if (!begun) {
+                left = sizes[index];
+                if (pieces[index]) {
+                    hashes.emplace(pieces[index]->hashed, left);
+                }
+                begun = true;
+            }
+            const auto step = static_cast<std::size_t>(std::min<std::int64_t>(left, bytes.size()));
+            if (hashes) {
+                hashes->Update(bytes.first(step));
+            }
+            left -= static_cast<std::int64_t>(step);
+            bytes = bytes.subspan(step);
+            if (left > 0) {
+                return;
+            }
+            if (hashes) {
+                hashes->Final();
+                pieces[index]->whole = true;
+                hashes.reset();
+            }
+            begun = false;
+            ++index;
+        }
+    }
+};
+
 } // namespace
+
+struct RecoverySetCheck::State {
+    State(const std::string& firstPiecePath, const WorkSettings& settings, TProgressBar& bar)
+        : work(settings), progress(bar, 0), survey(SurveyRecoveryFiles(firstPiecePath, work, progress)) {}
+
+    WorkSettings work;
+    WorkProgress progress;
+    Survey survey;
+    std::map<std::string, PassedPiece> passed; // by path
+    std::optional<PassingPieces> passing;
+    bool matched = false;
+};
+
+RecoverySetCheck::RecoverySetCheck(const std::string& firstPiecePath, const WorkSettings& work,
+                                   TProgressBar& progress)
+    : state_(std::make_unique<State>(firstPiecePath, work, progress)) {}
+
+RecoverySetCheck::~RecoverySetCheck() = default;
+
+BytesInFlight::Reader RecoverySetCheck::Start(const std::vector<std::string>& paths,
+                                              const std::vector<std::int64_t>& sizes) {
+    State& state = *state_;
+    state.passed.clear();
+    state.passing.emplace();
+    state.matched = false;
+    std::map<std::string, const PieceFound*> named;
+    for (const auto& [number, piece] : state.survey.found) {
+        named.emplace(piece.path, &piece);
+    }
+    for (std::size_t index = 0; index < paths.size(); ++index) {
+        const auto piece = named.find(paths[index]);
+        PassedPiece* passed = nullptr;
+        if (piece != named.end()) {
+            passed = &state.passed.try_emplace(paths[index], PassedPiece{*piece->second, sizes[index], false})
+                          .first->second;
+        }
+        state.passing->pieces.push_back(passed);
+        state.passing->sizes.push_back(sizes[index]);
+    }
+    return [&state](std::span<const std::byte> bytes) { state.passing->Take(bytes); };
+}
+
+void RecoverySetCheck::Matched() {
+    state_->matched = true;
+}
+
+SetCheck RecoverySetCheck::Check() {
+    State& state = *state_;
+    std::vector<PieceFound*> toRead;
+    for (auto& [number, piece] : state.survey.found) {
+        const auto passed = state.passed.find(piece.path);
+        const auto entry = EntryAt(piece.path);
+        // The verify read the piece and found its SHA-256 to be the checksum file's, as ReadPiece would.
+        if (state.matched && passed != state.passed.end() && passed->second.whole && entry &&
+            entry->kind == FileKind::Regular && entry->size == passed->second.length) {
+            piece = passed->second.hashed;
+            piece.entry = entry;
+        } else {
+            toRead.push_back(&piece);
+        }
+    }
+    ReadPieces(toRead, state.work, state.progress);
+    return Conclude(state.survey, state.work, state.progress).check;
+}
 
 bool SetCheck::Whole() const {
     return std::all_of(files.begin(), files.end(),
@@ -808,6 +981,9 @@ SetCheck RepairRecoverySet(const std::string& firstPiecePath, const WorkSettings
     workProgress.Report();
     for (Rebuilt& file : rebuilt) {
         file.replacement->Commit();
+        if (!file.file->listedSha256.empty()) {
+            analysis.check.matchingChecksumFile.push_back(file.file->path);
+        }
     }
     return analysis.check;
 }
