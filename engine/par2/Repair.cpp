@@ -552,21 +552,26 @@ struct Rebuilt {
     std::unique_ptr<ReplacingFile> replacement;
 };
 
-// Fills the temporary file with the slices found, zeros in place of those to come, a buffer at a time.
+// Fills the temporary file with the slices found, zeros in place of those to come before the last
+// found, a buffer at a time; the slices rebuilt are written in their places after it.
 void CopyFoundSlices(Rebuilt& rebuilt, std::int64_t sliceSize, WorkProgress& progress) {
     const FileStream* old = rebuilt.replacement->Replaced();
+    if (!old) {
+        return;
+    }
     FileStream& target = rebuilt.replacement->Stream();
     const auto length = static_cast<std::int64_t>(rebuilt.file->description.length);
     CopyBuffer buffer;
     const std::string zeros(static_cast<std::size_t>(std::min<std::int64_t>(sliceSize, kReadBuffer)), '\0');
-    for (std::size_t slice = 0; slice < rebuilt.file->sliceFound.size(); ++slice) {
+    const std::vector<bool>& found = rebuilt.file->sliceFound;
+    const auto copied = static_cast<std::size_t>(found.rend() - std::find(found.rbegin(), found.rend(), true));
+    for (std::size_t slice = 0; slice < copied; ++slice) {
         const std::int64_t start = static_cast<std::int64_t>(slice) * sliceSize;
         const std::int64_t bytes = std::min(sliceSize, length - start);
-        const bool found = rebuilt.file->sliceFound[slice] && old;
         for (std::int64_t done = 0; done < bytes;) {
             progress.ThrowIfStopped();
             const std::int64_t step = std::min<std::int64_t>(bytes - done, kReadBuffer);
-            if (found) {
+            if (found[slice]) {
                 old->CopyRangeTo(target, start + done, step, buffer);
             } else {
                 target.Write(std::string_view(zeros.data(), static_cast<std::size_t>(step)));
@@ -609,48 +614,77 @@ SourcePlan PlanSources(Analysis& analysis, std::vector<Rebuilt>& rebuilt, FileCa
     return plan;
 }
 
-// Lost slice j = sum_i inverse[j][i] * (recovery slice i + sum_k c_k^(e_i) * found slice k),
-// computed in passes over parts of the slices and written into the rebuilt files; a batch of found
-// slices is read while the one before is added in.
+// The factors of found slices first .. first + count - 1 in the lost slices, by lost slice: lost slice
+// j = sum_i inverse[j][i] * (recovery slice i + sum_k c_k^(e_i) * found slice k), so found slice k
+// counts sum_i inverse[j][i] * c_k^(e_i) in it. Those sums are the field kernel's own work, over rows
+// of c_k^(e_i) (words in memory as the kernel takes them, which is the x86 order).
+std::vector<std::uint16_t> FoundSliceFactors(const Decoding& decoding, const std::vector<std::uint16_t>& constants,
+                                             std::size_t first, std::size_t count) {
+    const std::size_t lost = decoding.exponents.size();
+    std::vector<std::uint16_t> powers(lost * count);
+    std::vector<const void*> rows;
+    for (std::size_t i = 0; i < lost; ++i) {
+        for (std::size_t k = 0; k < count; ++k) {
+            powers[i * count + k] = Factor(constants[first + k], decoding.exponents[i]);
+        }
+        rows.push_back(powers.data() + i * count);
+    }
+    std::vector<std::uint16_t> factors(lost * count);
+    for (std::size_t j = 0; j < lost; ++j) {
+        galois::MultiplyAddMany(decoding.inverse.data() + j * lost, rows.data(), lost, factors.data() + j * count,
+                                count * sizeof(std::uint16_t));
+    }
+    return factors;
+}
+
+// The factors of recovery slices first .. first + count - 1 in the lost slices: the inverse's columns.
+std::vector<std::uint16_t> RecoverySliceFactors(const Decoding& decoding, std::size_t first, std::size_t count) {
+    const std::size_t lost = decoding.exponents.size();
+    std::vector<std::uint16_t> factors(lost * count);
+    for (std::size_t j = 0; j < lost; ++j) {
+        std::copy_n(decoding.inverse.begin() + static_cast<std::ptrdiff_t>(j * lost + first), count,
+                    factors.begin() + static_cast<std::ptrdiff_t>(j * count));
+    }
+    return factors;
+}
+
+// The lost slices, as one sum over the found and the recovery slices (the factors folded with the
+// decoding, so that only the lost slices are held), computed in passes over parts of the slices and
+// written into the rebuilt files; a batch of slices is read while the one before is added in.
 void ComputeLostSlices(const Analysis& analysis, const SourcePlan& plan, const Decoding& decoding,
                        const std::vector<SliceLocation>& recovery, FileCache& files, const WorkSettings& work,
                        WorkProgress& progress) {
     const auto sliceSize = static_cast<std::int64_t>(analysis.set->main.sliceSize);
     const std::int64_t worked = WorkedSliceBytes(analysis);
     const std::size_t lost = plan.lostConstants.size();
-    const auto [batch, part] = ShapePasses(worked, 2 * lost, plan.found.size(), work.memoryLimit);
-    std::vector<std::byte> sums(lost * part);
-    std::vector<std::byte> results(lost * part);
-    std::vector<std::byte*> sumPointers;
+    const auto [batch, part] = ShapePasses(worked, lost, plan.found.size() + lost, work.memoryLimit);
+    const auto results = std::make_unique_for_overwrite<std::byte[]>(lost * part);
     std::vector<std::byte*> resultPointers;
-    for (std::size_t i = 0; i < lost; ++i) {
-        sumPointers.push_back(sums.data() + i * part);
-        resultPointers.push_back(results.data() + i * part);
+    for (std::size_t j = 0; j < lost; ++j) {
+        resultPointers.push_back(results.get() + j * part);
     }
-    const std::vector<const std::byte*> sumSources(sumPointers.begin(), sumPointers.end());
     OverlappedSums overlapped(batch, part, ThreadsFor(work.threads), &progress);
     for (std::int64_t from = 0; from < worked; from += static_cast<std::int64_t>(part)) {
         const auto bytes = static_cast<std::size_t>(std::min<std::int64_t>(part, worked - from));
-        for (std::size_t i = 0; i < lost; ++i) {
-            ReadSliceRange(files, recovery[i], from, sumPointers[i], bytes);
-            progress.Report();
-        }
-        for (std::size_t first = 0; first < plan.found.size(); first += batch) {
-            const std::size_t count = std::min(batch, plan.found.size() - first);
-            SumBatch next{{}, std::vector<std::uint16_t>(lost * count), sumPointers, bytes};
-            for (std::size_t k = 0; k < count; ++k) {
-                ReadSliceRange(files, plan.found[first + k], from, overlapped.Filling(k), bytes);
-                next.sources.push_back(overlapped.Filling(k));
-                for (std::size_t i = 0; i < lost; ++i) {
-                    next.factors[i * count + k] = Factor(plan.foundConstants[first + k], decoding.exponents[i]);
+        const auto addIn = [&](const std::vector<SliceLocation>& slices, const auto& factorsOf) {
+            for (std::size_t first = 0; first < slices.size(); first += batch) {
+                const std::size_t count = std::min(batch, slices.size() - first);
+                SumBatch next{{}, factorsOf(first, count), resultPointers, bytes};
+                for (std::size_t k = 0; k < count; ++k) {
+                    ReadSliceRange(files, slices[first + k], from, overlapped.Filling(k), bytes);
+                    next.sources.push_back(overlapped.Filling(k));
+                    progress.Report();
                 }
-                progress.Report();
+                overlapped.Submit(std::move(next));
+                progress.Add(static_cast<std::int64_t>(count * bytes));
             }
-            overlapped.Submit(std::move(next));
-            progress.Add(static_cast<std::int64_t>(count * bytes));
-        }
-        std::fill(results.begin(), results.end(), std::byte{0});
-        overlapped.Submit({sumSources, decoding.inverse, resultPointers, bytes});
+        };
+        std::fill_n(results.get(), lost * part, std::byte{0});
+        addIn(plan.found, [&](std::size_t first, std::size_t count) {
+            return FoundSliceFactors(decoding, plan.foundConstants, first, count);
+        });
+        addIn(recovery,
+              [&](std::size_t first, std::size_t count) { return RecoverySliceFactors(decoding, first, count); });
         overlapped.Finish();
         for (std::size_t j = 0; j < lost; ++j) {
             const auto& [target, slice] = plan.lostPlaces[j];
@@ -944,7 +978,8 @@ SetCheck RepairRecoverySet(const std::string& firstPiecePath, const WorkSettings
     FileCache files;
     const SourcePlan plan = PlanSources(analysis, rebuilt, files);
     const auto sliceSize = static_cast<std::int64_t>(set.main.sliceSize);
-    workProgress.AddToTotal(static_cast<std::int64_t>(plan.found.size()) * WorkedSliceBytes(analysis));
+    workProgress.AddToTotal(static_cast<std::int64_t>(plan.found.size() + plan.lostConstants.size()) *
+                            WorkedSliceBytes(analysis));
     for (Rebuilt& file : rebuilt) {
         workProgress.AddToTotal(static_cast<std::int64_t>(file.file->description.length));
     }
