@@ -1,6 +1,7 @@
 // Checking a set against its recovery files, and rebuilding what is lost.
 #include "engine/ChecksumFile.h"
 #include "engine/Error.h"
+#include "engine/Hashing.h"
 #include "engine/PieceNames.h"
 #include "engine/PieceSet.h"
 #include "engine/ReplacingFile.h"
@@ -712,19 +713,43 @@ Permissions PermissionsFor(const std::vector<SetFile>& files, const SetFile& fil
     return kReadWriteForOwnerReadForOthers;
 }
 
+// The MD5 and the SHA-256 of a file's first `length` bytes, made on two threads as the bytes pass once.
+std::pair<Md5Digest, std::string> Md5AndSha256Of(const FileStream& stream, std::int64_t length,
+                                                 WorkProgress& progress) {
+    Md5 md5;
+    Sha256 sha256;
+    {
+        BytesInFlight flight(
+            {[&](std::span<const std::byte> bytes) { md5.Update(bytes.data(), bytes.size()); },
+             [&](std::span<const std::byte> bytes) { sha256.Update(bytes.data(), bytes.size()); }});
+        for (std::int64_t done = 0; done < length;) {
+            progress.ThrowIfStopped();
+            const std::span<std::byte> buffer = flight.NextBuffer();
+            const auto step = static_cast<std::size_t>(std::min<std::int64_t>(length - done, buffer.size()));
+            stream.ReadExactlyAt(done, buffer.data(), step);
+            flight.Pass(step);
+            done += static_cast<std::int64_t>(step);
+            progress.Add(static_cast<std::int64_t>(step));
+        }
+        // The bar is the calling thread's: the readers have at most the flight's few buffers left.
+        NoProgress unseen;
+        flight.Wait(unseen);
+    }
+    return {md5.Final(), sha256.HexDigest()};
+}
+
 // A rebuilt piece takes its place only when it matches the recovery files' MD5 and, when the
 // checksum file lists it, the checksum file's SHA-256.
 void RequireRebuiltWhole(Rebuilt& rebuilt, const std::string& indexPath, WorkProgress& progress) {
     const SetFile& file = *rebuilt.file;
-    Sha256 sha256;
-    const auto md5 = Md5OfRange(rebuilt.replacement->Stream(), 0,
-                                static_cast<std::int64_t>(file.description.length), 0, progress, &sha256);
+    const auto [md5, sha256] = Md5AndSha256Of(rebuilt.replacement->Stream(),
+                                              static_cast<std::int64_t>(file.description.length), progress);
     if (md5 != file.description.wholeMd5) {
         throw PathError("The rebuilt ", file.path,
                         " does not match its MD5 checksum in the recovery files, which must be damaged; nothing "
                         "was changed");
     }
-    if (!file.listedSha256.empty() && sha256.HexDigest() != file.listedSha256) {
+    if (!file.listedSha256.empty() && sha256 != file.listedSha256) {
         throw PathError("The recovery files of ", indexPath,
                         " do not belong to this set: the piece " + QuotedPath(file.path) +
                             " they rebuild does not match its checksum in the checksum file; nothing was changed");
