@@ -1,12 +1,15 @@
 // The file layer over POSIX. This is the only file of the engine that talks to the OS.
 #include "engine/Error.h"
 #include "engine/FileStream.h"
+#include "engine/LargeBuffer.h"
 #include "engine/PieceNames.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/uio.h>
@@ -498,6 +501,20 @@ void MoveIntoPlace(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) {
         throw FileError("create", to, errno);
     }
+}
+
+std::byte* LargeBuffer::Allocate(std::size_t bytes) {
+    void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    // Only a hint: where the system keeps no large pages, the small ones serve as well.
+    ::madvise(memory, bytes, MADV_HUGEPAGE);
+    return static_cast<std::byte*>(memory);
+}
+
+void LargeBuffer::Release(std::byte* bytes, std::size_t size) {
+    ::munmap(bytes, size);
 }
 
 } // namespace fendrel

@@ -1,11 +1,14 @@
-// The file layer over Win32. This is the only file of the engine that talks to Windows' files.
-// Paths are UTF-8 in the engine and UTF-16 here; the sharing modes are Windows' own.
+// The file layer over Win32. This is the only file of the engine that talks to Windows (its files,
+// and the memory of the large buffers). Paths are UTF-8 in the engine and UTF-16 here; the sharing
+// modes are Windows' own.
 #include "engine/Error.h"
 #include "engine/FileStream.h"
+#include "engine/LargeBuffer.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <new>
 
 namespace fendrel {
 namespace {
@@ -431,6 +434,18 @@ void MoveIntoPlace(const std::string& from, const std::string& to) {
     if (!::MoveFileExW(ApiPath(from).c_str(), ApiPath(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
         throw FileError("create", to, ::GetLastError());
     }
+}
+
+std::byte* LargeBuffer::Allocate(std::size_t bytes) {
+    void* memory = ::VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (memory == nullptr) {
+        throw std::bad_alloc();
+    }
+    return static_cast<std::byte*>(memory);
+}
+
+void LargeBuffer::Release(std::byte* bytes, std::size_t) {
+    ::VirtualFree(bytes, 0, MEM_RELEASE);
 }
 
 } // namespace fendrel

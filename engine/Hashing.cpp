@@ -97,6 +97,7 @@ void BytesInFlight::Wait(TProgressBar& progress) {
 
 struct SetHashing::State {
     std::vector<std::int64_t> rangeSizes;
+    Whole whole;
     // The reader of the ranges: the one being hashed, and what is left of it.
     std::size_t range = 0;
     std::int64_t rangeLeft = 0;
@@ -130,8 +131,9 @@ struct SetHashing::State {
     }
 };
 
-SetHashing::SetHashing(std::vector<std::int64_t> rangeSizes) : state_(std::make_unique<State>()) {
+SetHashing::SetHashing(std::vector<std::int64_t> rangeSizes, Whole whole) : state_(std::make_unique<State>()) {
     state_->rangeSizes = std::move(rangeSizes);
+    state_->whole = whole;
     state_->rangeLeft = state_->rangeSizes.empty() ? 0 : state_->rangeSizes.front();
     state_->EndFullRanges();
 }
@@ -140,8 +142,13 @@ SetHashing::~SetHashing() = default;
 
 std::vector<BytesInFlight::Reader> SetHashing::Readers() {
     State& state = *state_;
-    return {[&state](std::span<const std::byte> bytes) { state.HashRanges(bytes); },
-            [&state](std::span<const std::byte> bytes) { state.wholeDigest.Update(bytes.data(), bytes.size()); }};
+    std::vector<BytesInFlight::Reader> readers{
+        [&state](std::span<const std::byte> bytes) { state.HashRanges(bytes); }};
+    if (state.whole == Whole::Hashed) {
+        readers.emplace_back(
+            [&state](std::span<const std::byte> bytes) { state.wholeDigest.Update(bytes.data(), bytes.size()); });
+    }
+    return readers;
 }
 
 std::vector<std::string> SetHashing::RangeDigestsFrom(std::size_t first) const {

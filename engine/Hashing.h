@@ -63,19 +63,22 @@ private:
     std::vector<std::jthread> threads_;
 };
 
-// The SHA-256 of each of a run of byte ranges (the pieces of a set) and of all of them, made on
-// two readers of a BytesInFlight as the bytes pass.
+// The SHA-256 of each of a run of byte ranges (the pieces of a set) and, when asked for, of all of
+// them, made on readers of a BytesInFlight as the bytes pass, a SHA-256 stream each.
 class SetHashing {
 public:
-    explicit SetHashing(std::vector<std::int64_t> rangeSizes);
+    enum class Whole { Hashed, NotHashed };
+
+    SetHashing(std::vector<std::int64_t> rangeSizes, Whole whole);
     ~SetHashing();
 
-    // The two readers, for a BytesInFlight that this object outlives.
+    // The readers, one a stream, for a BytesInFlight that this object outlives.
     std::vector<BytesInFlight::Reader> Readers();
 
     // The digests of the ranges made so far, from the one numbered `first` (0: all of them).
     std::vector<std::string> RangeDigestsFrom(std::size_t first) const;
-    // Once the flight has ended (BytesInFlight::Wait): the digest over all the bytes.
+    // Once the flight has ended (BytesInFlight::Wait), when the whole is hashed: the digest over
+    // all the bytes.
     std::string WholeDigest();
 
 private:

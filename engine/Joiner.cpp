@@ -304,16 +304,17 @@ std::optional<ListedDigests> ListedChecksums(const std::string& checksumPath, co
     return digests;
 }
 
-// The digests of the pieces and of the whole, made on threads of their own of the bytes as they
-// pass through the join's buffers, held against the checksum file: what the join writes is what
-// was checked.
+// The digests of the pieces, and of the whole when asked, made on threads of their own of the
+// bytes as they pass through the join's buffers, held against the checksum file: what the join
+// writes is what was checked. Every piece found is listed, so the pieces' digests alone prove the
+// joined bytes; the whole's line adds a check of the checksum file itself, for a verify.
 class ChecksumCheck {
 public:
     // `alsoReading`, when given, takes the bytes too.
     ChecksumCheck(std::string checksumPath, ListedDigests listed, const std::vector<Piece>& pieces,
-                  PieceBytesReader* alsoReading = nullptr)
-        : checksumPath_(std::move(checksumPath)), listed_(std::move(listed)), pieces_(pieces),
-          hashing_(Sizes(pieces)), flight_(Readers(hashing_, pieces, alsoReading)) {}
+                  SetHashing::Whole whole, PieceBytesReader* alsoReading = nullptr)
+        : checksumPath_(std::move(checksumPath)), listed_(std::move(listed)), pieces_(pieces), whole_(whole),
+          hashing_(Sizes(pieces), whole), flight_(Readers(hashing_, pieces, alsoReading)) {}
 
     BytesInFlight& Flight() { return flight_; }
 
@@ -329,8 +330,8 @@ public:
     void RequireAllMatching(TProgressBar& progress) {
         flight_.Wait(progress);
         RequireNoDamageSoFar();
-        const std::string whole = hashing_.WholeDigest();
-        if (!listed_.whole.empty() && whole != listed_.whole) {
+        if (whole_ == SetHashing::Whole::Hashed && !listed_.whole.empty() &&
+            hashing_.WholeDigest() != listed_.whole) {
             throw PathError("The joined bytes do not match the checksum of \"" + listed_.wholeName + "\" in ",
                             checksumPath_, "; the checksum file is damaged");
         }
@@ -371,6 +372,7 @@ private:
     std::string checksumPath_;
     ListedDigests listed_;
     const std::vector<Piece>& pieces_;
+    SetHashing::Whole whole_;
     std::size_t checked_ = 0;
     SetHashing hashing_;
     BytesInFlight flight_; // after hashing_, whose state its readers use
@@ -472,7 +474,8 @@ void LeaveOut(CheckedSet& set, const std::set<std::string>& matching) {
 std::int64_t CopyCheckedSet(CheckedSet& set, FileStream& output, TProgressBar& progress) {
     std::optional<ChecksumCheck> check;
     if (set.listed) {
-        check.emplace(set.checksumPath, std::move(*set.listed), set.pieces);
+        // One SHA-256 stream instead of two: the join's bytes are the pieces' bytes.
+        check.emplace(set.checksumPath, std::move(*set.listed), set.pieces, SetHashing::Whole::NotHashed);
     }
     const std::int64_t joined = CopyPieces(set.pieces, &output, progress, check ? &*check : nullptr);
     if (check) {
@@ -574,7 +577,8 @@ std::int64_t VerifyPieces(const std::string& firstPiecePath, TProgressBar& progr
 std::int64_t VerifyPieces(const std::string& firstPiecePath, TProgressBar& progress,
                           PieceBytesReader& alsoReading) {
     CheckedSet set = CheckListedSet(firstPiecePath);
-    ChecksumCheck check(set.checksumPath, std::move(*set.listed), set.pieces, &alsoReading);
+    ChecksumCheck check(set.checksumPath, std::move(*set.listed), set.pieces, SetHashing::Whole::Hashed,
+                        &alsoReading);
     CopyPieces(set.pieces, nullptr, progress, &check);
     check.RequireAllMatching(progress);
     alsoReading.Matched();
@@ -587,7 +591,8 @@ std::int64_t VerifyPiecesBesides(const std::string& firstPiecePath, const std::s
     const auto count = static_cast<std::int64_t>(set.pieces.size());
     LeaveOut(set, matching);
     if (!set.pieces.empty()) {
-        ChecksumCheck check(set.checksumPath, std::move(*set.listed), set.pieces);
+        const auto whole = set.listed->whole.empty() ? SetHashing::Whole::NotHashed : SetHashing::Whole::Hashed;
+        ChecksumCheck check(set.checksumPath, std::move(*set.listed), set.pieces, whole);
         CopyPieces(set.pieces, nullptr, progress, &check);
         check.RequireAllMatching(progress);
     }

@@ -480,7 +480,7 @@ struct PieceHashing {
     PieceHashing(const SplitJob& job, std::int64_t pieceCount, bool checksums, const RecoveryPlan* plan) {
         std::vector<BytesInFlight::Reader> readers;
         if (checksums) {
-            digests.emplace(PieceSizes(job, pieceCount));
+            digests.emplace(PieceSizes(job, pieceCount), SetHashing::Whole::Hashed);
             readers = digests->Readers();
         }
         if (plan) {

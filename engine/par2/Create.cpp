@@ -1,6 +1,7 @@
 // Making a recovery set: hash the inputs, lay out the PAR2 files as par2cmdline does, then compute
 // the recovery slices in as few passes over the inputs as the memory setting allows.
 #include "engine/Error.h"
+#include "engine/LargeBuffer.h"
 #include "engine/PieceNames.h"
 #include "engine/ReplacingFile.h"
 #include "engine/galois/Galois16.h"
@@ -201,7 +202,7 @@ public:
     // a batch of slices is read while the one before is added in.
     template <class Store> void Run(const WorkSettings& work, WorkProgress& progress, Store store) {
         const auto [batch, part] = ShapePasses(sliceSize_, exponents_.size(), slices_.size(), work.memoryLimit);
-        std::vector<std::byte> outputs(exponents_.size() * part);
+        LargeBuffer outputs(exponents_.size() * part);
         std::vector<std::byte*> outputPointers;
         for (std::size_t r = 0; r < exponents_.size(); ++r) {
             outputPointers.push_back(outputs.data() + r * part);
@@ -209,7 +210,7 @@ public:
         OverlappedSums sums(batch, part, ThreadsFor(work.threads), &progress);
         for (std::int64_t from = 0; from < sliceSize_; from += static_cast<std::int64_t>(part)) {
             const auto bytes = static_cast<std::size_t>(std::min<std::int64_t>(part, sliceSize_ - from));
-            std::fill(outputs.begin(), outputs.end(), std::byte{0});
+            std::ranges::fill(outputs.Span(), std::byte{0});
             for (std::size_t first = 0; first < slices_.size(); first += batch) {
                 const std::size_t count = std::min(batch, slices_.size() - first);
                 SumBatch next{{}, std::vector<std::uint16_t>(exponents_.size() * count), outputPointers, bytes};
@@ -414,7 +415,7 @@ struct RecoveryFeed::State {
     std::vector<std::int64_t> firstSlice; // of each input, in the set's order, by the order its bytes pass
     std::vector<std::uint16_t> constants;
     std::vector<std::uint32_t> exponents;
-    std::vector<std::byte> outputs;
+    LargeBuffer outputs;
     std::vector<std::byte*> outputPointers;
     std::size_t batch;
     OverlappedSums sums;

@@ -2,6 +2,7 @@
 #include "engine/ChecksumFile.h"
 #include "engine/Error.h"
 #include "engine/Hashing.h"
+#include "engine/LargeBuffer.h"
 #include "engine/PieceNames.h"
 #include "engine/PieceSet.h"
 #include "engine/ReplacingFile.h"
@@ -659,10 +660,10 @@ void ComputeLostSlices(const Analysis& analysis, const SourcePlan& plan, const D
     const std::int64_t worked = WorkedSliceBytes(analysis);
     const std::size_t lost = plan.lostConstants.size();
     const auto [batch, part] = ShapePasses(worked, lost, plan.found.size() + lost, work.memoryLimit);
-    const auto results = std::make_unique_for_overwrite<std::byte[]>(lost * part);
+    LargeBuffer results(lost * part);
     std::vector<std::byte*> resultPointers;
     for (std::size_t j = 0; j < lost; ++j) {
-        resultPointers.push_back(results.get() + j * part);
+        resultPointers.push_back(results.data() + j * part);
     }
     OverlappedSums overlapped(batch, part, ThreadsFor(work.threads), &progress);
     for (std::int64_t from = 0; from < worked; from += static_cast<std::int64_t>(part)) {
@@ -680,7 +681,9 @@ void ComputeLostSlices(const Analysis& analysis, const SourcePlan& plan, const D
                 progress.Add(static_cast<std::int64_t>(count * bytes));
             }
         };
-        std::fill_n(results.get(), lost * part, std::byte{0});
+        if (from > 0) {
+            std::ranges::fill(results.Span(), std::byte{0}); // it comes zeroed for the first pass
+        }
         addIn(plan.found, [&](std::size_t first, std::size_t count) {
             return FoundSliceFactors(decoding, plan.foundConstants, first, count);
         });

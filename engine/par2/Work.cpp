@@ -176,8 +176,7 @@ void ForEachOnThreads(std::size_t count, unsigned threads, const std::function<v
 }
 
 OverlappedSums::OverlappedSums(std::size_t sources, std::size_t part, unsigned threads, WorkProgress* progress)
-    : progress_(progress),
-      part_(part), buffers_{std::vector<std::byte>(sources * part), std::vector<std::byte>(sources * part)} {
+    : progress_(progress), part_(part), buffers_{LargeBuffer(sources * part), LargeBuffer(sources * part)} {
     for (unsigned thread = 0; thread < std::max(threads, 1u); ++thread) {
         workers_.emplace_back([this] { Work(); });
     }

@@ -2,6 +2,7 @@
 
 #include "engine/Error.h"
 #include "engine/FileStream.h"
+#include "engine/LargeBuffer.h"
 #include "engine/Progress.h"
 
 #include <atomic>
@@ -139,7 +140,7 @@ private:
 
     WorkProgress* progress_;
     std::size_t part_;
-    std::vector<std::byte> buffers_[2];
+    LargeBuffer buffers_[2];
     int filling_ = 0;
     std::mutex mutex_;
     std::condition_variable wake_;  // for the workers: a batch, or the end

@@ -150,6 +150,22 @@ TEST_F(Checksums, AJoinWithTheCheckGivesTheSourceBack) {
     EXPECT_EQ(ReadFile(folder.Path("out")), source);
 }
 
+// Every piece is listed and checked, so a join needs no digest of the whole: its bytes are the
+// pieces'. A verify also holds the whole's line to the pieces, and so finds a checksum file whose
+// own line for the whole is damaged.
+TEST_F(Checksums, AWholeLineThatDisagreesWithThePiecesIsFoundByAVerifyNotByAJoin) {
+    std::string listing = ReadFile(folder.Path("data.bin.sha256"));
+    const std::size_t wholeLine = listing.find("  data.bin\n");
+    ASSERT_NE(wholeLine, std::string::npos);
+    listing[wholeLine - 1] = listing[wholeLine - 1] == '0' ? '1' : '0';
+    WriteFile(folder.Path("data.bin.sha256"), listing);
+
+    EXPECT_EQ(Verify(), "The joined bytes do not match the checksum of \"data.bin\" in \"" +
+                            folder.Path("data.bin.sha256") + "\"; the checksum file is damaged");
+    EXPECT_EQ(Join(), "(nothing thrown)");
+    EXPECT_EQ(ReadFile(folder.Path("out")), source);
+}
+
 TEST_F(Checksums, ANewSplitReplacesTheOldFileAndOneWithoutChecksumRemovesIt) {
     const std::string shorter = RandomBytes(7000, 9);
     WriteFile(folder.Path("data.bin"), shorter);

@@ -1,6 +1,7 @@
 // The units of the PAR2 format on their own: the layout of slices and recovery files, the slice
 // arithmetic, the packets as bytes, and the reader of a set's files facing damage.
 #include "engine/Error.h"
+#include "engine/LargeBuffer.h"
 #include "engine/galois/Galois16.h"
 #include "engine/par2/Layout.h"
 #include "engine/par2/Packets.h"
@@ -224,6 +225,24 @@ TEST(Par2SliceMath, OverlappedSumsGiveTheSumsOfProductsOnAnyNumberOfThreads) {
                 << "first wrong byte of output " << r << ", " << row.bytes << " bytes on " << row.threads
                 << " threads";
         }
+    }
+}
+
+// The recovery slices are sums added into buffers that must start at zero, and move between owners.
+TEST(Par2SliceMath, ALargeBufferStartsAtZeroAndMovesWhole) {
+    for (const std::size_t size : {std::size_t{1}, std::size_t{4096} + 3, std::size_t{5} << 20}) {
+        LargeBuffer buffer(size);
+        ASSERT_EQ(buffer.size(), size);
+        EXPECT_TRUE(
+            std::all_of(buffer.data(), buffer.data() + size, [](std::byte b) { return b == std::byte{0}; }));
+        buffer.data()[size - 1] = std::byte{7};
+        LargeBuffer moved(std::move(buffer));
+        EXPECT_TRUE(buffer.empty());
+        ASSERT_EQ(moved.size(), size);
+        EXPECT_EQ(moved.data()[size - 1], std::byte{7});
+        buffer = std::move(moved);
+        EXPECT_EQ(buffer.data()[size - 1], std::byte{7});
+        EXPECT_TRUE(moved.empty());
     }
 }
 
