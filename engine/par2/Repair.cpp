@@ -326,6 +326,22 @@ void CheckSlices(SetFile& file, std::int64_t sliceSize, WorkProgress& progress) 
     }
 }
 
+// Which slices of a damaged piece of several slices are sound, as CheckSlices finds them, from the
+// slice checksums made as it was hashed, when those were made at the set's slice size over the length
+// the set gives it; false when they were not, and CheckSlices must read it again.
+bool FindSoundSlicesHashed(SetFile& file, const PieceFound& piece, std::int64_t sliceSize) {
+    const std::size_t slices = file.sliceFound.size();
+    if (slices < 2 || !file.checksums || file.checksums->slices.size() != slices || piece.sliceSize != sliceSize ||
+        piece.slices.size() != slices || !piece.entry ||
+        piece.entry->size != static_cast<std::int64_t>(file.description.length)) {
+        return false;
+    }
+    for (std::size_t slice = 0; slice < slices; ++slice) {
+        file.sliceFound[slice] = piece.slices[slice].md5 == file.checksums->slices[slice].md5;
+    }
+    return true;
+}
+
 std::int64_t FileBytes(const std::vector<std::string>& paths) {
     std::int64_t total = 0;
     for (const std::string& path : paths) {
@@ -483,6 +499,7 @@ Analysis Conclude(Survey& survey, const WorkSettings& work, WorkProgress& progre
     const RecoverySetRead& set = *analysis.set;
     const auto sliceSize = static_cast<std::int64_t>(set.main.sliceSize);
     std::int64_t slices = 0;
+    std::vector<bool> toCheck; // damaged files whose slices were not hashed at the set's slice size
     for (std::size_t index = 0; index < chosen->numbers.size(); ++index) {
         SetFile file;
         file.description = set.descriptions.at(set.main.fileIds[index]);
@@ -500,6 +517,7 @@ Analysis Conclude(Survey& survey, const WorkSettings& work, WorkProgress& progre
             MatchesDescription(piece, file.description) && SlicesMatch(piece, file.checksums, sliceSize);
         file.state = intact ? FileState::Intact : piece.entry ? FileState::Damaged : FileState::Missing;
         file.sliceFound.assign(static_cast<std::size_t>(fileSlices), intact);
+        toCheck.push_back(file.state == FileState::Damaged && !FindSoundSlicesHashed(file, piece, sliceSize));
         RequireAgreementWithChecksums(file, piece, pieces, paths.front());
         if (intact && !file.listedSha256.empty()) {
             analysis.check.matchingChecksumFile.push_back(file.path);
@@ -509,7 +527,7 @@ Analysis Conclude(Survey& survey, const WorkSettings& work, WorkProgress& progre
     ForEachOnThreads(
         analysis.files.size(), ThreadsFor(work.threads),
         [&](std::size_t index) {
-            if (analysis.files[index].state == FileState::Damaged) {
+            if (toCheck[index]) {
                 CheckSlices(analysis.files[index], sliceSize, progress);
             }
         },
