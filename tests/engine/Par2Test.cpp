@@ -974,6 +974,27 @@ TEST(SplitWithRecoveryData, AVerifyWithTheRecoveryCheckNamesTheDamagedPiece) {
     EXPECT_TRUE(result.Repairable());
 }
 
+// A stop at any question of a verify that hashes the pieces for the recovery data's check ends it,
+// its threads with it, and leaves the folder as it was; run to its end it finds the set whole.
+TEST(SplitWithRecoveryData, AStopAtAnyMomentOfAVerifyWithTheRecoveryCheckEndsIt) {
+    test::TestFolder folder;
+    test::WriteFile(folder.Path("a.bin"), test::RandomBytes(3'000'000, 5));
+    SplitBeside(folder, "a.bin");
+    const auto before = test::FilesIn(folder.Path());
+    for (int stopAt = 1;; ++stopAt) {
+        par2::StoppingAtQuestion stopping(stopAt);
+        try {
+            par2::RecoverySetCheck check(folder.Path("a.bin.001"), {}, stopping);
+            VerifyPieces(folder.Path("a.bin.001"), stopping, check);
+            EXPECT_TRUE(check.Check().Whole());
+            EXPECT_GT(stopAt, 2);
+            break;
+        } catch (const Cancelled&) {
+            EXPECT_EQ(test::FilesIn(folder.Path()), before) << "stopped at question " << stopAt;
+        }
+    }
+}
+
 // Of the recovery sets beside the pieces, the one that describes them is used, and the files of
 // the others are named as ignored.
 TEST(SplitWithRecoveryData, TheRecoverySetOfThesePiecesIsChosen) {
