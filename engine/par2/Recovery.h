@@ -187,8 +187,8 @@ public:
                                 const std::vector<std::int64_t>& sizes) override;
     void Matched() override;
 
-    // CheckRecoverySet's result. The pieces whose bytes passed whole and matched their checksum file
-    // are not read again; the others are.
+    // CheckRecoverySet's result, once. The pieces whose bytes passed whole and matched their checksum
+    // file are not read again; the others are.
     SetCheck Check();
 
 private:
