@@ -195,9 +195,7 @@ void ReportIgnoredRecoveryFiles(const fendrel::par2::SetCheck& check) {
 
 // What the set's recovery data finds, and whether it can mend it (quiet: only when the set is not
 // whole); true when the set is whole.
-bool ReportRecoveryCheck(const std::string& firstPiece, bool quiet = false) {
-    const auto progress = ProgressFor("checking", true);
-    const fendrel::par2::SetCheck check = fendrel::par2::CheckRecoverySet(firstPiece, {}, *progress);
+bool ReportRecoveryCheck(const fendrel::par2::SetCheck& check, const std::string& firstPiece, bool quiet = false) {
     ReportIgnoredRecoveryFiles(check);
     if (check.Whole()) {
         if (quiet) {
@@ -215,15 +213,41 @@ bool ReportRecoveryCheck(const std::string& firstPiece, bool quiet = false) {
     return check.Whole();
 }
 
+// The check of the set's recovery data, its recovery files read, ready to take the pieces' bytes as
+// the verify reads them; nothing when there are none, or when they cannot be read (the check, made
+// again once the checksum file has given its verdict, then says why).
+std::unique_ptr<fendrel::par2::RecoverySetCheck> RecoveryCheckFor(const std::string& firstPiece,
+                                                                  fendrel::TProgressBar& progress) {
+    if (!HasRecoveryData(firstPiece)) {
+        return nullptr;
+    }
+    try {
+        return std::make_unique<fendrel::par2::RecoverySetCheck>(firstPiece, fendrel::par2::WorkSettings{},
+                                                                 progress);
+    } catch (const fendrel::Error&) {
+        return nullptr;
+    }
+}
+
+// The recovery data's verdict: from `check` when there is one, else read afresh.
+fendrel::par2::SetCheck RecoveryVerdict(fendrel::par2::RecoverySetCheck* check, const std::string& firstPiece,
+                                        fendrel::TProgressBar& progress) {
+    return check ? check->Check() : fendrel::par2::CheckRecoverySet(firstPiece, {}, progress);
+}
+
 // The checksum file's verdict, and when it finds damage and the set has recovery data, what
 // that could mend. A set found whole has its recovery data checked in full too, as PAR2 tools
 // check it: every slice of every piece against its checksums, every recovery packet against its MD5.
+// The pieces are read once for both.
 int Verify(const std::string& firstPiece, bool quiet) {
+    const auto checking = ProgressFor("checking", true);
+    const auto recovery = RecoveryCheckFor(firstPiece, *checking);
     try {
         std::int64_t pieces = 0;
         {
             const auto progress = ProgressFor(Shown(fendrel::FileNameOf(firstPiece)), quiet);
-            pieces = fendrel::VerifyPieces(firstPiece, *progress);
+            pieces = recovery ? fendrel::VerifyPieces(firstPiece, *progress, *recovery)
+                              : fendrel::VerifyPieces(firstPiece, *progress);
         }
         if (!quiet) {
             std::printf("%lld pieces of %s match their checksums\n", static_cast<long long>(pieces),
@@ -234,11 +258,14 @@ int Verify(const std::string& firstPiece, bool quiet) {
             throw;
         }
         std::fprintf(stderr, "%s: %s\n", kProgram, Shown(error.Explained()).c_str());
-        const bool whole = ReportRecoveryCheck(firstPiece);
+        const bool whole = ReportRecoveryCheck(RecoveryVerdict(recovery.get(), firstPiece, *checking), firstPiece);
         // Without a checksum file the recovery data is the set's only check, and its verdict stands.
         return whole && !fendrel::EntryAt(fendrel::ChecksumFilePath(firstPiece)) ? 0 : kFailed;
     }
-    return !HasRecoveryData(firstPiece) || ReportRecoveryCheck(firstPiece, quiet) ? 0 : kFailed;
+    return !HasRecoveryData(firstPiece) ||
+                   ReportRecoveryCheck(RecoveryVerdict(recovery.get(), firstPiece, *checking), firstPiece, quiet)
+               ? 0
+               : kFailed;
 }
 
 // Rebuilds what the recovery data finds damaged or missing, and joins nothing.
@@ -248,9 +275,11 @@ int Repair(const std::string& firstPiece, bool quiet) {
         const auto progress = ProgressFor(Shown(fendrel::SetName(firstPiece)), quiet);
         before = fendrel::par2::RepairRecoverySet(firstPiece, {}, *progress);
         ReportIgnoredRecoveryFiles(before);
-        // Success means the set is whole: the checksum file, where there is one, has the last word.
+        // Success means the set is whole: the checksum file, where there is one, has the last word. The
+        // pieces the repair found or rebuilt matching it are not read again.
         if (fendrel::EntryAt(fendrel::ChecksumFilePath(firstPiece))) {
-            fendrel::VerifyPieces(firstPiece, *progress);
+            const std::vector<std::string>& matching = before.matchingChecksumFile;
+            fendrel::VerifyPiecesBesides(firstPiece, {matching.begin(), matching.end()}, *progress);
         }
     }
     if (!quiet && before.Whole()) {

@@ -310,10 +310,11 @@ std::optional<ListedDigests> ListedChecksums(const std::string& checksumPath, co
 // joined bytes; the whole's line adds a check of the checksum file itself, for a verify.
 class ChecksumCheck {
 public:
+    // `alsoReading`, when given, takes the bytes too.
     ChecksumCheck(std::string checksumPath, ListedDigests listed, const std::vector<Piece>& pieces,
-                  SetHashing::Whole whole)
+                  SetHashing::Whole whole, PieceBytesReader* alsoReading = nullptr)
         : checksumPath_(std::move(checksumPath)), listed_(std::move(listed)), pieces_(pieces), whole_(whole),
-          hashing_(Sizes(pieces), whole), flight_(hashing_.Readers()) {}
+          hashing_(Sizes(pieces), whole), flight_(Readers(hashing_, pieces, alsoReading)) {}
 
     BytesInFlight& Flight() { return flight_; }
 
@@ -343,6 +344,19 @@ private:
             sizes.push_back(piece.info.size);
         }
         return sizes;
+    }
+
+    static std::vector<BytesInFlight::Reader> Readers(SetHashing& hashing, const std::vector<Piece>& pieces,
+                                                      PieceBytesReader* alsoReading) {
+        std::vector<BytesInFlight::Reader> readers = hashing.Readers();
+        if (alsoReading) {
+            std::vector<std::string> paths;
+            for (const Piece& piece : pieces) {
+                paths.push_back(piece.path);
+            }
+            readers.push_back(alsoReading->Start(paths, Sizes(pieces)));
+        }
+        return readers;
     }
 
     void RequireMatching(const std::vector<std::string>& digests, std::size_t first) const {
@@ -427,6 +441,32 @@ CheckedSet CheckSet(const std::string& firstPiecePath) {
     set.listed = ListedChecksums(set.checksumPath, set.pieces);
     RequireSetShape(set.pieces);
     return set;
+}
+
+// CheckSet, for a set that must have a checksum file.
+CheckedSet CheckListedSet(const std::string& firstPiecePath) {
+    CheckedSet set = CheckSet(firstPiecePath);
+    if (!set.listed) {
+        throw PathError("There is no checksum file ", set.checksumPath, " to check the pieces against");
+    }
+    return set;
+}
+
+// Takes the pieces `matching` out of the set to check; the whole cannot be checked without them.
+void LeaveOut(CheckedSet& set, const std::set<std::string>& matching) {
+    std::vector<Piece> pieces;
+    std::vector<std::string> digests;
+    for (std::size_t index = 0; index < set.pieces.size(); ++index) {
+        if (!matching.contains(set.pieces[index].path)) {
+            pieces.push_back(std::move(set.pieces[index]));
+            digests.push_back(std::move(set.listed->pieces[index]));
+        }
+    }
+    if (pieces.size() != set.pieces.size()) {
+        set.listed->whole.clear();
+    }
+    set.pieces = std::move(pieces);
+    set.listed->pieces = std::move(digests);
 }
 
 // Copies the set into the output, checked against its checksum file if it has one. Cancelled, at
@@ -531,14 +571,32 @@ std::int64_t JoinPiecesInto(const std::string& firstPiecePath, FileStream& outpu
 }
 
 std::int64_t VerifyPieces(const std::string& firstPiecePath, TProgressBar& progress) {
-    CheckedSet set = CheckSet(firstPiecePath);
-    if (!set.listed) {
-        throw PathError("There is no checksum file ", set.checksumPath, " to check the pieces against");
-    }
-    ChecksumCheck check(set.checksumPath, std::move(*set.listed), set.pieces, SetHashing::Whole::Hashed);
+    return VerifyPiecesBesides(firstPiecePath, {}, progress);
+}
+
+std::int64_t VerifyPieces(const std::string& firstPiecePath, TProgressBar& progress,
+                          PieceBytesReader& alsoReading) {
+    CheckedSet set = CheckListedSet(firstPiecePath);
+    ChecksumCheck check(set.checksumPath, std::move(*set.listed), set.pieces, SetHashing::Whole::Hashed,
+                        &alsoReading);
     CopyPieces(set.pieces, nullptr, progress, &check);
     check.RequireAllMatching(progress);
+    alsoReading.Matched();
     return static_cast<std::int64_t>(set.pieces.size());
+}
+
+std::int64_t VerifyPiecesBesides(const std::string& firstPiecePath, const std::set<std::string>& matching,
+                                 TProgressBar& progress) {
+    CheckedSet set = CheckListedSet(firstPiecePath);
+    const auto count = static_cast<std::int64_t>(set.pieces.size());
+    LeaveOut(set, matching);
+    if (!set.pieces.empty()) {
+        const auto whole = set.listed->whole.empty() ? SetHashing::Whole::NotHashed : SetHashing::Whole::Hashed;
+        ChecksumCheck check(set.checksumPath, std::move(*set.listed), set.pieces, whole);
+        CopyPieces(set.pieces, nullptr, progress, &check);
+        check.RequireAllMatching(progress);
+    }
+    return count;
 }
 
 std::int64_t VerifyPieces(const std::string& firstPiecePath) {

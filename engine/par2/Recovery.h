@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FileStream.h"
+#include "engine/Joiner.h"
 #include "engine/Progress.h"
 #include "engine/par2/FileHasher.h"
 
@@ -157,6 +158,8 @@ struct SetCheck {
     std::int64_t recoverySlices = 0;               // sound recovery slices found
     std::vector<std::string> recoveryFilesUsed;    // names of the files that hold the set chosen
     std::vector<std::string> recoveryFilesIgnored; // "name: why", for the others
+    // The pieces (paths) this run found, or rebuilt, to match their SHA-256 in the checksum file.
+    std::vector<std::string> matchingChecksumFile;
     bool Whole() const;
     bool Repairable() const { return slicesLost <= recoverySlices; }
     std::vector<std::string> NamesNotIntact() const;
@@ -171,6 +174,28 @@ struct SetCheck {
 // of the pieces and the recovery files, whatever those claim. Throws Error when no set found
 // describes these pieces, naming why, and for a link or anything but a file at a piece's place.
 SetCheck CheckRecoverySet(const std::string& firstPiecePath, const WorkSettings& work, TProgressBar& progress);
+
+// CheckRecoverySet in two steps, so that a verify's pass over the pieces hashes them for it: each byte
+// is read once. The recovery files are read when it is made (throwing as CheckRecoverySet does).
+class RecoverySetCheck : public PieceBytesReader {
+public:
+    RecoverySetCheck(const std::string& firstPiecePath, const WorkSettings& work, TProgressBar& progress);
+    ~RecoverySetCheck() override;
+    RecoverySetCheck(const RecoverySetCheck&) = delete;
+    RecoverySetCheck& operator=(const RecoverySetCheck&) = delete;
+
+    BytesInFlight::Reader Start(const std::vector<std::string>& paths,
+                                const std::vector<std::int64_t>& sizes) override;
+    void Matched() override;
+
+    // CheckRecoverySet's result, once. The pieces whose bytes passed whole and matched their checksum
+    // file are not read again; the others are.
+    SetCheck Check();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // CheckRecoverySet, then rebuilds every damaged or missing piece: each is written under a
 // temporary name beside its place and moved there only when all are rebuilt and each matches its

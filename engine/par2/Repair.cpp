@@ -1,6 +1,7 @@
 // Checking a set against its recovery files, and rebuilding what is lost.
 #include "engine/ChecksumFile.h"
 #include "engine/Error.h"
+#include "engine/Hashing.h"
 #include "engine/LargeBuffer.h"
 #include "engine/PieceNames.h"
 #include "engine/PieceSet.h"
@@ -212,6 +213,46 @@ std::optional<std::string> WhyNotThesePieces(const RecoverySetRead& set, const S
     return std::nullopt;
 }
 
+// The PAR2 checksums of a piece of `length` bytes made as its bytes pass: its MD5 and, when it has more
+// than one slice of `piece.sliceSize`, each slice's MD5 and CRC-32 in the same pass.
+class PieceHashes {
+public:
+    PieceHashes(PieceFound& piece, std::int64_t length) : piece_(piece) {
+        if (piece.sliceSize <= 0 || piece.sliceSize > length) {
+            // One slice: the MD5 says all, and the slice's padding, which a recovery file may make as
+            // large as it likes, goes unread.
+            piece.sliceSize = 0;
+            md5_.emplace();
+        } else {
+            hasher_.emplace(piece.sliceSize);
+        }
+    }
+
+    void Update(std::span<const std::byte> bytes) {
+        if (md5_) {
+            md5_->Update(bytes.data(), bytes.size());
+        } else {
+            hasher_->Update(bytes);
+        }
+    }
+
+    // Once every byte has passed.
+    void Final() {
+        if (md5_) {
+            piece_.md5 = md5_->Final();
+            return;
+        }
+        FileHasher::Checksums checksums = hasher_->Final();
+        piece_.md5 = checksums.whole;
+        piece_.slices = std::move(checksums.slices);
+    }
+
+private:
+    PieceFound& piece_;
+    std::optional<Md5> md5_;
+    std::optional<FileHasher> hasher_;
+};
+
 // Hashes what lies at a piece's place; a link or anything but a file there is refused.
 void ReadPiece(PieceFound& piece, WorkProgress& progress) {
     piece.entry = EntryAt(piece.path);
@@ -227,31 +268,22 @@ void ReadPiece(PieceFound& piece, WorkProgress& progress) {
         sha256.emplace();
     }
     const std::int64_t length = stream.Size();
-    if (piece.sliceSize <= 0 || piece.sliceSize > length) {
-        // One slice: the MD5 says all, and the slice's padding, which a recovery file may make as
-        // large as it likes, goes unread.
-        piece.sliceSize = 0;
-        piece.md5 = Md5OfRange(stream, 0, length, 0, progress, sha256 ? &*sha256 : nullptr);
-    } else {
-        FileHasher hasher(piece.sliceSize);
-        std::vector<std::byte> buffer(kReadBuffer);
-        for (std::int64_t done = 0; done < length;) {
-            progress.ThrowIfStopped();
-            const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(length - done, buffer.size()));
-            if (stream.ReadAt(done, buffer.data(), wanted) != wanted) {
-                return; // cut short meanwhile: it matches nothing
-            }
-            hasher.Update({buffer.data(), wanted});
-            if (sha256) {
-                sha256->Update(buffer.data(), wanted);
-            }
-            done += static_cast<std::int64_t>(wanted);
-            progress.Add(static_cast<std::int64_t>(wanted));
+    PieceHashes hashes(piece, length);
+    std::vector<std::byte> buffer(kReadBuffer);
+    for (std::int64_t done = 0; done < length;) {
+        progress.ThrowIfStopped();
+        const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(length - done, buffer.size()));
+        if (stream.ReadAt(done, buffer.data(), wanted) != wanted) {
+            return; // cut short meanwhile: it matches nothing
         }
-        FileHasher::Checksums checksums = hasher.Final();
-        piece.md5 = checksums.whole;
-        piece.slices = std::move(checksums.slices);
+        hashes.Update({buffer.data(), wanted});
+        if (sha256) {
+            sha256->Update(buffer.data(), wanted);
+        }
+        done += static_cast<std::int64_t>(wanted);
+        progress.Add(static_cast<std::int64_t>(wanted));
     }
+    hashes.Final();
     if (sha256) {
         piece.sha256 = sha256->HexDigest();
     }
@@ -292,6 +324,22 @@ void CheckSlices(SetFile& file, std::int64_t sliceSize, WorkProgress& progress) 
         file.sliceFound[static_cast<std::size_t>(slice)] =
             md5 == file.checksums->slices[static_cast<std::size_t>(slice)].md5;
     }
+}
+
+// Which slices of a damaged piece of several slices are sound, as CheckSlices finds them, from the
+// slice checksums made as it was hashed, when those were made at the set's slice size over the length
+// the set gives it; false when they were not, and CheckSlices must read it again.
+bool FindSoundSlicesHashed(SetFile& file, const PieceFound& piece, std::int64_t sliceSize) {
+    const std::size_t slices = file.sliceFound.size();
+    if (slices < 2 || !file.checksums || file.checksums->slices.size() != slices || piece.sliceSize != sliceSize ||
+        piece.slices.size() != slices || !piece.entry ||
+        piece.entry->size != static_cast<std::int64_t>(file.description.length)) {
+        return false;
+    }
+    for (std::size_t slice = 0; slice < slices; ++slice) {
+        file.sliceFound[slice] = piece.slices[slice].md5 == file.checksums->slices[slice].md5;
+    }
+    return true;
 }
 
 std::int64_t FileBytes(const std::vector<std::string>& paths) {
@@ -374,48 +422,68 @@ void RequireAgreementWithChecksums(const SetFile& file, const PieceFound& piece,
     }
 }
 
-Analysis Analyse(const std::string& firstPiecePath, const WorkSettings& work, WorkProgress& progress) {
-    const SetPieces pieces(firstPiecePath);
-    const std::vector<std::string> paths = RecoveryFilesOf(pieces.Folder(), SetName(firstPiecePath));
-    if (paths.empty()) {
+// What the recovery files offer for a set's pieces, before the pieces are read.
+struct Survey {
+    SetPieces pieces;
+    std::vector<std::string> paths; // of the recovery files
+    RecoveryFilesRead read;
+    std::vector<Candidate> candidates;
+    std::map<std::size_t, std::string> refused;
+    std::map<std::uint32_t, PieceFound> found; // by number: the pieces to hash, at the slice size to hash them
+};
+
+Survey SurveyRecoveryFiles(const std::string& firstPiecePath, const WorkSettings& work, WorkProgress& progress) {
+    Survey survey{SetPieces(firstPiecePath), {}, {}, {}, {}, {}};
+    const SetPieces& pieces = survey.pieces;
+    survey.paths = RecoveryFilesOf(pieces.Folder(), SetName(firstPiecePath));
+    if (survey.paths.empty()) {
         throw PathError("There are no recovery files ",
                         JoinPath(pieces.Folder(), SetName(firstPiecePath) + ".par2"),
                         " (nor .vol files) for this set");
     }
-    progress.AddToTotal(FileBytes(paths));
-    Analysis analysis{
-        ReadRecoveryFiles(paths, ThreadsFor(work.threads), {work.memoryLimit}, progress), nullptr, {}, {}};
-    const RecoveryFilesRead& read = analysis.read;
-
-    std::vector<Candidate> candidates;
-    std::map<std::size_t, std::string> refused;
-    std::map<std::uint32_t, PieceFound> found;
+    progress.AddToTotal(FileBytes(survey.paths));
+    survey.read = ReadRecoveryFiles(survey.paths, ThreadsFor(work.threads), {work.memoryLimit}, progress);
+    const RecoveryFilesRead& read = survey.read;
     for (std::size_t set = 0; set < read.sets.size(); ++set) {
         Candidate candidate{set, {}, 0};
         if (auto why = WhyNotThesePieces(read.sets[set], pieces, candidate.numbers)) {
-            refused.emplace(set, std::move(*why));
+            survey.refused.emplace(set, std::move(*why));
             continue;
         }
         for (const std::uint32_t number : candidate.numbers) {
-            found.try_emplace(number, PieceFound{pieces.PathOf(number),
-                                                 {},
-                                                 {},
-                                                 pieces.ListedDigest(number),
-                                                 static_cast<std::int64_t>(read.sets[set].main.sliceSize),
-                                                 {}});
+            survey.found.try_emplace(number, PieceFound{pieces.PathOf(number),
+                                                        {},
+                                                        {},
+                                                        pieces.ListedDigest(number),
+                                                        static_cast<std::int64_t>(read.sets[set].main.sliceSize),
+                                                        {}});
         }
-        candidates.push_back(std::move(candidate));
+        survey.candidates.push_back(std::move(candidate));
     }
-    std::vector<PieceFound*> toRead;
-    for (auto& [number, piece] : found) {
-        toRead.push_back(&piece);
-        if (const auto entry = EntryAt(piece.path)) {
+    return survey;
+}
+
+// Hashes the pieces found in `pieces`, on threads.
+void ReadPieces(const std::vector<PieceFound*>& pieces, const WorkSettings& work, WorkProgress& progress) {
+    for (const PieceFound* piece : pieces) {
+        if (const auto entry = EntryAt(piece->path)) {
             progress.AddToTotal(entry->size);
         }
     }
     ForEachOnThreads(
-        toRead.size(), ThreadsFor(work.threads), [&](std::size_t index) { ReadPiece(*toRead[index], progress); },
+        pieces.size(), ThreadsFor(work.threads), [&](std::size_t index) { ReadPiece(*pieces[index], progress); },
         progress);
+}
+
+// Chooses the recovery set the pieces hashed match best, and finds what is lost of them.
+Analysis Conclude(Survey& survey, const WorkSettings& work, WorkProgress& progress) {
+    const SetPieces& pieces = survey.pieces;
+    const std::vector<std::string>& paths = survey.paths;
+    std::vector<Candidate>& candidates = survey.candidates;
+    const std::map<std::size_t, std::string>& refused = survey.refused;
+    const std::map<std::uint32_t, PieceFound>& found = survey.found;
+    Analysis analysis{std::move(survey.read), nullptr, {}, {}};
+    const RecoveryFilesRead& read = analysis.read;
     for (Candidate& candidate : candidates) {
         const RecoverySetRead& set = read.sets[candidate.set];
         for (std::size_t index = 0; index < candidate.numbers.size(); ++index) {
@@ -431,6 +499,7 @@ Analysis Analyse(const std::string& firstPiecePath, const WorkSettings& work, Wo
     const RecoverySetRead& set = *analysis.set;
     const auto sliceSize = static_cast<std::int64_t>(set.main.sliceSize);
     std::int64_t slices = 0;
+    std::vector<bool> toCheck; // damaged files whose slices were not hashed at the set's slice size
     for (std::size_t index = 0; index < chosen->numbers.size(); ++index) {
         SetFile file;
         file.description = set.descriptions.at(set.main.fileIds[index]);
@@ -448,13 +517,17 @@ Analysis Analyse(const std::string& firstPiecePath, const WorkSettings& work, Wo
             MatchesDescription(piece, file.description) && SlicesMatch(piece, file.checksums, sliceSize);
         file.state = intact ? FileState::Intact : piece.entry ? FileState::Damaged : FileState::Missing;
         file.sliceFound.assign(static_cast<std::size_t>(fileSlices), intact);
+        toCheck.push_back(file.state == FileState::Damaged && !FindSoundSlicesHashed(file, piece, sliceSize));
         RequireAgreementWithChecksums(file, piece, pieces, paths.front());
+        if (intact && !file.listedSha256.empty()) {
+            analysis.check.matchingChecksumFile.push_back(file.path);
+        }
         analysis.files.push_back(std::move(file));
     }
     ForEachOnThreads(
         analysis.files.size(), ThreadsFor(work.threads),
         [&](std::size_t index) {
-            if (analysis.files[index].state == FileState::Damaged) {
+            if (toCheck[index]) {
                 CheckSlices(analysis.files[index], sliceSize, progress);
             }
         },
@@ -470,6 +543,16 @@ Analysis Analyse(const std::string& firstPiecePath, const WorkSettings& work, Wo
         check.slicesLost += lost;
     }
     return analysis;
+}
+
+Analysis Analyse(const std::string& firstPiecePath, const WorkSettings& work, WorkProgress& progress) {
+    Survey survey = SurveyRecoveryFiles(firstPiecePath, work, progress);
+    std::vector<PieceFound*> pieces;
+    for (auto& [number, piece] : survey.found) {
+        pieces.push_back(&piece);
+    }
+    ReadPieces(pieces, work, progress);
+    return Conclude(survey, work, progress);
 }
 
 // The bytes of a slice the arithmetic must work on: past the longest file of the set every slice
@@ -489,21 +572,26 @@ struct Rebuilt {
     std::unique_ptr<ReplacingFile> replacement;
 };
 
-// Fills the temporary file with the slices found, zeros in place of those to come, a buffer at a time.
+// Fills the temporary file with the slices found, zeros in place of those to come before the last
+// found, a buffer at a time; the slices rebuilt are written in their places after it.
 void CopyFoundSlices(Rebuilt& rebuilt, std::int64_t sliceSize, WorkProgress& progress) {
     const FileStream* old = rebuilt.replacement->Replaced();
+    if (!old) {
+        return;
+    }
     FileStream& target = rebuilt.replacement->Stream();
     const auto length = static_cast<std::int64_t>(rebuilt.file->description.length);
     CopyBuffer buffer;
     const std::string zeros(static_cast<std::size_t>(std::min<std::int64_t>(sliceSize, kReadBuffer)), '\0');
-    for (std::size_t slice = 0; slice < rebuilt.file->sliceFound.size(); ++slice) {
+    const std::vector<bool>& found = rebuilt.file->sliceFound;
+    const auto copied = static_cast<std::size_t>(found.rend() - std::find(found.rbegin(), found.rend(), true));
+    for (std::size_t slice = 0; slice < copied; ++slice) {
         const std::int64_t start = static_cast<std::int64_t>(slice) * sliceSize;
         const std::int64_t bytes = std::min(sliceSize, length - start);
-        const bool found = rebuilt.file->sliceFound[slice] && old;
         for (std::int64_t done = 0; done < bytes;) {
             progress.ThrowIfStopped();
             const std::int64_t step = std::min<std::int64_t>(bytes - done, kReadBuffer);
-            if (found) {
+            if (found[slice]) {
                 old->CopyRangeTo(target, start + done, step, buffer);
             } else {
                 target.Write(std::string_view(zeros.data(), static_cast<std::size_t>(step)));
@@ -546,48 +634,79 @@ SourcePlan PlanSources(Analysis& analysis, std::vector<Rebuilt>& rebuilt, FileCa
     return plan;
 }
 
-// Lost slice j = sum_i inverse[j][i] * (recovery slice i + sum_k c_k^(e_i) * found slice k),
-// computed in passes over parts of the slices and written into the rebuilt files; a batch of found
-// slices is read while the one before is added in.
+// The factors of found slices first .. first + count - 1 in the lost slices, by lost slice: lost slice
+// j = sum_i inverse[j][i] * (recovery slice i + sum_k c_k^(e_i) * found slice k), so found slice k
+// counts sum_i inverse[j][i] * c_k^(e_i) in it. Those sums are the field kernel's own work, over rows
+// of c_k^(e_i) (words in memory as the kernel takes them, which is the x86 order).
+std::vector<std::uint16_t> FoundSliceFactors(const Decoding& decoding, const std::vector<std::uint16_t>& constants,
+                                             std::size_t first, std::size_t count) {
+    const std::size_t lost = decoding.exponents.size();
+    std::vector<std::uint16_t> powers(lost * count);
+    std::vector<const void*> rows;
+    for (std::size_t i = 0; i < lost; ++i) {
+        for (std::size_t k = 0; k < count; ++k) {
+            powers[i * count + k] = Factor(constants[first + k], decoding.exponents[i]);
+        }
+        rows.push_back(powers.data() + i * count);
+    }
+    std::vector<std::uint16_t> factors(lost * count);
+    for (std::size_t j = 0; j < lost; ++j) {
+        galois::MultiplyAddMany(decoding.inverse.data() + j * lost, rows.data(), lost, factors.data() + j * count,
+                                count * sizeof(std::uint16_t));
+    }
+    return factors;
+}
+
+// The factors of recovery slices first .. first + count - 1 in the lost slices: the inverse's columns.
+std::vector<std::uint16_t> RecoverySliceFactors(const Decoding& decoding, std::size_t first, std::size_t count) {
+    const std::size_t lost = decoding.exponents.size();
+    std::vector<std::uint16_t> factors(lost * count);
+    for (std::size_t j = 0; j < lost; ++j) {
+        std::copy_n(decoding.inverse.begin() + static_cast<std::ptrdiff_t>(j * lost + first), count,
+                    factors.begin() + static_cast<std::ptrdiff_t>(j * count));
+    }
+    return factors;
+}
+
+// The lost slices, as one sum over the found and the recovery slices (the factors folded with the
+// decoding, so that only the lost slices are held), computed in passes over parts of the slices and
+// written into the rebuilt files; a batch of slices is read while the one before is added in.
 void ComputeLostSlices(const Analysis& analysis, const SourcePlan& plan, const Decoding& decoding,
                        const std::vector<SliceLocation>& recovery, FileCache& files, const WorkSettings& work,
                        WorkProgress& progress) {
     const auto sliceSize = static_cast<std::int64_t>(analysis.set->main.sliceSize);
     const std::int64_t worked = WorkedSliceBytes(analysis);
     const std::size_t lost = plan.lostConstants.size();
-    const auto [batch, part] = ShapePasses(worked, 2 * lost, plan.found.size(), work.memoryLimit);
-    LargeBuffer sums(lost * part);
+    const auto [batch, part] = ShapePasses(worked, lost, plan.found.size() + lost, work.memoryLimit);
     LargeBuffer results(lost * part);
-    std::vector<std::byte*> sumPointers;
     std::vector<std::byte*> resultPointers;
-    for (std::size_t i = 0; i < lost; ++i) {
-        sumPointers.push_back(sums.data() + i * part);
-        resultPointers.push_back(results.data() + i * part);
+    for (std::size_t j = 0; j < lost; ++j) {
+        resultPointers.push_back(results.data() + j * part);
     }
-    const std::vector<const std::byte*> sumSources(sumPointers.begin(), sumPointers.end());
     OverlappedSums overlapped(batch, part, ThreadsFor(work.threads), &progress);
     for (std::int64_t from = 0; from < worked; from += static_cast<std::int64_t>(part)) {
         const auto bytes = static_cast<std::size_t>(std::min<std::int64_t>(part, worked - from));
-        for (std::size_t i = 0; i < lost; ++i) {
-            ReadSliceRange(files, recovery[i], from, sumPointers[i], bytes);
-            progress.Report();
-        }
-        for (std::size_t first = 0; first < plan.found.size(); first += batch) {
-            const std::size_t count = std::min(batch, plan.found.size() - first);
-            SumBatch next{{}, std::vector<std::uint16_t>(lost * count), sumPointers, bytes};
-            for (std::size_t k = 0; k < count; ++k) {
-                ReadSliceRange(files, plan.found[first + k], from, overlapped.Filling(k), bytes);
-                next.sources.push_back(overlapped.Filling(k));
-                for (std::size_t i = 0; i < lost; ++i) {
-                    next.factors[i * count + k] = Factor(plan.foundConstants[first + k], decoding.exponents[i]);
+        const auto addIn = [&](const std::vector<SliceLocation>& slices, const auto& factorsOf) {
+            for (std::size_t first = 0; first < slices.size(); first += batch) {
+                const std::size_t count = std::min(batch, slices.size() - first);
+                SumBatch next{{}, factorsOf(first, count), resultPointers, bytes};
+                for (std::size_t k = 0; k < count; ++k) {
+                    ReadSliceRange(files, slices[first + k], from, overlapped.Filling(k), bytes);
+                    next.sources.push_back(overlapped.Filling(k));
+                    progress.Report();
                 }
-                progress.Report();
+                overlapped.Submit(std::move(next));
+                progress.Add(static_cast<std::int64_t>(count * bytes));
             }
-            overlapped.Submit(std::move(next));
-            progress.Add(static_cast<std::int64_t>(count * bytes));
+        };
+        if (from > 0) {
+            std::ranges::fill(results.Span(), std::byte{0}); // it comes zeroed for the first pass
         }
-        std::ranges::fill(results.Span(), std::byte{0});
-        overlapped.Submit({sumSources, decoding.inverse, resultPointers, bytes});
+        addIn(plan.found, [&](std::size_t first, std::size_t count) {
+            return FoundSliceFactors(decoding, plan.foundConstants, first, count);
+        });
+        addIn(recovery,
+              [&](std::size_t first, std::size_t count) { return RecoverySliceFactors(decoding, first, count); });
         overlapped.Finish();
         for (std::size_t j = 0; j < lost; ++j) {
             const auto& [target, slice] = plan.lostPlaces[j];
@@ -615,19 +734,43 @@ Permissions PermissionsFor(const std::vector<SetFile>& files, const SetFile& fil
     return kReadWriteForOwnerReadForOthers;
 }
 
+// The MD5 and the SHA-256 of a file's first `length` bytes, made on two threads as the bytes pass once.
+std::pair<Md5Digest, std::string> Md5AndSha256Of(const FileStream& stream, std::int64_t length,
+                                                 WorkProgress& progress) {
+    Md5 md5;
+    Sha256 sha256;
+    {
+        BytesInFlight flight(
+            {[&](std::span<const std::byte> bytes) { md5.Update(bytes.data(), bytes.size()); },
+             [&](std::span<const std::byte> bytes) { sha256.Update(bytes.data(), bytes.size()); }});
+        for (std::int64_t done = 0; done < length;) {
+            progress.ThrowIfStopped();
+            const std::span<std::byte> buffer = flight.NextBuffer();
+            const auto step = static_cast<std::size_t>(std::min<std::int64_t>(length - done, buffer.size()));
+            stream.ReadExactlyAt(done, buffer.data(), step);
+            flight.Pass(step);
+            done += static_cast<std::int64_t>(step);
+            progress.Add(static_cast<std::int64_t>(step));
+        }
+        // The bar is the calling thread's: the readers have at most the flight's few buffers left.
+        NoProgress unseen;
+        flight.Wait(unseen);
+    }
+    return {md5.Final(), sha256.HexDigest()};
+}
+
 // A rebuilt piece takes its place only when it matches the recovery files' MD5 and, when the
 // checksum file lists it, the checksum file's SHA-256.
 void RequireRebuiltWhole(Rebuilt& rebuilt, const std::string& indexPath, WorkProgress& progress) {
     const SetFile& file = *rebuilt.file;
-    Sha256 sha256;
-    const auto md5 = Md5OfRange(rebuilt.replacement->Stream(), 0,
-                                static_cast<std::int64_t>(file.description.length), 0, progress, &sha256);
+    const auto [md5, sha256] = Md5AndSha256Of(rebuilt.replacement->Stream(),
+                                              static_cast<std::int64_t>(file.description.length), progress);
     if (md5 != file.description.wholeMd5) {
         throw PathError("The rebuilt ", file.path,
                         " does not match its MD5 checksum in the recovery files, which must be damaged; nothing "
                         "was changed");
     }
-    if (!file.listedSha256.empty() && sha256.HexDigest() != file.listedSha256) {
+    if (!file.listedSha256.empty() && sha256 != file.listedSha256) {
         throw PathError("The recovery files of ", indexPath,
                         " do not belong to this set: the piece " + QuotedPath(file.path) +
                             " they rebuild does not match its checksum in the checksum file; nothing was changed");
@@ -643,7 +786,116 @@ void RequireDecodingWithin(std::size_t lost, std::size_t memoryLimit) {
     }
 }
 
+// A piece whose bytes pass by: its checksums, as ReadPiece makes them, once they all have.
+struct PassedPiece {
+    PieceFound hashed;
+    std::int64_t length = 0;
+    bool whole = false;
+};
+
+// Hashes the pieces whose bytes pass in order; those no recovery set names (nullptr) pass unhashed.
+struct PassingPieces {
+    std::vector<PassedPiece*> pieces;
+    std::vector<std::int64_t> sizes;
+    std::size_t index = 0;
+    std::int64_t left = 0;
+    bool begun = false;
+    std::optional<PieceHashes> hashes;
+
+    void Take(std::span<const std::byte> bytes) {
+        while (index < sizes.size()) {
+            if (!begun) {
+                left = sizes[index];
+                if (pieces[index]) {
+                    hashes.emplace(pieces[index]->hashed, left);
+                }
+                begun = true;
+            }
+            const auto step = static_cast<std::size_t>(std::min<std::int64_t>(left, bytes.size()));
+            if (hashes) {
+                hashes->Update(bytes.first(step));
+            }
+            left -= static_cast<std::int64_t>(step);
+            bytes = bytes.subspan(step);
+            if (left > 0) {
+                return;
+            }
+            if (hashes) {
+                hashes->Final();
+                pieces[index]->whole = true;
+                hashes.reset();
+            }
+            begun = false;
+            ++index;
+        }
+    }
+};
+
 } // namespace
+
+struct RecoverySetCheck::State {
+    State(const std::string& firstPiecePath, const WorkSettings& settings, TProgressBar& bar)
+        : work(settings), progress(bar, 0), survey(SurveyRecoveryFiles(firstPiecePath, work, progress)) {}
+
+    WorkSettings work;
+    WorkProgress progress;
+    Survey survey;
+    std::map<std::string, PassedPiece> passed; // by path
+    std::optional<PassingPieces> passing;
+    bool matched = false;
+};
+
+RecoverySetCheck::RecoverySetCheck(const std::string& firstPiecePath, const WorkSettings& work,
+                                   TProgressBar& progress)
+    : state_(std::make_unique<State>(firstPiecePath, work, progress)) {}
+
+RecoverySetCheck::~RecoverySetCheck() = default;
+
+BytesInFlight::Reader RecoverySetCheck::Start(const std::vector<std::string>& paths,
+                                              const std::vector<std::int64_t>& sizes) {
+    State& state = *state_;
+    state.passed.clear();
+    state.passing.emplace();
+    state.matched = false;
+    std::map<std::string, const PieceFound*> named;
+    for (const auto& [number, piece] : state.survey.found) {
+        named.emplace(piece.path, &piece);
+    }
+    for (std::size_t index = 0; index < paths.size(); ++index) {
+        const auto piece = named.find(paths[index]);
+        PassedPiece* passed = nullptr;
+        if (piece != named.end()) {
+            passed = &state.passed.try_emplace(paths[index], PassedPiece{*piece->second, sizes[index], false})
+                          .first->second;
+        }
+        state.passing->pieces.push_back(passed);
+        state.passing->sizes.push_back(sizes[index]);
+    }
+    return [&state](std::span<const std::byte> bytes) { state.passing->Take(bytes); };
+}
+
+void RecoverySetCheck::Matched() {
+    state_->matched = true;
+}
+
+SetCheck RecoverySetCheck::Check() {
+    State& state = *state_;
+    std::vector<PieceFound*> toRead;
+    for (auto& [number, piece] : state.survey.found) {
+        const auto passed = state.passed.find(piece.path);
+        const auto entry = EntryAt(piece.path);
+        // The verify read the piece and found its SHA-256 to be the checksum file's, as ReadPiece would.
+        if (state.matched && passed != state.passed.end() && passed->second.whole && entry &&
+            entry->kind == FileKind::Regular && entry->size == passed->second.length) {
+            piece = passed->second.hashed;
+            piece.entry = entry;
+        } else {
+            toRead.push_back(&piece);
+        }
+    }
+    ReadPieces(toRead, state.work, state.progress);
+    return Conclude(state.survey, state.work, state.progress).check;
+}
 
 bool SetCheck::Whole() const {
     return std::all_of(files.begin(), files.end(),
@@ -772,7 +1024,8 @@ SetCheck RepairRecoverySet(const std::string& firstPiecePath, const WorkSettings
     FileCache files;
     const SourcePlan plan = PlanSources(analysis, rebuilt, files);
     const auto sliceSize = static_cast<std::int64_t>(set.main.sliceSize);
-    workProgress.AddToTotal(static_cast<std::int64_t>(plan.found.size()) * WorkedSliceBytes(analysis));
+    workProgress.AddToTotal(static_cast<std::int64_t>(plan.found.size() + plan.lostConstants.size()) *
+                            WorkedSliceBytes(analysis));
     for (Rebuilt& file : rebuilt) {
         workProgress.AddToTotal(static_cast<std::int64_t>(file.file->description.length));
     }
@@ -809,6 +1062,9 @@ SetCheck RepairRecoverySet(const std::string& firstPiecePath, const WorkSettings
     workProgress.Report();
     for (Rebuilt& file : rebuilt) {
         file.replacement->Commit();
+        if (!file.file->listedSha256.empty()) {
+            analysis.check.matchingChecksumFile.push_back(file.file->path);
+        }
     }
     return analysis.check;
 }

@@ -480,6 +480,30 @@ TEST_F(CliRecovery, SplitWritesRecoveryDataThatJoinVerifyAndRepairUse) {
     EXPECT_FALSE(std::filesystem::exists(folder.Path("again.bin")));
 }
 
+// Verify reads each piece once for the checksum file and the recovery data: a damaged byte is named
+// by the checksum file, and the recovery data finds the same piece and says it can rebuild it; after
+// the repair both find the set whole.
+TEST_F(CliRecovery, VerifyNamesADamagedPieceByItsChecksumAndByTheRecoveryData) {
+    WriteFile(folder.Path("a.bin"), source);
+    ASSERT_EQ(Run("split a.bin --size 100000 --recovery-pieces 1").exitCode, 0);
+    std::string second = ReadFile(folder.Path("a.bin.002"));
+    second[50'000] ^= 1;
+    WriteFile(folder.Path("a.bin.002"), second);
+
+    const CliResult damaged = Run("verify a.bin.001");
+
+    EXPECT_EQ(damaged.exitCode, 1);
+    EXPECT_NE(damaged.err.find("a.bin.002\" is damaged: its SHA-256 checksum"), std::string::npos) << damaged.err;
+    EXPECT_NE(damaged.out.find("The recovery data can rebuild a.bin.002 ("), std::string::npos) << damaged.out;
+    const CliResult repair = Run("repair a.bin.001");
+    EXPECT_EQ(repair.exitCode, 0) << repair.err;
+    EXPECT_EQ(repair.out, "Rebuilt a.bin.002 from recovery data\n");
+    const CliResult whole = Run("verify a.bin.001");
+    EXPECT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_EQ(whole.out,
+              "4 pieces of a.bin match their checksums\nThe recovery data finds the 3 pieces it protects whole\n");
+}
+
 // "--recovery" with no share: enough for any one piece, as the windows offer; here a fifth.
 TEST_F(CliRecovery, WithNoShareRecoveryDataRebuildsAnyOnePiece) {
     const std::string bytes = RandomBytes(500'000);

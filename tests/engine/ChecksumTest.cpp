@@ -7,7 +7,10 @@
 #include "tests/common/TestFiles.h"
 #include "tests/engine/EngineProbe.h"
 
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <set>
 #include <unistd.h>
 
 namespace fendrel {
@@ -44,6 +47,57 @@ protected:
     const std::string source = RandomBytes(10000, 8);
     RecordingBar bar;
 };
+
+// Pieces the caller already found matching are not read again; the others are, and the set is checked
+// as a whole (its names, sizes, gaps) whatever the caller found. The checksum of the whole, which needs
+// every byte, is checked only when every piece is read.
+TEST_F(Checksums, AVerifyBesidesPiecesFoundMatchingReadsOnlyTheOthers) {
+    const auto flipByte = [](const std::string& path, std::size_t at) {
+        std::string bytes = ReadFile(path);
+        bytes[at] ^= 1;
+        WriteFile(path, bytes);
+    };
+    // Another digest for the whole, the last line's, that still reads as one.
+    const auto damageWholeLine = [this] {
+        std::string listing = ReadFile(folder.Path("data.bin.sha256"));
+        char& digit = listing[listing.rfind('\n', listing.size() - 2) + 1];
+        digit = digit == '0' ? '1' : '0';
+        WriteFile(folder.Path("data.bin.sha256"), listing);
+    };
+    const struct {
+        const char* name;
+        std::vector<int> matching;
+        std::function<void()> damage;
+        const char* thrown; // a part of the message; "" for none
+    } cases[] = {
+        {"NoneFoundReadsAll", {}, [&] { flipByte(Piece(3), 7); }, "data.bin.003\" is damaged"},
+        {"OthersFoundReadsTheDamagedOne", {1, 2, 4}, [&] { flipByte(Piece(3), 7); }, "data.bin.003\" is damaged"},
+        {"APieceFoundIsNotReadAgain", {3}, [&] { flipByte(Piece(3), 7); }, ""},
+        {"TheWholeIsCheckedWhenAllAreRead", {}, damageWholeLine, "the checksum file is damaged"},
+        {"TheWholeNeedsEveryByte", {1, 2, 3, 4}, damageWholeLine, ""},
+        {"AMissingPieceIsFoundWhateverWasFound",
+         {1, 2, 4},
+         [this] { std::filesystem::remove(Piece(3)); },
+         "data.bin.003\" is missing"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        Split();
+        row.damage();
+        std::set<std::string> matching;
+        for (const int number : row.matching) {
+            matching.insert(Piece(number));
+        }
+
+        const std::string message = ThrownMessage([&] { VerifyPiecesBesides(Piece(1), matching, bar); });
+
+        if (*row.thrown) {
+            EXPECT_NE(message.find(row.thrown), std::string::npos) << message;
+        } else {
+            EXPECT_EQ(message, "(nothing thrown)");
+        }
+    }
+}
 
 TEST_F(Checksums, TheSplitWritesAFileThatSha256sumChecksAsItIs) {
     if (RunCommand("sha256sum --version >/dev/null 2>&1").exitCode != 0) {
