@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <utility>
 
 namespace fendrel {
@@ -15,11 +16,18 @@ constexpr std::chrono::milliseconds kLongestWithoutAsking{100};
 
 } // namespace
 
-BytesInFlight::BytesInFlight(std::vector<Reader> readers)
-    : readers_(std::move(readers)), memory_(std::make_unique_for_overwrite<std::byte[]>(kBuffers * kBufferSize)),
-      bytes_(kBuffers), takenCount_(readers_.size()) {
-    for (std::size_t reader = 0; reader < readers_.size(); ++reader) {
-        threads_.emplace_back([this, reader] { Run(reader); });
+BytesInFlight::BytesInFlight(std::vector<Reader> readers, std::vector<Reader> waitingReaders)
+    : readers_(std::move(readers)), computing_(readers_.size()),
+      memory_(std::make_unique_for_overwrite<std::byte[]>(kBuffers * kBufferSize)), bytes_(kBuffers) {
+    std::move(waitingReaders.begin(), waitingReaders.end(), std::back_inserter(readers_));
+    takenCount_.assign(readers_.size(), 0);
+    busy_.assign(readers_.size(), false);
+    const unsigned cores = std::max(std::thread::hardware_concurrency(), 2u);
+    for (std::size_t thread = 0; thread < std::min<std::size_t>(computing_, cores - 1); ++thread) {
+        threads_.emplace_back([this] { RunTurns(); });
+    }
+    for (std::size_t reader = computing_; reader < readers_.size(); ++reader) {
+        threads_.emplace_back([this, reader] { RunOwn(reader); });
     }
 }
 
@@ -36,35 +44,72 @@ std::size_t BytesInFlight::SlowestReader() const {
     return readers_.empty() ? passedCount_ : *std::min_element(takenCount_.begin(), takenCount_.end());
 }
 
-void BytesInFlight::Run(std::size_t reader) {
-    for (std::size_t next = 0;; ++next) {
-        std::span<const std::byte> bytes;
-        {
-            std::unique_lock lock(mutex_);
-            passed_.wait(lock, [&] { return stop_ || passedCount_ > next; });
-            if (stop_) {
-                return;
-            }
-            bytes = {memory_.get() + next % kBuffers * kBufferSize, bytes_[next % kBuffers]};
+std::size_t BytesInFlight::NextTurn() const {
+    std::size_t next = kNoTurn;
+    for (std::size_t reader = 0; reader < computing_; ++reader) {
+        if (!busy_[reader] && takenCount_[reader] < passedCount_ &&
+            (next == kNoTurn || takenCount_[reader] < takenCount_[next])) {
+            next = reader;
         }
-        try {
-            readers_[reader](bytes);
-        } catch (...) {
-            const std::lock_guard lock(mutex_);
-            error_ = error_ ? error_ : std::current_exception();
-            stop_ = true;
+    }
+    return next;
+}
+
+void BytesInFlight::TakeTurn(std::size_t reader, std::unique_lock<std::mutex>& lock) {
+    const std::size_t buffer = takenCount_[reader];
+    busy_[reader] = true;
+    const std::span<const std::byte> bytes{memory_.get() + buffer % kBuffers * kBufferSize,
+                                           bytes_[buffer % kBuffers]};
+    lock.unlock();
+    std::exception_ptr error;
+    try {
+        readers_[reader](bytes);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    lock.lock();
+    if (error) {
+        error_ = error_ ? error_ : error;
+        stop_ = true;
+    }
+    takenCount_[reader] = buffer + 1;
+    busy_[reader] = false;
+    // The filler may have room now, and another thread this reader's next buffer.
+    taken_.notify_all();
+    passed_.notify_all();
+}
+
+void BytesInFlight::RunTurns() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        passed_.wait(lock, [&] { return stop_ || NextTurn() != kNoTurn; });
+        if (stop_) {
+            return;
         }
-        {
-            const std::lock_guard lock(mutex_);
-            takenCount_[reader] = next + 1;
+        TakeTurn(NextTurn(), lock);
+    }
+}
+
+void BytesInFlight::RunOwn(std::size_t reader) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        passed_.wait(lock, [&] { return stop_ || takenCount_[reader] < passedCount_; });
+        if (stop_) {
+            return;
         }
-        taken_.notify_all();
+        TakeTurn(reader, lock);
     }
 }
 
 std::span<std::byte> BytesInFlight::NextBuffer() {
     std::unique_lock lock(mutex_);
-    taken_.wait(lock, [&] { return stop_ || passedCount_ - SlowestReader() < kBuffers; });
+    while (!stop_ && passedCount_ - SlowestReader() >= kBuffers) {
+        if (const std::size_t reader = NextTurn(); reader != kNoTurn) {
+            TakeTurn(reader, lock);
+        } else {
+            taken_.wait(lock);
+        }
+    }
     if (error_) {
         std::rethrow_exception(error_);
     }
@@ -81,14 +126,22 @@ void BytesInFlight::Pass(std::size_t bytes) {
 }
 
 void BytesInFlight::Wait(TProgressBar& progress) {
-    // Asked at least once: a stop asked while the last buffers were hashed is obeyed however quick they were.
+    // Asked at least once: a stop asked while the last buffers were hashed is obeyed however quick
+    // they were. A turn taken here is one buffer of computing, so the bar is asked often enough.
     for (bool over = false; !over;) {
         if (progress.CancelRequested()) {
             throw Cancelled();
         }
         std::unique_lock lock(mutex_);
-        over =
-            taken_.wait_for(lock, kLongestWithoutAsking, [&] { return stop_ || SlowestReader() == passedCount_; });
+        const auto askAgain = std::chrono::steady_clock::now() + kLongestWithoutAsking;
+        while (!stop_ && !AllTaken() && std::chrono::steady_clock::now() < askAgain) {
+            if (const std::size_t reader = NextTurn(); reader != kNoTurn) {
+                TakeTurn(reader, lock);
+            } else {
+                taken_.wait_until(lock, askAgain);
+            }
+        }
+        over = stop_ || AllTaken();
         if (error_) {
             std::rethrow_exception(error_);
         }

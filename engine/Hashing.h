@@ -17,9 +17,13 @@
 namespace fendrel {
 
 // Bytes that pass once through a few buffers: the caller fills one, hands it over, and writes it
-// as it is, while every reader (a function on a thread of its own, a hash) takes the buffers in
-// order; a buffer is filled again once every reader is done with it. What the readers see is
-// what the caller wrote, with no read-back. Memory: kBuffers x kBufferSize.
+// as it is, while every reader (a function, a hash) takes the buffers in order; a buffer is filled
+// again once every reader is done with it. What the readers see is what the caller wrote, with no
+// read-back. Memory: kBuffers x kBufferSize.
+// Readers that only compute take turns on a few threads, one fewer than the cores, and the caller
+// runs them too rather than wait for room: more threads than cores would leave a core idle each time
+// the system paused one of them for longer than the few buffers of slack take. A reader that may
+// wait on other work has a thread of its own.
 class BytesInFlight {
 public:
     // Large enough for full-speed hashing and few system calls, small enough that the whole
@@ -30,7 +34,9 @@ public:
 
     using Reader = std::function<void(std::span<const std::byte>)>;
 
-    explicit BytesInFlight(std::vector<Reader> readers);
+    // `readers` only compute; each of `waitingReaders` may wait on work of other threads (a batch of
+    // arithmetic), which must not hold up the caller.
+    explicit BytesInFlight(std::vector<Reader> readers, std::vector<Reader> waitingReaders = {});
     // Stops the readers at their next buffer and waits for them.
     ~BytesInFlight();
     BytesInFlight(const BytesInFlight&) = delete;
@@ -47,10 +53,17 @@ public:
     void Wait(TProgressBar& progress);
 
 private:
-    void Run(std::size_t reader);
-    std::size_t SlowestReader() const; // buffers taken by the reader furthest behind
+    static constexpr std::size_t kNoTurn = static_cast<std::size_t>(-1);
 
-    std::vector<Reader> readers_;
+    void RunTurns();                 // a thread that takes turns at the computing readers
+    void RunOwn(std::size_t reader); // the thread of a waiting reader
+    std::size_t NextTurn() const;    // the computing reader furthest behind that is free, or kNoTurn
+    void TakeTurn(std::size_t reader, std::unique_lock<std::mutex>& lock); // its next buffer
+    std::size_t SlowestReader() const; // buffers taken by the reader furthest behind
+    bool AllTaken() const { return SlowestReader() == passedCount_; }
+
+    std::vector<Reader> readers_; // the computing ones first
+    std::size_t computing_;
     std::unique_ptr<std::byte[]> memory_;
     mutable std::mutex mutex_;
     std::condition_variable passed_;
@@ -58,6 +71,7 @@ private:
     std::size_t passedCount_ = 0;
     std::vector<std::size_t> bytes_;      // of each buffer passed, by its place in the ring
     std::vector<std::size_t> takenCount_; // by each reader
+    std::vector<bool> busy_;              // by each reader: a thread is at it
     bool stop_ = false;
     std::exception_ptr error_;
     std::vector<std::jthread> threads_;

@@ -488,10 +488,12 @@ struct PieceHashing {
             readers.push_back([this](std::span<const std::byte> bytes) { recovery->Hash(bytes); });
             feed = FeedFor(job, *plan);
         }
+        std::vector<BytesInFlight::Reader> waitingReaders;
         if (feed) {
-            readers.push_back([this](std::span<const std::byte> bytes) { feed->Take(bytes); });
+            // It waits for the arithmetic of the batch before whenever it hands on a batch.
+            waitingReaders.push_back([this](std::span<const std::byte> bytes) { feed->Take(bytes); });
         }
-        flight.emplace(std::move(readers));
+        flight.emplace(std::move(readers), std::move(waitingReaders));
     }
     // A reader waiting for the arithmetic is let go at once, so that the flight ends promptly.
     ~PieceHashing() {

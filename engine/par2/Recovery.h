@@ -19,7 +19,8 @@
 namespace fendrel::par2 {
 
 // What the arithmetic may hold in memory at once; more work goes in several passes over the files.
-inline constexpr std::size_t kDefaultMemoryLimit = std::size_t{256} << 20;
+// 240 MiB, so that the whole process (its code, libraries and I/O buffers besides) stays within 256.
+inline constexpr std::size_t kDefaultMemoryLimit = std::size_t{240} << 20;
 
 struct WorkSettings {
     std::size_t memoryLimit = kDefaultMemoryLimit;
