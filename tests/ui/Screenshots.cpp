@@ -1,4 +1,4 @@
-// Saves a picture of each page and window into a folder, for the README:
+// Saves a picture of each page and window into a folder (docs/, which the README points to):
 //   QT_QPA_PLATFORM=offscreen build/tests/ui/fendrel_screenshots docs
 #include "app/Forms.h"
 #include "app/TApplication.h"
