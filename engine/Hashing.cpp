@@ -210,7 +210,10 @@ std::vector<std::string> SetHashing::RangeDigestsFrom(std::size_t first) const {
     return {digests.begin() + static_cast<std::ptrdiff_t>(std::min(first, digests.size())), digests.end()};
 }
 
-std::string SetHashing::WholeDigest() {
+std::optional<std::string> SetHashing::WholeDigest() {
+    if (state_->whole == Whole::NotHashed) {
+        return std::nullopt;
+    }
     return state_->wholeDigest.HexDigest();
 }
 

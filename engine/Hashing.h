@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -91,9 +92,9 @@ public:
 
     // The digests of the ranges made so far, from the one numbered `first` (0: all of them).
     std::vector<std::string> RangeDigestsFrom(std::size_t first) const;
-    // Once the flight has ended (BytesInFlight::Wait), when the whole is hashed: the digest over
-    // all the bytes.
-    std::string WholeDigest();
+    // Once the flight has ended (BytesInFlight::Wait): the digest over all the bytes, when the
+    // whole is hashed.
+    std::optional<std::string> WholeDigest();
 
 private:
     struct State;

@@ -307,14 +307,16 @@ std::optional<ListedDigests> ListedChecksums(const std::string& checksumPath, co
 // The digests of the pieces, and of the whole when asked, made on threads of their own of the
 // bytes as they pass through the join's buffers, held against the checksum file: what the join
 // writes is what was checked. Every piece found is listed, so the pieces' digests alone prove the
-// joined bytes; the whole's line adds a check of the checksum file itself, for a verify.
+// joined bytes; the whole's line, where the file gives one, adds a check of the checksum file
+// itself, for a verify.
 class ChecksumCheck {
 public:
     // `alsoReading`, when given, takes the bytes too.
     ChecksumCheck(std::string checksumPath, ListedDigests listed, const std::vector<Piece>& pieces,
                   SetHashing::Whole whole, PieceBytesReader* alsoReading = nullptr)
-        : checksumPath_(std::move(checksumPath)), listed_(std::move(listed)), pieces_(pieces), whole_(whole),
-          hashing_(Sizes(pieces), whole), flight_(Readers(hashing_, pieces, alsoReading)) {}
+        : checksumPath_(std::move(checksumPath)), listed_(std::move(listed)), pieces_(pieces),
+          hashing_(Sizes(pieces), listed_.whole.empty() ? SetHashing::Whole::NotHashed : whole),
+          flight_(Readers(hashing_, pieces, alsoReading)) {}
 
     BytesInFlight& Flight() { return flight_; }
 
@@ -330,8 +332,7 @@ public:
     void RequireAllMatching(TProgressBar& progress) {
         flight_.Wait(progress);
         RequireNoDamageSoFar();
-        if (whole_ == SetHashing::Whole::Hashed && !listed_.whole.empty() &&
-            hashing_.WholeDigest() != listed_.whole) {
+        if (const auto whole = hashing_.WholeDigest(); whole && *whole != listed_.whole) {
             throw PathError("The joined bytes do not match the checksum of \"" + listed_.wholeName + "\" in ",
                             checksumPath_, "; the checksum file is damaged");
         }
@@ -372,7 +373,6 @@ private:
     std::string checksumPath_;
     ListedDigests listed_;
     const std::vector<Piece>& pieces_;
-    SetHashing::Whole whole_;
     std::size_t checked_ = 0;
     SetHashing hashing_;
     BytesInFlight flight_; // after hashing_, whose state its readers use
@@ -591,8 +591,7 @@ std::int64_t VerifyPiecesBesides(const std::string& firstPiecePath, const std::s
     const auto count = static_cast<std::int64_t>(set.pieces.size());
     LeaveOut(set, matching);
     if (!set.pieces.empty()) {
-        const auto whole = set.listed->whole.empty() ? SetHashing::Whole::NotHashed : SetHashing::Whole::Hashed;
-        ChecksumCheck check(set.checksumPath, std::move(*set.listed), set.pieces, whole);
+        ChecksumCheck check(set.checksumPath, std::move(*set.listed), set.pieces, SetHashing::Whole::Hashed);
         CopyPieces(set.pieces, nullptr, progress, &check);
         check.RequireAllMatching(progress);
     }

@@ -516,7 +516,7 @@ SetChecksums ChecksumsOf(const SplitJob& job, std::int64_t pieceCount, PieceHash
     hashing.flight->Wait(progress);
     checksums.pieceDigests = hashing.digests->RangeDigestsFrom(0);
     checksums.wholeName = SetName(job.nameTemplate);
-    checksums.wholeDigest = hashing.digests->WholeDigest();
+    checksums.wholeDigest = hashing.digests->WholeDigest().value();
     return checksums;
 }
 

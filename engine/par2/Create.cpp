@@ -210,7 +210,9 @@ public:
         OverlappedSums sums(batch, part, ThreadsFor(work.threads), &progress);
         for (std::int64_t from = 0; from < sliceSize_; from += static_cast<std::int64_t>(part)) {
             const auto bytes = static_cast<std::size_t>(std::min<std::int64_t>(part, sliceSize_ - from));
-            std::ranges::fill(outputs.Span(), std::byte{0});
+            if (from > 0) {
+                std::ranges::fill(outputs.Span(), std::byte{0}); // it comes zeroed for the first pass
+            }
             for (std::size_t first = 0; first < slices_.size(); first += batch) {
                 const std::size_t count = std::min(batch, slices_.size() - first);
                 SumBatch next{{}, std::vector<std::uint16_t>(exponents_.size() * count), outputPointers, bytes};
