@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace fendrel::par2 {
@@ -181,7 +182,8 @@ Md5Digest Md5Lane::Final() const {
     return digest;
 }
 
-FileHasher::FileHasher(std::int64_t sliceSize) : sliceSize_(sliceSize), sliceLeft_(sliceSize) {}
+FileHasher::FileHasher(std::int64_t sliceSize)
+    : sliceSize_(sliceSize), sliceLeft_(sliceSize > 0 ? sliceSize : std::numeric_limits<std::int64_t>::max()) {}
 
 void FileHasher::EndSlice() {
     checksums_.slices.push_back({slice_.Final(), crc_});
@@ -198,8 +200,12 @@ void FileHasher::Update(std::span<const std::byte> bytes) {
             step = std::min<std::size_t>(step, kFirstBytesHashed - whole_.length);
         }
         const auto* run = reinterpret_cast<const unsigned char*>(bytes.data());
-        whole_.Update(run, step, &slice_);
-        crc_ = Crc32(run, step, crc_);
+        if (sliceSize_ > 0) {
+            whole_.Update(run, step, &slice_);
+            crc_ = Crc32(run, step, crc_);
+        } else {
+            whole_.Update(run, step);
+        }
         if (beforeFirstBytesEnd && whole_.length == kFirstBytesHashed) {
             checksums_.firstBytes = whole_.Final();
         }
@@ -212,7 +218,7 @@ void FileHasher::Update(std::span<const std::byte> bytes) {
 }
 
 FileHasher::Checksums FileHasher::Final() {
-    if (sliceLeft_ != sliceSize_) {
+    if (sliceSize_ > 0 && sliceLeft_ != sliceSize_) {
         while (sliceLeft_ > 0) {
             const auto step = static_cast<std::size_t>(std::min<std::int64_t>(sliceLeft_, kZerosAtOnce));
             slice_.Update(kZeros, step);

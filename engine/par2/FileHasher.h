@@ -31,6 +31,7 @@ struct Md5Lane {
 // The file's and the slice's MD5 run as two interleaved lanes, at about the cost of one.
 class FileHasher {
 public:
+    // `sliceSize` 0: only the MD5s of the file, no slice checksums.
     explicit FileHasher(std::int64_t sliceSize);
 
     // The file's next bytes, in runs of any length.
