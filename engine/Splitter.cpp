@@ -12,6 +12,7 @@
 #include "engine/TargetRoom.h"
 #include "engine/par2/Layout.h"
 #include "engine/par2/Md5.h"
+#include "engine/par2/PassingFilesHasher.h"
 #include "engine/par2/Recovery.h"
 
 #include <algorithm>
@@ -389,22 +390,12 @@ std::vector<std::int64_t> PieceSizes(const SplitJob& job, std::int64_t pieceCoun
 // piece's bytes pass, so that the recovery data reads no piece back for them.
 class RecoveryHashing {
 public:
-    RecoveryHashing(std::vector<std::int64_t> sizes, std::int64_t sliceSize)
-        : sizes_(std::move(sizes)), sliceSize_(sliceSize), hasher_(sliceSize),
-          left_(sizes_.empty() ? 0 : sizes_.front()) {}
+    RecoveryHashing(const std::vector<std::int64_t>& sizes, std::int64_t sliceSize)
+        : hasher_(Files(sizes, sliceSize), [this](std::size_t, par2::FileHasher::Checksums checksums) {
+              checksums_.push_back(std::move(checksums));
+          }) {}
 
-    void Hash(std::span<const std::byte> bytes) {
-        while (!bytes.empty() && checksums_.size() < sizes_.size()) {
-            const auto step = static_cast<std::size_t>(std::min<std::int64_t>(left_, bytes.size()));
-            hasher_.Update(bytes.first(step));
-            left_ -= static_cast<std::int64_t>(step);
-            bytes = bytes.subspan(step);
-            if (left_ == 0) {
-                checksums_.push_back(std::exchange(hasher_, par2::FileHasher(sliceSize_)).Final());
-                left_ = checksums_.size() < sizes_.size() ? sizes_[checksums_.size()] : 0;
-            }
-        }
-    }
+    void Hash(std::span<const std::byte> bytes) { hasher_.Update(bytes); }
 
     // Once the flight has ended: the checksums of the pieces hashed, under their names.
     std::map<std::string, par2::FileHasher::Checksums> ByName(const std::vector<std::string>& names) {
@@ -416,11 +407,17 @@ public:
     }
 
 private:
-    std::vector<std::int64_t> sizes_;
-    std::int64_t sliceSize_;
-    par2::FileHasher hasher_;
-    std::int64_t left_;
-    std::vector<par2::FileHasher::Checksums> checksums_;
+    static std::vector<par2::PassingFilesHasher::File> Files(const std::vector<std::int64_t>& sizes,
+                                                             std::int64_t sliceSize) {
+        std::vector<par2::PassingFilesHasher::File> files;
+        for (const std::int64_t size : sizes) {
+            files.push_back({size, sliceSize});
+        }
+        return files;
+    }
+
+    std::vector<par2::FileHasher::Checksums> checksums_; // in the pieces' order
+    par2::PassingFilesHasher hasher_;
 };
 
 // The pieces the recovery data covers, as PAR2 names them and plans the set.

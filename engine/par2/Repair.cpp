@@ -10,6 +10,7 @@
 #include "engine/galois/Galois16.h"
 #include "engine/par2/FileHasher.h"
 #include "engine/par2/Layout.h"
+#include "engine/par2/PassingFilesHasher.h"
 #include "engine/par2/Recovery.h"
 #include "engine/par2/SetReader.h"
 #include "engine/par2/SliceMath.h"
@@ -213,15 +214,25 @@ std::optional<std::string> WhyNotThesePieces(const RecoverySetRead& set, const S
     return std::nullopt;
 }
 
+// The slice size a piece of `length` bytes is hashed at: 0 (its MD5 alone) when it has one slice,
+// for then the MD5 says all, and the slice's padding, which a recovery file may make as large as it
+// likes, goes unread.
+std::int64_t HashedSliceSize(std::int64_t sliceSize, std::int64_t length) {
+    return sliceSize <= 0 || sliceSize > length ? 0 : sliceSize;
+}
+
+void KeepChecksums(PieceFound& piece, FileHasher::Checksums checksums) {
+    piece.md5 = checksums.whole;
+    piece.slices = std::move(checksums.slices);
+}
+
 // The PAR2 checksums of a piece of `length` bytes made as its bytes pass: its MD5 and, when it has more
 // than one slice of `piece.sliceSize`, each slice's MD5 and CRC-32 in the same pass.
 class PieceHashes {
 public:
     PieceHashes(PieceFound& piece, std::int64_t length) : piece_(piece) {
-        if (piece.sliceSize <= 0 || piece.sliceSize > length) {
-            // One slice: the MD5 says all, and the slice's padding, which a recovery file may make as
-            // large as it likes, goes unread.
-            piece.sliceSize = 0;
+        piece.sliceSize = HashedSliceSize(piece.sliceSize, length);
+        if (piece.sliceSize == 0) {
             md5_.emplace();
         } else {
             hasher_.emplace(piece.sliceSize);
@@ -242,9 +253,7 @@ public:
             piece_.md5 = md5_->Final();
             return;
         }
-        FileHasher::Checksums checksums = hasher_->Final();
-        piece_.md5 = checksums.whole;
-        piece_.slices = std::move(checksums.slices);
+        KeepChecksums(piece_, hasher_->Final());
     }
 
 private:
@@ -793,42 +802,34 @@ struct PassedPiece {
     bool whole = false;
 };
 
-// Hashes the pieces whose bytes pass in order; those no recovery set names (nullptr) pass unhashed.
-struct PassingPieces {
-    std::vector<PassedPiece*> pieces;
-    std::vector<std::int64_t> sizes;
-    std::size_t index = 0;
-    std::int64_t left = 0;
-    bool begun = false;
-    std::optional<PieceHashes> hashes;
+// Hashes the pieces whose bytes pass in order, as ReadPiece does; those no recovery set names
+// (nullptr) pass unhashed.
+class PassingPieces {
+public:
+    PassingPieces(const std::vector<PassedPiece*>& pieces, const std::vector<std::int64_t>& sizes)
+        : hasher_(Files(pieces, sizes), [pieces](std::size_t index, FileHasher::Checksums checksums) {
+              KeepChecksums(pieces[index]->hashed, std::move(checksums));
+              pieces[index]->whole = true;
+          }) {}
 
-    void Take(std::span<const std::byte> bytes) {
-        while (index < sizes.size()) {
-            if (!begun) {
-                left = sizes[index];
-                if (pieces[index]) {
-                    hashes.emplace(pieces[index]->hashed, left);
-                }
-                begun = true;
+    void Take(std::span<const std::byte> bytes) { hasher_.Update(bytes); }
+
+private:
+    static std::vector<PassingFilesHasher::File> Files(const std::vector<PassedPiece*>& pieces,
+                                                       const std::vector<std::int64_t>& sizes) {
+        std::vector<PassingFilesHasher::File> files;
+        for (std::size_t index = 0; index < pieces.size(); ++index) {
+            PassingFilesHasher::File& file =
+                files.emplace_back(PassingFilesHasher::File{sizes[index], std::nullopt});
+            if (PieceFound* piece = pieces[index] ? &pieces[index]->hashed : nullptr) {
+                piece->sliceSize = HashedSliceSize(piece->sliceSize, sizes[index]);
+                file.sliceSize = piece->sliceSize;
             }
-            const auto step = static_cast<std::size_t>(std::min<std::int64_t>(left, bytes.size()));
-            if (hashes) {
-                hashes->Update(bytes.first(step));
-            }
-            left -= static_cast<std::int64_t>(step);
-            bytes = bytes.subspan(step);
-            if (left > 0) {
-                return;
-            }
-            if (hashes) {
-                hashes->Final();
-                pieces[index]->whole = true;
-                hashes.reset();
-            }
-            begun = false;
-            ++index;
         }
+        return files;
     }
+
+    PassingFilesHasher hasher_;
 };
 
 } // namespace
@@ -854,10 +855,11 @@ RecoverySetCheck::~RecoverySetCheck() = default;
 BytesInFlight::Reader RecoverySetCheck::Start(const std::vector<std::string>& paths,
                                               const std::vector<std::int64_t>& sizes) {
     State& state = *state_;
+    state.passing.reset();
     state.passed.clear();
-    state.passing.emplace();
     state.matched = false;
     std::map<std::string, const PieceFound*> named;
+    std::vector<PassedPiece*> pieces;
     for (const auto& [number, piece] : state.survey.found) {
         named.emplace(piece.path, &piece);
     }
@@ -868,9 +870,9 @@ BytesInFlight::Reader RecoverySetCheck::Start(const std::vector<std::string>& pa
             passed = &state.passed.try_emplace(paths[index], PassedPiece{*piece->second, sizes[index], false})
                           .first->second;
         }
-        state.passing->pieces.push_back(passed);
-        state.passing->sizes.push_back(sizes[index]);
+        pieces.push_back(passed);
     }
+    state.passing.emplace(pieces, sizes);
     return [&state](std::span<const std::byte> bytes) { state.passing->Take(bytes); };
 }
 

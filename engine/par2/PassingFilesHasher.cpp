@@ -1,0 +1,100 @@
+#include "engine/par2/PassingFilesHasher.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace fendrel::par2 {
+
+PassingFilesHasher::PassingFilesHasher(std::vector<File> files, Done done, std::size_t groupSize)
+    : files_(std::move(files)), done_(std::move(done)), groupSize_(groupSize) {}
+
+bool PassingFilesHasher::JoinsGroup(std::size_t file, std::size_t groupStart) const {
+    const File& candidate = files_[file];
+    return file - groupStart < groupSize_ && candidate.sliceSize && candidate.size <= kGatheredMost &&
+           candidate.sliceSize == files_[groupStart].sliceSize;
+}
+
+// The group that starts at the current file: the files after it that may join it. A file alone
+// streams, as gathering it would gain nothing.
+void PassingFilesHasher::PlanGroup() {
+    std::size_t end = current_;
+    std::int64_t bytes = 0;
+    while (end < files_.size() && JoinsGroup(end, current_)) {
+        bytes += files_[end].size;
+        ++end;
+    }
+    if (end - current_ < 2) {
+        return;
+    }
+    groupStart_ = current_;
+    groupEnd_ = end;
+    gathered_.clear();
+    gathered_.reserve(static_cast<std::size_t>(bytes));
+}
+
+void PassingFilesHasher::Begin() {
+    const File& file = files_[current_];
+    left_ = file.size;
+    begun_ = true;
+    if (current_ >= groupEnd_) {
+        PlanGroup();
+    }
+    if (!InGroup() && file.sliceSize) {
+        streamed_.emplace(*file.sliceSize);
+    }
+}
+
+void PassingFilesHasher::Take(std::span<const std::byte> bytes) {
+    if (streamed_) {
+        streamed_->Update(bytes);
+    } else if (InGroup()) {
+        gathered_.insert(gathered_.end(), bytes.begin(), bytes.end());
+    }
+    left_ -= static_cast<std::int64_t>(bytes.size());
+}
+
+void PassingFilesHasher::End() {
+    begun_ = false;
+    if (streamed_) {
+        done_(current_, streamed_->Final());
+        streamed_.reset();
+    }
+    const bool groupWhole = InGroup() && current_ + 1 == groupEnd_;
+    ++current_;
+    if (groupWhole) {
+        HashGroup();
+    }
+}
+
+void PassingFilesHasher::HashGroup() {
+    std::vector<std::span<const std::byte>> runs;
+    std::size_t offset = 0;
+    for (std::size_t file = groupStart_; file < groupEnd_; ++file) {
+        const auto size = static_cast<std::size_t>(files_[file].size);
+        runs.emplace_back(gathered_.data() + offset, size);
+        offset += size;
+    }
+    FileHashers hashers(runs.size(), *files_[groupStart_].sliceSize);
+    hashers.Update(runs);
+    std::vector<FileHasher::Checksums> checksums = hashers.Final();
+    for (std::size_t index = 0; index < checksums.size(); ++index) {
+        done_(groupStart_ + index, std::move(checksums[index]));
+    }
+}
+
+void PassingFilesHasher::Update(std::span<const std::byte> bytes) {
+    while (current_ < files_.size()) {
+        if (!begun_) {
+            Begin();
+        }
+        const auto step = static_cast<std::size_t>(std::min<std::int64_t>(left_, bytes.size()));
+        Take(bytes.first(step));
+        bytes = bytes.subspan(step);
+        if (left_ > 0) {
+            return;
+        }
+        End();
+    }
+}
+
+} // namespace fendrel::par2
