@@ -18,12 +18,13 @@ namespace fendrel::par2 {
 // files at once only when their bytes are at hand together, so consecutive small files of one slice
 // size are gathered until a group of them is whole, then hashed at once. Larger files stream
 // through, gathered nowhere.
-// Memory: at most group size x kGatheredMost bytes (FileHashers::Width() x 4 MiB, 32 MiB with 8
+// Memory: at most group size x kGatheredMost bytes (FileHashers::Width() x 2 MiB, 16 MiB with 8
 // lanes), and nothing when the group size is 1.
 class PassingFilesHasher {
 public:
-    // The largest file gathered: a floppy-sized piece is, a 100 MB one streams.
-    static constexpr std::int64_t kGatheredMost = 4 << 20;
+    // The largest file gathered: pieces of every floppy size are; larger ones (a 100 MB one) stream,
+    // so that the groups stay small beside the recovery data's memory setting.
+    static constexpr std::int64_t kGatheredMost = 2 << 20;
 
     struct File {
         std::int64_t size = 0;
