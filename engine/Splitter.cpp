@@ -397,6 +397,9 @@ public:
 
     void Hash(std::span<const std::byte> bytes) { hasher_.Update(bytes); }
 
+    // The memory the pieces gathered for the MD5 lanes take at most while the bytes pass.
+    std::int64_t MostGathered() const { return hasher_.MostGathered(); }
+
     // Once the flight has ended: the checksums of the pieces hashed, under their names.
     std::map<std::string, par2::FileHasher::Checksums> ByName(const std::vector<std::string>& names) {
         std::map<std::string, par2::FileHasher::Checksums> byName;
@@ -445,12 +448,15 @@ std::optional<RecoveryPlan> PlanRecovery(std::int64_t sourceSize, std::int64_t p
     return plan;
 }
 
-// The recovery slices made of the pieces' bytes as they pass, when they fit the memory setting.
+// The recovery slices made of the pieces' bytes as they pass, when they fit the memory setting
+// beside the `gathered` bytes the PAR2 checksums hold meanwhile.
 // The set's order needs each piece's first 16 KiB before the first byte passes: they are read from
 // the source first. Should the source change before they are copied, the recovery data sees other
 // file IDs in the pieces written and reads the pieces back instead.
-std::unique_ptr<par2::RecoveryFeed> FeedFor(const SplitJob& job, const RecoveryPlan& plan) {
-    if (!par2::RecoveryFeed::Fits(plan.set, plan.options)) {
+std::unique_ptr<par2::RecoveryFeed> FeedFor(const SplitJob& job, const RecoveryPlan& plan, std::int64_t gathered) {
+    par2::CreateOptions options = plan.options;
+    options.work.memoryLimit -= std::min(options.work.memoryLimit, static_cast<std::size_t>(gathered));
+    if (!par2::RecoveryFeed::Fits(plan.set, options)) {
         return nullptr;
     }
     std::vector<par2::Md5Digest> firstBytes;
@@ -463,7 +469,7 @@ std::unique_ptr<par2::RecoveryFeed> FeedFor(const SplitJob& job, const RecoveryP
         }
         firstBytes.push_back(par2::Md5::Of(buffer.data(), wanted));
     }
-    return std::make_unique<par2::RecoveryFeed>(plan.names, plan.sizes, firstBytes, plan.set, plan.options);
+    return std::make_unique<par2::RecoveryFeed>(plan.names, plan.sizes, firstBytes, plan.set, options);
 }
 
 // What is made of the bytes as they pass: the checksum file's digests of the pieces and of the
@@ -483,7 +489,7 @@ struct PieceHashing {
         if (plan) {
             recovery.emplace(PieceSizes(job, static_cast<std::int64_t>(plan->names.size())), plan->set.sliceSize);
             readers.push_back([this](std::span<const std::byte> bytes) { recovery->Hash(bytes); });
-            feed = FeedFor(job, *plan);
+            feed = FeedFor(job, *plan, recovery->MostGathered());
         }
         std::vector<BytesInFlight::Reader> waitingReaders;
         if (feed) {

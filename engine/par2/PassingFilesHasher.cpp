@@ -8,10 +8,13 @@ namespace fendrel::par2 {
 PassingFilesHasher::PassingFilesHasher(std::vector<File> files, Done done, std::size_t groupSize)
     : files_(std::move(files)), done_(std::move(done)), groupSize_(groupSize) {}
 
+bool PassingFilesHasher::Gatherable(const File& file) {
+    return file.sliceSize && file.size <= kGatheredMost;
+}
+
 bool PassingFilesHasher::JoinsGroup(std::size_t file, std::size_t groupStart) const {
-    const File& candidate = files_[file];
-    return file - groupStart < groupSize_ && candidate.sliceSize && candidate.size <= kGatheredMost &&
-           candidate.sliceSize == files_[groupStart].sliceSize;
+    return file - groupStart < groupSize_ && Gatherable(files_[file]) &&
+           files_[file].sliceSize == files_[groupStart].sliceSize;
 }
 
 // The group that starts at the current file: the files after it that may join it. A file alone
@@ -80,6 +83,19 @@ void PassingFilesHasher::HashGroup() {
     for (std::size_t index = 0; index < checksums.size(); ++index) {
         done_(groupStart_ + index, std::move(checksums[index]));
     }
+    if (std::none_of(files_.begin() + static_cast<std::ptrdiff_t>(groupEnd_), files_.end(), Gatherable)) {
+        gathered_ = std::vector<std::byte>(); // the last group: its memory goes back for what comes after
+    }
+}
+
+std::int64_t PassingFilesHasher::MostGathered() const {
+    std::int64_t largest = 0;
+    for (const File& file : files_) {
+        if (Gatherable(file)) {
+            largest = std::max(largest, file.size);
+        }
+    }
+    return groupSize_ > 1 ? largest * static_cast<std::int64_t>(groupSize_) : 0;
 }
 
 void PassingFilesHasher::Update(std::span<const std::byte> bytes) {

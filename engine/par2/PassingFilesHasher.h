@@ -19,7 +19,7 @@ namespace fendrel::par2 {
 // size are gathered until a group of them is whole, then hashed at once. Larger files stream
 // through, gathered nowhere.
 // Memory: at most group size x kGatheredMost bytes (FileHashers::Width() x 2 MiB, 16 MiB with 8
-// lanes), and nothing when the group size is 1.
+// lanes) till the last group is hashed, and nothing when the group size is 1.
 class PassingFilesHasher {
 public:
     // The largest file gathered: pieces of every floppy size are; larger ones (a 100 MB one) stream,
@@ -43,7 +43,12 @@ public:
     // Files with no bytes are done when a call reaches them (an empty call reaches those at the start).
     void Update(std::span<const std::byte> bytes);
 
+    // The most bytes the run's groups hold at once (0 when nothing is gathered), for callers whose
+    // memory setting must make room for them. Released once the last group is hashed.
+    std::int64_t MostGathered() const;
+
 private:
+    static bool Gatherable(const File& file); // small enough and hashed
     bool JoinsGroup(std::size_t file, std::size_t groupStart) const;
     void PlanGroup();
     bool InGroup() const { return current_ < groupEnd_; }

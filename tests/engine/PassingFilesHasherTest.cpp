@@ -185,5 +185,29 @@ TEST(PassingFilesHasher, DoneAsSoonAsNoOtherFileCanJoinTheGroup) {
     EXPECT_EQ(outcome.done, run.Expected());
 }
 
+// What a caller makes room for: a group's worth of the largest file that may be gathered.
+TEST(PassingFilesHasher, MostGatheredIsAGroupOfTheLargestSmallFile) {
+    const struct {
+        const char* name;
+        std::vector<File> files;
+        std::size_t groupSize;
+        std::int64_t mostGathered;
+    } cases[] = {
+        {"small files", {Hashed(1000, 64), Hashed(3000, 64), Hashed(2000, 0)}, 8, 8 * 3000},
+        {"groups of one gather nothing", {Hashed(1000, 64), Hashed(3000, 64)}, 1, 0},
+        {"the cap", {Hashed(kCap, 64), Hashed(kCap + 1, 64)}, 4, 4 * kCap},
+        {"large and unhashed files are not gathered",
+         {Hashed(kCap + 1, 64), Unhashed(5000), Hashed(10, 64)},
+         3,
+         30},
+        {"no files", {}, 8, 0},
+    };
+    for (const auto& row : cases) {
+        const PassingFilesHasher hasher(
+            row.files, [](std::size_t, FileHasher::Checksums) {}, row.groupSize);
+        EXPECT_EQ(hasher.MostGathered(), row.mostGathered) << row.name;
+    }
+}
+
 } // namespace
 } // namespace fendrel::par2
