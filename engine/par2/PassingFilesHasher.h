@@ -64,9 +64,10 @@ private:
     std::int64_t left_ = 0;              // of its bytes
     bool begun_ = false;                 // whether it has been begun
     std::optional<FileHasher> streamed_; // its hasher, when it streams
-    std::size_t groupStart_ = 0;         // the group being gathered: its first file and the one after its last
+    // The group being gathered: its first file, the one after its last, and its bytes file after file.
+    std::size_t groupStart_ = 0;
     std::size_t groupEnd_ = 0;
-    std::vector<std::byte> gathered_; // the group's bytes, file after file
+    std::vector<std::byte> gathered_;
 };
 
 } // namespace fendrel::par2
