@@ -28,6 +28,9 @@ namespace {
 
 constexpr std::size_t kReadBuffer = 1 << 20;
 constexpr std::size_t kSliceAlignment = 4;
+// Each piece's share of a buffer when pieces are read side by side: reads few enough for their
+// system calls to cost little, a group's buffers within a few MiB.
+constexpr std::size_t kPieceRun = 64 * 1024;
 
 // The names of a set's pieces by its numbering: the first piece's name before its number, then a
 // number of as many digits as the first piece's at least, compared as the file system compares names.
@@ -442,7 +445,7 @@ class PieceGroup {
 public:
     // Pieces whose entries were found to be files of the sizes `entry` gives.
     PieceGroup(std::vector<PieceFound*> pieces, std::int64_t sliceSize)
-        : pieces_(std::move(pieces)), sliceSize_(sliceSize), run_(BytesInFlight::kBufferSize / pieces_.size()),
+        : pieces_(std::move(pieces)), sliceSize_(sliceSize), run_(kPieceRun),
           cutShort_(pieces_.size(), false) {
         for (std::size_t index = 0; index < pieces_.size(); ++index) {
             streams_.push_back(FileStream::OpenRead(pieces_[index]->path));
@@ -512,7 +515,7 @@ private:
     }
 
     void Fill(std::vector<BytesInFlight::Reader>& readers, WorkProgress& progress) {
-        BytesInFlight flight(std::move(readers));
+        BytesInFlight flight(std::move(readers), {}, run_ * pieces_.size());
         const std::int64_t longest = *std::ranges::max_element(lengths_);
         for (std::int64_t from = 0; from < longest; from += static_cast<std::int64_t>(run_)) {
             progress.Report();
