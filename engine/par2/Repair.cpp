@@ -445,8 +445,7 @@ class PieceGroup {
 public:
     // Pieces whose entries were found to be files of the sizes `entry` gives.
     PieceGroup(std::vector<PieceFound*> pieces, std::int64_t sliceSize)
-        : pieces_(std::move(pieces)), sliceSize_(sliceSize), run_(kPieceRun),
-          cutShort_(pieces_.size(), false) {
+        : pieces_(std::move(pieces)), sliceSize_(sliceSize), run_(kPieceRun), cutShort_(pieces_.size(), false) {
         for (std::size_t index = 0; index < pieces_.size(); ++index) {
             streams_.push_back(FileStream::OpenRead(pieces_[index]->path));
             lengths_.push_back(pieces_[index]->entry->size);
@@ -830,43 +829,52 @@ Permissions PermissionsFor(const std::vector<SetFile>& files, const SetFile& fil
     return kReadWriteForOwnerReadForOthers;
 }
 
-// The MD5 and the SHA-256 of a file's first `length` bytes, made on two threads as the bytes pass once.
-std::pair<Md5Digest, std::string> Md5AndSha256Of(const FileStream& stream, std::int64_t length,
-                                                 WorkProgress& progress) {
-    Md5 md5;
-    Sha256 sha256;
-    {
-        BytesInFlight flight(
-            {[&](std::span<const std::byte> bytes) { md5.Update(bytes.data(), bytes.size()); },
-             [&](std::span<const std::byte> bytes) { sha256.Update(bytes.data(), bytes.size()); }});
-        for (std::int64_t done = 0; done < length;) {
-            progress.ThrowIfStopped();
-            const std::span<std::byte> buffer = flight.NextBuffer();
-            const auto step = static_cast<std::size_t>(std::min<std::int64_t>(length - done, buffer.size()));
-            stream.ReadExactlyAt(done, buffer.data(), step);
-            flight.Pass(step);
-            done += static_cast<std::int64_t>(step);
-            progress.Add(static_cast<std::int64_t>(step));
-        }
-        // The bar is the calling thread's: the readers have at most the flight's few buffers left.
-        NoProgress unseen;
-        flight.Wait(unseen);
+// Passes a file's first `length` bytes to `hash`, on another thread as they are read.
+void HashFile(const FileStream& stream, std::int64_t length, WorkProgress& progress,
+              const BytesInFlight::Reader& hash) {
+    BytesInFlight flight({hash});
+    for (std::int64_t done = 0; done < length;) {
+        progress.ThrowIfStopped();
+        const std::span<std::byte> buffer = flight.NextBuffer();
+        const auto step = static_cast<std::size_t>(std::min<std::int64_t>(length - done, buffer.size()));
+        stream.ReadExactlyAt(done, buffer.data(), step);
+        flight.Pass(step);
+        done += static_cast<std::int64_t>(step);
+        progress.Add(static_cast<std::int64_t>(step));
     }
-    return {md5.Final(), sha256.HexDigest()};
+    // The bar is the calling thread's: the reader has at most the flight's few buffers left.
+    NoProgress unseen;
+    flight.Wait(unseen);
 }
 
-// A rebuilt piece takes its place only when it matches the recovery files' MD5 and, when the
-// checksum file lists it, the checksum file's SHA-256.
+Md5Digest Md5OfFile(const FileStream& stream, std::int64_t length, WorkProgress& progress) {
+    Md5 md5;
+    HashFile(stream, length, progress,
+             [&](std::span<const std::byte> bytes) { md5.Update(bytes.data(), bytes.size()); });
+    return md5.Final();
+}
+
+// A rebuilt piece takes its place only when it matches the checksum file's SHA-256, when the
+// checksum file lists it (which outranks the recovery data and proves every byte), else the
+// recovery files' MD5. Only a piece that fails is hashed both ways, to say which is wrong.
 void RequireRebuiltWhole(Rebuilt& rebuilt, const std::string& indexPath, WorkProgress& progress) {
     const SetFile& file = *rebuilt.file;
-    const auto [md5, sha256] = Md5AndSha256Of(rebuilt.replacement->Stream(),
-                                              static_cast<std::int64_t>(file.description.length), progress);
-    if (md5 != file.description.wholeMd5) {
+    const FileStream& stream = rebuilt.replacement->Stream();
+    const auto length = static_cast<std::int64_t>(file.description.length);
+    if (!file.listedSha256.empty()) {
+        Sha256 sha256;
+        HashFile(stream, length, progress,
+                 [&](std::span<const std::byte> bytes) { sha256.Update(bytes.data(), bytes.size()); });
+        if (sha256.HexDigest() == file.listedSha256) {
+            return;
+        }
+    }
+    if (Md5OfFile(stream, length, progress) != file.description.wholeMd5) {
         throw PathError("The rebuilt ", file.path,
                         " does not match its MD5 checksum in the recovery files, which must be damaged; nothing "
                         "was changed");
     }
-    if (!file.listedSha256.empty() && sha256 != file.listedSha256) {
+    if (!file.listedSha256.empty()) {
         throw PathError("The recovery files of ", indexPath,
                         " do not belong to this set: the piece " + QuotedPath(file.path) +
                             " they rebuild does not match its checksum in the checksum file; nothing was changed");
