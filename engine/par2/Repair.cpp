@@ -220,53 +220,11 @@ std::optional<std::string> WhyNotThesePieces(const RecoverySetRead& set, const S
     return std::nullopt;
 }
 
-// The slice size a piece of `length` bytes is hashed at: 0 (its MD5 alone) when it has one slice,
-// for then the MD5 says all, and the slice's padding, which a recovery file may make as large as it
-// likes, goes unread.
-std::int64_t HashedSliceSize(std::int64_t sliceSize, std::int64_t length) {
-    return sliceSize <= 0 || sliceSize > length ? 0 : sliceSize;
-}
-
+// A piece's PAR2 checksums, made at its slice size.
 void KeepChecksums(PieceFound& piece, FileHasher::Checksums checksums) {
     piece.md5 = checksums.whole;
     piece.slices = std::move(checksums.slices);
 }
-
-// The PAR2 checksums of a piece of `length` bytes made as its bytes pass: its MD5 and, when it has more
-// than one slice of `piece.sliceSize`, each slice's MD5 and CRC-32 in the same pass.
-class PieceHashes {
-public:
-    PieceHashes(PieceFound& piece, std::int64_t length) : piece_(piece) {
-        piece.sliceSize = HashedSliceSize(piece.sliceSize, length);
-        if (piece.sliceSize == 0) {
-            md5_.emplace();
-        } else {
-            hasher_.emplace(piece.sliceSize);
-        }
-    }
-
-    void Update(std::span<const std::byte> bytes) {
-        if (md5_) {
-            md5_->Update(bytes.data(), bytes.size());
-        } else {
-            hasher_->Update(bytes);
-        }
-    }
-
-    // Once every byte has passed.
-    void Final() {
-        if (md5_) {
-            piece_.md5 = md5_->Final();
-            return;
-        }
-        KeepChecksums(piece_, hasher_->Final());
-    }
-
-private:
-    PieceFound& piece_;
-    std::optional<Md5> md5_;
-    std::optional<FileHasher> hasher_;
-};
 
 // Whether each slice of a piece that matches its MD5 also matches the set's slice checksums, as
 // they were made at the set's slice size; a set that gives none has nothing to disagree with.
@@ -493,8 +451,7 @@ public:
             std::vector<FileHasher::Checksums> checksums = md5s[part].Final();
             for (std::size_t k = 0; k < checksums.size(); ++k) {
                 PieceFound& piece = *pieces_[part * width + k];
-                piece.md5 = checksums[k].whole;
-                piece.slices = std::move(checksums[k].slices);
+                KeepChecksums(piece, std::move(checksums[k]));
                 piece.sliceSize = sliceSize_;
             }
         }
@@ -899,14 +856,14 @@ void RequireDecodingWithin(std::size_t lost, std::size_t memoryLimit) {
     }
 }
 
-// A piece whose bytes pass by: its checksums, as ReadPiece makes them, once they all have.
+// A piece whose bytes pass by: its checksums, as ReadPieces makes them, once they all have.
 struct PassedPiece {
     PieceFound hashed;
     std::int64_t length = 0;
     bool whole = false;
 };
 
-// Hashes the pieces whose bytes pass in order, as ReadPiece does; those no recovery set names
+// Hashes the pieces whose bytes pass in order, as ReadPieces does; those no recovery set names
 // (nullptr) pass unhashed.
 class PassingPieces {
 public:
@@ -926,7 +883,7 @@ private:
             PassingFilesHasher::File& file =
                 files.emplace_back(PassingFilesHasher::File{sizes[index], std::nullopt});
             if (PieceFound* piece = pieces[index] ? &pieces[index]->hashed : nullptr) {
-                piece->sliceSize = HashedSliceSize(piece->sliceSize, sizes[index]);
+                piece->sliceSize = HashedSliceSize(*piece, sizes[index]);
                 file.sliceSize = piece->sliceSize;
             }
         }
@@ -990,7 +947,7 @@ SetCheck RecoverySetCheck::Check() {
     for (auto& [number, piece] : state.survey.found) {
         const auto passed = state.passed.find(piece.path);
         const auto entry = EntryAt(piece.path);
-        // The verify read the piece and found its SHA-256 to be the checksum file's, as ReadPiece would.
+        // The verify read the piece and found its SHA-256 to be the checksum file's, as ReadPieces would.
         if (state.matched && passed != state.passed.end() && passed->second.whole && entry &&
             entry->kind == FileKind::Regular && entry->size == passed->second.length) {
             piece = passed->second.hashed;
