@@ -18,8 +18,8 @@ namespace fendrel::par2 {
 // files at once only when their bytes are at hand together, so consecutive small files of one slice
 // size are gathered until a group of them is whole, then hashed at once. Larger files stream
 // through, gathered nowhere.
-// Memory: at most group size x kGatheredMost bytes (FileHashers::Width() x 2 MiB, 16 MiB with 8
-// lanes) till the last group is hashed, and nothing when the group size is 1.
+// Memory: at most group size x kGatheredMost bytes (FileHashers::Width() x 2 MiB) till the last
+// group is hashed, and nothing when the group size is 1.
 class PassingFilesHasher {
 public:
     // The largest file gathered: pieces of every floppy size are; larger ones (a 100 MB one) stream,
