@@ -10,8 +10,6 @@
 namespace fendrel::par2::detail {
 namespace {
 
-constexpr std::size_t kLanes = 8;
-
 struct Avx2 {
     using Vector = __m256i;
 
@@ -36,50 +34,51 @@ struct Avx2 {
             return Add(sum, _mm256_xor_si256(c, _mm256_or_si256(b, notD)));
         }
     }
-};
 
-// Rows of eight words, one row a lane, turned into eight vectors of one word from each lane.
-[[gnu::always_inline]] inline void Transpose(__m256i (&rows)[8]) {
-    __m256i pairs[8];
-    for (int i = 0; i < 8; i += 2) {
-        pairs[i] = _mm256_unpacklo_epi32(rows[i], rows[i + 1]);
-        pairs[i + 1] = _mm256_unpackhi_epi32(rows[i], rows[i + 1]);
-    }
-    // In each 128-bit half h, quads[e] and quads[4 + e] hold word 4h + e of lanes 0-3 and 4-7.
-    __m256i quads[8];
-    for (int i = 0; i < 8; i += 4) {
-        quads[i] = _mm256_unpacklo_epi64(pairs[i], pairs[i + 2]);
-        quads[i + 1] = _mm256_unpackhi_epi64(pairs[i], pairs[i + 2]);
-        quads[i + 2] = _mm256_unpacklo_epi64(pairs[i + 1], pairs[i + 3]);
-        quads[i + 3] = _mm256_unpackhi_epi64(pairs[i + 1], pairs[i + 3]);
-    }
-    for (int e = 0; e < 4; ++e) {
-        rows[e] = _mm256_permute2x128_si256(quads[e], quads[4 + e], 0x20);
-        rows[4 + e] = _mm256_permute2x128_si256(quads[e], quads[4 + e], 0x31);
-    }
-}
-
-} // namespace
-
-void Md5CompressAvx2(Md5State* const* states, const unsigned char* const* blocks, std::size_t count) {
-    __m256i state[4];
-    LoadStates<__m256i, kLanes>(state, states);
-    for (std::size_t block = 0; block < count; ++block) {
-        __m256i message[16];
+    [[gnu::always_inline]] static void LoadMessage(__m256i (&message)[16], const unsigned char* const* blocks,
+                                                   std::size_t offset) {
         for (int half = 0; half < 2; ++half) {
             __m256i rows[8];
-            for (std::size_t lane = 0; lane < kLanes; ++lane) {
-                rows[lane] = _mm256_loadu_si256(
-                    reinterpret_cast<const __m256i*>(blocks[lane] + block * kMd5Block + 32 * half));
+            for (std::size_t lane = 0; lane < 8; ++lane) {
+                rows[lane] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blocks[lane] + offset + 32 * half));
             }
             Transpose(rows);
             for (int word = 0; word < 8; ++word) {
                 message[8 * half + word] = rows[word];
             }
         }
-        Md5Compress<Avx2>(state, message);
     }
-    StoreStates<__m256i, kLanes>(state, states);
+
+    // Rows of eight words, one row a lane, turned into eight vectors of one word from each lane.
+    [[gnu::always_inline]] static void Transpose(__m256i (&rows)[8]) {
+        __m256i pairs[8];
+        for (int i = 0; i < 8; i += 2) {
+            pairs[i] = _mm256_unpacklo_epi32(rows[i], rows[i + 1]);
+            pairs[i + 1] = _mm256_unpackhi_epi32(rows[i], rows[i + 1]);
+        }
+        // In each 128-bit half h, quads[e] and quads[4 + e] hold word 4h + e of lanes 0-3 and 4-7.
+        __m256i quads[8];
+        for (int i = 0; i < 8; i += 4) {
+            quads[i] = _mm256_unpacklo_epi64(pairs[i], pairs[i + 2]);
+            quads[i + 1] = _mm256_unpackhi_epi64(pairs[i], pairs[i + 2]);
+            quads[i + 2] = _mm256_unpacklo_epi64(pairs[i + 1], pairs[i + 3]);
+            quads[i + 3] = _mm256_unpackhi_epi64(pairs[i + 1], pairs[i + 3]);
+        }
+        for (int e = 0; e < 4; ++e) {
+            rows[e] = _mm256_permute2x128_si256(quads[e], quads[4 + e], 0x20);
+            rows[4 + e] = _mm256_permute2x128_si256(quads[e], quads[4 + e], 0x31);
+        }
+    }
+};
+
+} // namespace
+
+void Md5CompressAvx2(Md5State* const* states, const unsigned char* const* blocks, std::size_t count) {
+    CompressLanes<Avx2, 1>(states, blocks, count);
+}
+
+void Md5CompressAvx2Twice(Md5State* const* states, const unsigned char* const* blocks, std::size_t count) {
+    CompressLanes<Avx2, 2>(states, blocks, count);
 }
 
 } // namespace fendrel::par2::detail

@@ -11,8 +11,6 @@
 namespace fendrel::par2::detail {
 namespace {
 
-constexpr std::size_t kLanes = 16;
-
 // Every lane: the masked forms of the instructions below, whose unmasked twins trip GCC 12's
 // -Wmaybe-uninitialized in its own header.
 constexpr __mmask16 kAll = 0xffff;
@@ -41,51 +39,53 @@ struct Avx512 {
         };
         return _mm512_maskz_add_epi32(kAll, sum, _mm512_ternarylogic_epi32(d, b, c, kTables[Round]));
     }
-};
 
-// Rows of sixteen words, one row a lane, turned into sixteen vectors of one word from each lane.
-[[gnu::always_inline]] inline void Transpose(__m512i (&rows)[16]) {
-    __m512i pairs[16];
-    for (int i = 0; i < 16; i += 2) {
-        pairs[i] = _mm512_maskz_unpacklo_epi32(kAll, rows[i], rows[i + 1]);
-        pairs[i + 1] = _mm512_maskz_unpackhi_epi32(kAll, rows[i], rows[i + 1]);
+    [[gnu::always_inline]] static void LoadMessage(__m512i (&message)[16], const unsigned char* const* blocks,
+                                                   std::size_t offset) {
+        for (std::size_t lane = 0; lane < 16; ++lane) {
+            message[lane] = _mm512_loadu_si512(blocks[lane] + offset);
+        }
+        Transpose(message);
     }
-    // In each 128-bit quarter k, quads[4g + e] holds word 4k + e of lanes 4g to 4g + 3.
-    __m512i quads[16];
-    for (int i = 0; i < 16; i += 4) {
-        quads[i] = _mm512_maskz_unpacklo_epi64(kAllPairs, pairs[i], pairs[i + 2]);
-        quads[i + 1] = _mm512_maskz_unpackhi_epi64(kAllPairs, pairs[i], pairs[i + 2]);
-        quads[i + 2] = _mm512_maskz_unpacklo_epi64(kAllPairs, pairs[i + 1], pairs[i + 3]);
-        quads[i + 3] = _mm512_maskz_unpackhi_epi64(kAllPairs, pairs[i + 1], pairs[i + 3]);
+
+    // Rows of sixteen words, one row a lane, turned into sixteen vectors of one word from each lane.
+    [[gnu::always_inline]] static void Transpose(__m512i (&rows)[16]) {
+        __m512i pairs[16];
+        for (int i = 0; i < 16; i += 2) {
+            pairs[i] = _mm512_maskz_unpacklo_epi32(kAll, rows[i], rows[i + 1]);
+            pairs[i + 1] = _mm512_maskz_unpackhi_epi32(kAll, rows[i], rows[i + 1]);
+        }
+        // In each 128-bit quarter k, quads[4g + e] holds word 4k + e of lanes 4g to 4g + 3.
+        __m512i quads[16];
+        for (int i = 0; i < 16; i += 4) {
+            quads[i] = _mm512_maskz_unpacklo_epi64(kAllPairs, pairs[i], pairs[i + 2]);
+            quads[i + 1] = _mm512_maskz_unpackhi_epi64(kAllPairs, pairs[i], pairs[i + 2]);
+            quads[i + 2] = _mm512_maskz_unpacklo_epi64(kAllPairs, pairs[i + 1], pairs[i + 3]);
+            quads[i + 3] = _mm512_maskz_unpackhi_epi64(kAllPairs, pairs[i + 1], pairs[i + 3]);
+        }
+        for (int e = 0; e < 4; ++e) {
+            // The even quarters (words e and 8 + e) and the odd ones (4 + e and 12 + e) of lanes 0-7 and
+            // of lanes 8-15, then each quarter of all sixteen lanes put together.
+            const __m512i evenLow = _mm512_maskz_shuffle_i32x4(kAll, quads[e], quads[4 + e], 0x88);
+            const __m512i oddLow = _mm512_maskz_shuffle_i32x4(kAll, quads[e], quads[4 + e], 0xdd);
+            const __m512i evenHigh = _mm512_maskz_shuffle_i32x4(kAll, quads[8 + e], quads[12 + e], 0x88);
+            const __m512i oddHigh = _mm512_maskz_shuffle_i32x4(kAll, quads[8 + e], quads[12 + e], 0xdd);
+            rows[e] = _mm512_maskz_shuffle_i32x4(kAll, evenLow, evenHigh, 0x88);
+            rows[8 + e] = _mm512_maskz_shuffle_i32x4(kAll, evenLow, evenHigh, 0xdd);
+            rows[4 + e] = _mm512_maskz_shuffle_i32x4(kAll, oddLow, oddHigh, 0x88);
+            rows[12 + e] = _mm512_maskz_shuffle_i32x4(kAll, oddLow, oddHigh, 0xdd);
+        }
     }
-    for (int e = 0; e < 4; ++e) {
-        // The even quarters (words e and 8 + e) and the odd ones (4 + e and 12 + e) of lanes 0-7 and
-        // of lanes 8-15, then each quarter of all sixteen lanes put together.
-        const __m512i evenLow = _mm512_maskz_shuffle_i32x4(kAll, quads[e], quads[4 + e], 0x88);
-        const __m512i oddLow = _mm512_maskz_shuffle_i32x4(kAll, quads[e], quads[4 + e], 0xdd);
-        const __m512i evenHigh = _mm512_maskz_shuffle_i32x4(kAll, quads[8 + e], quads[12 + e], 0x88);
-        const __m512i oddHigh = _mm512_maskz_shuffle_i32x4(kAll, quads[8 + e], quads[12 + e], 0xdd);
-        rows[e] = _mm512_maskz_shuffle_i32x4(kAll, evenLow, evenHigh, 0x88);
-        rows[8 + e] = _mm512_maskz_shuffle_i32x4(kAll, evenLow, evenHigh, 0xdd);
-        rows[4 + e] = _mm512_maskz_shuffle_i32x4(kAll, oddLow, oddHigh, 0x88);
-        rows[12 + e] = _mm512_maskz_shuffle_i32x4(kAll, oddLow, oddHigh, 0xdd);
-    }
-}
+};
 
 } // namespace
 
 void Md5CompressAvx512(Md5State* const* states, const unsigned char* const* blocks, std::size_t count) {
-    __m512i state[4];
-    LoadStates<__m512i, kLanes>(state, states);
-    for (std::size_t block = 0; block < count; ++block) {
-        __m512i message[16];
-        for (std::size_t lane = 0; lane < kLanes; ++lane) {
-            message[lane] = _mm512_loadu_si512(blocks[lane] + block * kMd5Block);
-        }
-        Transpose(message);
-        Md5Compress<Avx512>(state, message);
-    }
-    StoreStates<__m512i, kLanes>(state, states);
+    CompressLanes<Avx512, 1>(states, blocks, count);
+}
+
+void Md5CompressAvx512Twice(Md5State* const* states, const unsigned char* const* blocks, std::size_t count) {
+    CompressLanes<Avx512, 2>(states, blocks, count);
 }
 
 } // namespace fendrel::par2::detail

@@ -52,40 +52,24 @@ template <std::size_t Lanes> struct Scalar {
         }
         return sum;
     }
-};
-
-template <std::size_t Lanes>
-void CompressLanes(Md5State* const* states, const unsigned char* const* blocks, std::size_t count) {
-    Words<Lanes> state[4];
-    for (std::size_t l = 0; l < Lanes; ++l) {
-        for (int word = 0; word < 4; ++word) {
-            state[word].lane[l] = (*states[l])[word];
-        }
-    }
-    for (std::size_t block = 0; block < count; ++block) {
-        Words<Lanes> message[16];
+    [[gnu::always_inline]] static void LoadMessage(Vector (&message)[16], const unsigned char* const* blocks,
+                                                   std::size_t offset) {
         for (std::size_t l = 0; l < Lanes; ++l) {
             for (int word = 0; word < 16; ++word) {
-                std::memcpy(&message[word].lane[l], blocks[l] + block * kMd5Block + 4 * word, 4);
+                std::memcpy(&message[word].lane[l], blocks[l] + offset + 4 * word, 4);
             }
         }
-        Md5Compress<Scalar<Lanes>>(state, message);
     }
-    for (std::size_t l = 0; l < Lanes; ++l) {
-        for (int word = 0; word < 4; ++word) {
-            (*states[l])[word] = state[word].lane[l];
-        }
-    }
-}
+};
 
 } // namespace
 
 void Md5CompressPortable1(Md5State* const* states, const unsigned char* const* blocks, std::size_t count) {
-    CompressLanes<1>(states, blocks, count);
+    CompressLanes<Scalar<1>, 1>(states, blocks, count);
 }
 
 void Md5CompressPortable2(Md5State* const* states, const unsigned char* const* blocks, std::size_t count) {
-    CompressLanes<2>(states, blocks, count);
+    CompressLanes<Scalar<2>, 1>(states, blocks, count);
 }
 
 } // namespace fendrel::par2::detail

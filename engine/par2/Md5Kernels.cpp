@@ -10,20 +10,10 @@
 namespace fendrel::par2 {
 namespace {
 
-// A compression function and what one block of it costs, in the time the portable kernel takes for
-// one block of one computation (bench/hash-bench on AMD Zen 4), so that CompressRuns can weigh a
-// wide kernel's lanes against the time they take.
-struct Shape {
-    std::size_t lanes;
-    detail::Md5CompressFunction compress;
-    double cost;
-};
-
 struct KernelEntry {
     Md5Kernel kernel;
     const char* name;
     bool (*supported)();
-    Shape shape;
 };
 
 bool Always() {
@@ -42,19 +32,38 @@ bool HasAvx512() {
 }
 #endif
 
-// One computation alone: for a single run, the interleaved kernel would do twice the work.
-constexpr Shape kSingle{1, detail::Md5CompressPortable1, 1.0};
-
 // Narrowest first.
 constexpr KernelEntry kKernelEntries[] = {
-    {Md5Kernel::Portable, "portable", Always, {2, detail::Md5CompressPortable2, 1.1}},
+    {Md5Kernel::Portable, "portable", Always},
 #ifdef FENDREL_MD5_X86
-    {Md5Kernel::Avx2, "avx2", HasAvx2, {8, detail::Md5CompressAvx2, 2.5}},
-    {Md5Kernel::Avx512, "avx512", HasAvx512, {16, detail::Md5CompressAvx512, 3.0}},
+    {Md5Kernel::Avx2, "avx2", HasAvx2},
+    {Md5Kernel::Avx512, "avx512", HasAvx512},
 #endif
 };
 
-constexpr std::size_t kMostLanes = 16;
+// A compression function of a kernel and what one block of it costs, in the time the portable
+// kernel takes for one block of one computation (bench/hash-bench on AMD Zen 4), so that
+// CompressRuns can weigh a wide function's lanes against its time. The vector functions wait on
+// each step's result, so that twice the lanes cost little more than the lanes once.
+struct Shape {
+    Md5Kernel kernel;
+    std::size_t lanes;
+    detail::Md5CompressFunction compress;
+    double cost;
+};
+
+constexpr Shape kShapes[] = {
+    {Md5Kernel::Portable, 1, detail::Md5CompressPortable1, 1.0},
+    {Md5Kernel::Portable, 2, detail::Md5CompressPortable2, 1.1},
+#ifdef FENDREL_MD5_X86
+    {Md5Kernel::Avx2, 8, detail::Md5CompressAvx2, 2.8},
+    {Md5Kernel::Avx2, 16, detail::Md5CompressAvx2Twice, 3.0},
+    {Md5Kernel::Avx512, 16, detail::Md5CompressAvx512, 2.1},
+    {Md5Kernel::Avx512, 32, detail::Md5CompressAvx512Twice, 2.2},
+#endif
+};
+
+constexpr std::size_t kMostLanes = 32;
 
 const KernelEntry& EntryOf(Md5Kernel kernel) {
     for (const KernelEntry& entry : kKernelEntries) {
@@ -85,17 +94,22 @@ std::atomic<const KernelEntry*>& InUse() {
     return inUse;
 }
 
-// The shape that compresses `active` runs soonest, counting the passes a narrow one needs; no wider
-// than the kernel in use.
-const Shape& Cheapest(std::size_t active) {
-    const KernelEntry* widest = InUse().load(std::memory_order_relaxed);
-    const Shape* best = &kSingle;
-    double bestCost = static_cast<double>(active) * kSingle.cost;
-    for (const KernelEntry* entry = kKernelEntries; entry <= widest; ++entry) {
-        const double cost =
-            static_cast<double>((active + entry->shape.lanes - 1) / entry->shape.lanes) * entry->shape.cost;
-        if (entry->supported() && cost < bestCost) {
-            best = &entry->shape;
+// The functions of the kernel in use and of the narrower ones: all run on this processor.
+std::span<const Shape> ShapesInUse() {
+    const Md5Kernel widest = InUse().load(std::memory_order_relaxed)->kernel;
+    const auto end = std::find_if(std::begin(kShapes), std::end(kShapes),
+                                  [widest](const Shape& shape) { return shape.kernel > widest; });
+    return {std::begin(kShapes), end};
+}
+
+// The function that compresses `active` runs soonest, counting the passes a narrow one needs.
+const Shape& Cheapest(std::span<const Shape> shapes, std::size_t active) {
+    const Shape* best = nullptr;
+    double bestCost = 0;
+    for (const Shape& shape : shapes) {
+        const double cost = static_cast<double>((active + shape.lanes - 1) / shape.lanes) * shape.cost;
+        if (best == nullptr || cost < bestCost) {
+            best = &shape;
             bestCost = cost;
         }
     }
@@ -111,7 +125,8 @@ struct Lane {
 } // namespace
 
 void CompressRuns(std::span<const Md5Run> runs) {
-    const std::size_t widest = InUse().load(std::memory_order_relaxed)->shape.lanes;
+    const std::span<const Shape> shapes = ShapesInUse();
+    const std::size_t widest = shapes.back().lanes;
     Lane lanes[kMostLanes];
     std::size_t active = 0;
     auto run = runs.begin();
@@ -126,7 +141,7 @@ void CompressRuns(std::span<const Md5Run> runs) {
         }
         // The first lanes as far as the shortest of them goes; lanes the shape has beyond them
         // compress a copy of the first into a state thrown away.
-        const Shape& shape = Cheapest(active);
+        const Shape& shape = Cheapest(shapes, active);
         const std::size_t used = std::min(active, shape.lanes);
         const std::size_t count =
             std::min_element(lanes, lanes + used, [](const Lane& x, const Lane& y) { return x.left < y.left; })->left;
@@ -174,7 +189,7 @@ const char* Md5KernelName(Md5Kernel kernel) {
 }
 
 std::size_t Md5Lanes() {
-    return InUse().load(std::memory_order_relaxed)->shape.lanes;
+    return ShapesInUse().back().lanes;
 }
 
 } // namespace fendrel::par2

@@ -30,8 +30,8 @@ void CompressRuns(std::span<const Md5Run> runs);
 // The kernels; all give the same states.
 enum class Md5Kernel {
     Portable, // plain C++, two computations' steps interleaved; runs anywhere
-    Avx2,     // 8 lanes of 256-bit vectors
-    Avx512,   // 16 lanes of 512-bit vectors (AVX-512F: three-input logic and rotations)
+    Avx2,     // 8 lanes of 256-bit vectors, or twice 8
+    Avx512,   // 16 lanes of 512-bit vectors (AVX-512F: three-input logic and rotations), or twice 16
 };
 
 // The kernels this processor and system can run, the portable one first and the widest last.
@@ -43,7 +43,7 @@ Md5Kernel CurrentMd5Kernel();
 // throws std::invalid_argument if this processor cannot run it.
 void UseMd5Kernel(Md5Kernel kernel);
 const char* Md5KernelName(Md5Kernel kernel);
-// How many computations the kernel in use compresses at once.
+// How many computations the kernel in use compresses at once, at most.
 std::size_t Md5Lanes();
 
 namespace detail {
@@ -56,9 +56,12 @@ using Md5CompressFunction = void (*)(Md5State* const* states, const unsigned cha
 void Md5CompressPortable1(Md5State* const* states, const unsigned char* const* blocks, std::size_t count);
 void Md5CompressPortable2(Md5State* const* states, const unsigned char* const* blocks, std::size_t count);
 // Built for x86-64 only (engine/CMakeLists.txt), each in a file of its own under GCC's target pragma.
+// The "Twice" kernels interleave the steps of two vectors of lanes.
 #ifdef FENDREL_MD5_X86
 void Md5CompressAvx2(Md5State* const* states, const unsigned char* const* blocks, std::size_t count);
+void Md5CompressAvx2Twice(Md5State* const* states, const unsigned char* const* blocks, std::size_t count);
 void Md5CompressAvx512(Md5State* const* states, const unsigned char* const* blocks, std::size_t count);
+void Md5CompressAvx512Twice(Md5State* const* states, const unsigned char* const* blocks, std::size_t count);
 #endif
 
 } // namespace detail

@@ -63,15 +63,36 @@ template <int Step, class Ops, class Vector>
     words[a] = Ops::Add(words[b], Ops::template RotateLeft<rotation>(sum));
 }
 
-// Compresses one block, its 16 words in `message`, into `state`.
-template <class Ops, class Vector>
-[[gnu::always_inline]] inline void Md5Compress(Vector (&state)[4], const Vector (&message)[16]) {
-    Vector words[4] = {state[0], state[1], state[2], state[3]};
-    [&]<int... Steps>(std::integer_sequence<int, Steps...>) {
-        (Md5Step<Steps, Ops>(words, message), ...);
-    }(std::make_integer_sequence<int, 64>{});
-    for (int word = 0; word < 4; ++word) {
-        state[word] = Ops::Add(state[word], words[word]);
+// One step in each group of lanes. The groups' steps are interleaved: each is a chain of dependent
+// instructions, and a vector instruction's result comes late enough that one chain leaves the
+// processor idle.
+template <int Step, class Ops, std::size_t Groups, class Vector>
+[[gnu::always_inline]] inline void Md5GroupsStep(Vector (&words)[Groups][4], const Vector (&message)[Groups][16]) {
+    for (std::size_t group = 0; group < Groups; ++group) {
+        Md5Step<Step, Ops>(words[group], message[group]);
+    }
+}
+
+template <class Ops, std::size_t Groups, class Vector, int... Steps>
+[[gnu::always_inline]] inline void Md5Steps(Vector (&words)[Groups][4], const Vector (&message)[Groups][16],
+                                            std::integer_sequence<int, Steps...>) {
+    (Md5GroupsStep<Steps, Ops>(words, message), ...);
+}
+
+// Compresses one block into each group's state, its 16 words in the group's `message`.
+template <class Ops, std::size_t Groups, class Vector>
+[[gnu::always_inline]] inline void Md5Compress(Vector (&state)[Groups][4], const Vector (&message)[Groups][16]) {
+    Vector words[Groups][4];
+    for (std::size_t group = 0; group < Groups; ++group) {
+        for (int word = 0; word < 4; ++word) {
+            words[group][word] = state[group][word];
+        }
+    }
+    Md5Steps<Ops>(words, message, std::make_integer_sequence<int, 64>{});
+    for (std::size_t group = 0; group < Groups; ++group) {
+        for (int word = 0; word < 4; ++word) {
+            state[group][word] = Ops::Add(state[group][word], words[group][word]);
+        }
     }
 }
 
@@ -96,6 +117,29 @@ template <class Vector, std::size_t Lanes>
         for (std::size_t lane = 0; lane < Lanes; ++lane) {
             (*states[lane])[word] = lanes[lane];
         }
+    }
+}
+
+// A kernel: `count` blocks of each lane, in `Groups` vectors of lanes. `Ops::LoadMessage(message,
+// blocks, offset)` gives one vector's lanes' 16 words at `offset` from their blocks' start.
+template <class Ops, std::size_t Groups>
+[[gnu::always_inline]] inline void CompressLanes(Md5State* const* states, const unsigned char* const* blocks,
+                                                 std::size_t count) {
+    using Vector = typename Ops::Vector;
+    constexpr std::size_t lanes = sizeof(Vector) / sizeof(std::uint32_t);
+    Vector state[Groups][4];
+    for (std::size_t group = 0; group < Groups; ++group) {
+        LoadStates<Vector, lanes>(state[group], states + group * lanes);
+    }
+    for (std::size_t block = 0; block < count; ++block) {
+        Vector message[Groups][16];
+        for (std::size_t group = 0; group < Groups; ++group) {
+            Ops::LoadMessage(message[group], blocks + group * lanes, block * kMd5Block);
+        }
+        Md5Compress<Ops, Groups>(state, message);
+    }
+    for (std::size_t group = 0; group < Groups; ++group) {
+        StoreStates<Vector, lanes>(state[group], states + group * lanes);
     }
 }
 
