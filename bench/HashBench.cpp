@@ -2,7 +2,8 @@
 // of as many files at once as fill the MD5 kernel's lanes, against the system's MD5 alone and zlib's
 // CRC-32 alone, on bytes in memory: CPU time of this thread. The several files' rate counts each
 // byte of file data once, although it feeds two MD5 lanes. FENDREL_MD5_KERNEL picks another kernel.
-//   hash-bench [MIB] [SLICE_SIZE]     (default 256 MiB, slices of 539844 bytes)
+//   hash-bench [MIB] [SLICE_SIZE] [FILES]   (default 256 MiB, slices of 539844 bytes, as many files
+//                                            as fill the lanes)
 #include "engine/par2/Crc32.h"
 #include "engine/par2/FileHasher.h"
 #include "engine/par2/FileHashers.h"
@@ -55,9 +56,9 @@ int main(int argc, char** argv) {
         sink += hasher.Final().whole[0];
     });
     using fendrel::par2::FileHashers;
-    const std::size_t width = FileHashers::Width();
-    std::printf("MD5 kernel %s: %zu files at once\n",
-                fendrel::par2::Md5KernelName(fendrel::par2::CurrentMd5Kernel()), width);
+    const std::size_t width = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : FileHashers::Width();
+    std::printf("MD5 kernel %s, %zu files fill its lanes\n",
+                fendrel::par2::Md5KernelName(fendrel::par2::CurrentMd5Kernel()), FileHashers::Width());
     // Each file a share of the bytes, read in lockstep as repair reads its pieces.
     const std::size_t fileSize = bytes.size() / width;
     Report(("several files: " + std::to_string(width) + " x equal runs of 256 KiB").c_str(), fileSize * width, [&] {

@@ -77,10 +77,6 @@ void Md5CompressAvx2(Md5State* const* states, const unsigned char* const* blocks
     CompressLanes<Avx2, 1>(states, blocks, count);
 }
 
-void Md5CompressAvx2Twice(Md5State* const* states, const unsigned char* const* blocks, std::size_t count) {
-    CompressLanes<Avx2, 2>(states, blocks, count);
-}
-
 } // namespace fendrel::par2::detail
 
 #pragma GCC pop_options

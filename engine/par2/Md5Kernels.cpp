@@ -56,10 +56,9 @@ constexpr Shape kShapes[] = {
     {Md5Kernel::Portable, 1, detail::Md5CompressPortable1, 1.0},
     {Md5Kernel::Portable, 2, detail::Md5CompressPortable2, 1.1},
 #ifdef FENDREL_MD5_X86
-    {Md5Kernel::Avx2, 8, detail::Md5CompressAvx2, 2.8},
-    {Md5Kernel::Avx2, 16, detail::Md5CompressAvx2Twice, 3.0},
-    {Md5Kernel::Avx512, 16, detail::Md5CompressAvx512, 2.1},
-    {Md5Kernel::Avx512, 32, detail::Md5CompressAvx512Twice, 2.2},
+    {Md5Kernel::Avx2, 8, detail::Md5CompressAvx2, 3.2},
+    {Md5Kernel::Avx512, 16, detail::Md5CompressAvx512, 2.3},
+    {Md5Kernel::Avx512, 32, detail::Md5CompressAvx512Twice, 3.3},
 #endif
 };
 

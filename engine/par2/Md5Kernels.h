@@ -30,7 +30,7 @@ void CompressRuns(std::span<const Md5Run> runs);
 // The kernels; all give the same states.
 enum class Md5Kernel {
     Portable, // plain C++, two computations' steps interleaved; runs anywhere
-    Avx2,     // 8 lanes of 256-bit vectors, or twice 8
+    Avx2,     // 8 lanes of 256-bit vectors
     Avx512,   // 16 lanes of 512-bit vectors (AVX-512F: three-input logic and rotations), or twice 16
 };
 
@@ -56,10 +56,10 @@ using Md5CompressFunction = void (*)(Md5State* const* states, const unsigned cha
 void Md5CompressPortable1(Md5State* const* states, const unsigned char* const* blocks, std::size_t count);
 void Md5CompressPortable2(Md5State* const* states, const unsigned char* const* blocks, std::size_t count);
 // Built for x86-64 only (engine/CMakeLists.txt), each in a file of its own under GCC's target pragma.
-// The "Twice" kernels interleave the steps of two vectors of lanes.
+// The "Twice" kernel interleaves the steps of two vectors of lanes; on AVX2's sixteen registers
+// two would not fit.
 #ifdef FENDREL_MD5_X86
 void Md5CompressAvx2(Md5State* const* states, const unsigned char* const* blocks, std::size_t count);
-void Md5CompressAvx2Twice(Md5State* const* states, const unsigned char* const* blocks, std::size_t count);
 void Md5CompressAvx512(Md5State* const* states, const unsigned char* const* blocks, std::size_t count);
 void Md5CompressAvx512Twice(Md5State* const* states, const unsigned char* const* blocks, std::size_t count);
 #endif
