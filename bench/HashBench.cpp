@@ -61,17 +61,18 @@ int main(int argc, char** argv) {
                 fendrel::par2::Md5KernelName(fendrel::par2::CurrentMd5Kernel()), FileHashers::Width());
     // Each file a share of the bytes, read in lockstep as repair reads its pieces.
     const std::size_t fileSize = bytes.size() / width;
-    Report(("several files: " + std::to_string(width) + " x equal runs of 256 KiB").c_str(), fileSize * width, [&] {
-        FileHashers hashers(width, sliceSize);
-        for (std::size_t done = 0; done < fileSize; done += kRun) {
-            std::vector<std::span<const std::byte>> runs;
-            for (std::size_t file = 0; file < width; ++file) {
-                runs.push_back({bytes.data() + file * fileSize + done, std::min(kRun, fileSize - done)});
-            }
-            hashers.Update(runs);
-        }
-        sink += hashers.Final()[0].whole[0];
-    });
+    Report(("several files: " + std::to_string(width) + " x equal runs of 256 KiB").c_str(), fileSize * width,
+           [&] {
+               FileHashers hashers(width, sliceSize);
+               for (std::size_t done = 0; done < fileSize; done += kRun) {
+                   std::vector<std::span<const std::byte>> runs;
+                   for (std::size_t file = 0; file < width; ++file) {
+                       runs.push_back({bytes.data() + file * fileSize + done, std::min(kRun, fileSize - done)});
+                   }
+                   hashers.Update(runs);
+               }
+               sink += hashers.Final()[0].whole[0];
+           });
     // Small pieces gathered whole, as split and verify hash them: two slices each.
     constexpr std::size_t kPiece = 1457664;
     constexpr std::int64_t kPieceSlice = 728832;

@@ -41,8 +41,7 @@ constexpr std::size_t kRunAtOnce = 16 * 1024;
 // Steps every file of each group in rounds, the group's lanes compressed together: `take(file,
 // round)` gives the round the file's next step and says how many bytes it took (0: none, the file is
 // done); `taken(file, count)` follows once the round is compressed.
-template <class Take, class Taken>
-void InRounds(std::size_t files, std::size_t group, Take take, Taken taken) {
+template <class Take, class Taken> void InRounds(std::size_t files, std::size_t group, Take take, Taken taken) {
     std::vector<std::size_t> steps(group);
     Md5Round round;
     for (std::size_t first = 0; first < files; first += group) {

@@ -21,7 +21,8 @@ struct Avx2 {
         return _mm256_or_si256(_mm256_slli_epi32(x, Rotation), _mm256_srli_epi32(x, 32 - Rotation));
     }
     // Whatever does not need b is worked out first (see Md5Step).
-    template <int Round> [[gnu::always_inline]] static __m256i AddMixed(__m256i sum, __m256i b, __m256i c, __m256i d) {
+    template <int Round>
+    [[gnu::always_inline]] static __m256i AddMixed(__m256i sum, __m256i b, __m256i c, __m256i d) {
         if constexpr (Round == 0) {
             return Add(sum, _mm256_xor_si256(d, _mm256_and_si256(b, _mm256_xor_si256(c, d))));
         } else if constexpr (Round == 1) {
@@ -40,7 +41,8 @@ struct Avx2 {
         for (int half = 0; half < 2; ++half) {
             __m256i rows[8];
             for (std::size_t lane = 0; lane < 8; ++lane) {
-                rows[lane] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blocks[lane] + offset + 32 * half));
+                rows[lane] =
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blocks[lane] + offset + 32 * half));
             }
             Transpose(rows);
             for (int word = 0; word < 8; ++word) {

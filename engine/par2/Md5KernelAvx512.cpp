@@ -30,7 +30,8 @@ struct Avx512 {
     // instruction overwrites its first operand, and a copy of d, ready steps before, keeps the copy
     // off the chain that b starts. The masked add is one the compiler leaves where it is, at the end
     // of that chain, rather than moving the constants' addition onto it.
-    template <int Round> [[gnu::always_inline]] static __m512i AddMixed(__m512i sum, __m512i b, __m512i c, __m512i d) {
+    template <int Round>
+    [[gnu::always_inline]] static __m512i AddMixed(__m512i sum, __m512i b, __m512i c, __m512i d) {
         constexpr int kTables[4] = {
             0xb8, // b ? c : d
             0xca, // d ? b : c

@@ -8,9 +8,7 @@
 namespace fendrel::par2::detail {
 namespace {
 
-template <std::size_t Lanes> struct Words {
-    std::uint32_t lane[Lanes];
-};
+template <std::size_t Lanes> struct Words { std::uint32_t lane[Lanes]; };
 
 template <std::size_t Lanes> struct Scalar {
     using Vector = Words<Lanes>;

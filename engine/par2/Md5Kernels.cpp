@@ -142,8 +142,9 @@ void CompressRuns(std::span<const Md5Run> runs) {
         // compress a copy of the first into a state thrown away.
         const Shape& shape = Cheapest(shapes, active);
         const std::size_t used = std::min(active, shape.lanes);
-        const std::size_t count =
-            std::min_element(lanes, lanes + used, [](const Lane& x, const Lane& y) { return x.left < y.left; })->left;
+        const std::size_t count = std::min_element(lanes, lanes + used, [](const Lane& x, const Lane& y) {
+                                      return x.left < y.left;
+                                  })->left;
         Md5State spare[kMostLanes];
         Md5State* states[kMostLanes];
         const unsigned char* blocks[kMostLanes];

@@ -1,8 +1,8 @@
 // The one-pass hasher of PAR2's file and slice checksums, of one file and of several at once, and
 // every MD5 kernel under it, against the system's MD5 (OpenSSL; CNG on Windows) and zlib's CRC-32,
 // on random lengths, runs and misaligned buffers.
-#include "engine/par2/Crc32.h"
 #include "engine/par2/FileHasher.h"
+#include "engine/par2/Crc32.h"
 #include "engine/par2/FileHashers.h"
 #include "engine/par2/Md5.h"
 #include "engine/par2/Md5Kernels.h"
@@ -143,9 +143,8 @@ TEST_F(Md5Kernels, EveryKernelGivesTheSystemsDigestsWhateverTheRunsAndTheirLengt
         std::size_t shortest; // message bytes
         std::size_t longest;
     } cases[] = {
-        {1, 0, 3000},     {2, 1000, 1000}, {3, 0, 200},      {7, 500, 9000},
-        {8, 4096, 4096},  {9, 55, 57},     {16, 6000, 6000}, {16, 0, 20000},
-        {17, 2000, 2000}, {33, 0, 5000},   {40, 119, 121},
+        {1, 0, 3000},     {2, 1000, 1000}, {3, 0, 200},      {7, 500, 9000}, {8, 4096, 4096}, {9, 55, 57},
+        {16, 6000, 6000}, {16, 0, 20000},  {17, 2000, 2000}, {33, 0, 5000},  {40, 119, 121},
     };
     for (const Md5Kernel kernel : AvailableMd5Kernels()) {
         UseMd5Kernel(kernel);
@@ -188,18 +187,18 @@ TEST_F(Md5Kernels, FileHashersMatchTheSystemsMd5AndZlibsCrcForEveryKernel) {
         Runs runs;
         std::size_t runLength; // for Runs::Equal
     } cases[] = {
-        {8, 300000, 300000, 12348, Runs::Equal, 32768},   // slices not a whole number of blocks
-        {8, 196608, 196608, 65536, Runs::Whole, 0},       // exactly three slices each
-        {8, 1000, 300000, 65536, Runs::Equal, 32768},     // files ending at different times
-        {5, 0, 100000, 4096, Runs::Random, 0},            // odd runs of each file its own
-        {8, 100000, 140000, 0, Runs::Equal, 65536},       // no slice checksums
-        {16, 70000, 70000, 0, Runs::Whole, 0},            // no slice checksums, a lane a file
-        {8, 1, 16383, 1024, Runs::Whole, 0},              // all shorter than the first 16 KiB
-        {8, 16384, 16384, 16384, Runs::Equal, 4096},      // exactly the first 16 KiB, one slice
-        {19, 20000, 90000, 8192, Runs::Random, 0},        // more files than any kernel's width
-        {19, 131072, 131072, 32768, Runs::Equal, 32768},  // more files than any kernel's width
-        {1, 200003, 200003, 65536, Runs::Random, 0},      // one file alone
-        {3, 50000, 50000, 100000, Runs::Equal, 7},        // runs shorter than a block
+        {8, 300000, 300000, 12348, Runs::Equal, 32768},  // slices not a whole number of blocks
+        {8, 196608, 196608, 65536, Runs::Whole, 0},      // exactly three slices each
+        {8, 1000, 300000, 65536, Runs::Equal, 32768},    // files ending at different times
+        {5, 0, 100000, 4096, Runs::Random, 0},           // odd runs of each file its own
+        {8, 100000, 140000, 0, Runs::Equal, 65536},      // no slice checksums
+        {16, 70000, 70000, 0, Runs::Whole, 0},           // no slice checksums, a lane a file
+        {8, 1, 16383, 1024, Runs::Whole, 0},             // all shorter than the first 16 KiB
+        {8, 16384, 16384, 16384, Runs::Equal, 4096},     // exactly the first 16 KiB, one slice
+        {19, 20000, 90000, 8192, Runs::Random, 0},       // more files than any kernel's width
+        {19, 131072, 131072, 32768, Runs::Equal, 32768}, // more files than any kernel's width
+        {1, 200003, 200003, 65536, Runs::Random, 0},     // one file alone
+        {3, 50000, 50000, 100000, Runs::Equal, 7},       // runs shorter than a block
     };
     for (const Md5Kernel kernel : AvailableMd5Kernels()) {
         UseMd5Kernel(kernel);
