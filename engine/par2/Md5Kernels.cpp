@@ -1,11 +1,8 @@
 #include "engine/par2/Md5Kernels.h"
 
+#include "engine/KernelChoice.h"
+
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
-#include <cstring>
-#include <stdexcept>
-#include <string>
 
 namespace fendrel::par2 {
 namespace {
@@ -64,38 +61,14 @@ constexpr Shape kShapes[] = {
 
 constexpr std::size_t kMostLanes = 32;
 
-const KernelEntry& EntryOf(Md5Kernel kernel) {
-    for (const KernelEntry& entry : kKernelEntries) {
-        if (entry.kernel == kernel) {
-            return entry;
-        }
-    }
-    throw std::invalid_argument("no such MD5 kernel in this build");
-}
-
-const KernelEntry* StartingKernel() {
-    const char* wanted = std::getenv("FENDREL_MD5_KERNEL");
-    const KernelEntry* chosen = &kKernelEntries[0];
-    for (const KernelEntry& entry : kKernelEntries) {
-        if (!entry.supported()) {
-            continue;
-        }
-        if (wanted != nullptr && std::strcmp(wanted, entry.name) == 0) {
-            return &entry;
-        }
-        chosen = &entry;
-    }
-    return chosen;
-}
-
-std::atomic<const KernelEntry*>& InUse() {
-    static std::atomic<const KernelEntry*> inUse{StartingKernel()};
-    return inUse;
+KernelChoice<KernelEntry>& Choice() {
+    static KernelChoice<KernelEntry> choice(kKernelEntries, "MD5", "FENDREL_MD5_KERNEL");
+    return choice;
 }
 
 // The functions of the kernel in use and of the narrower ones: all run on this processor.
 std::span<const Shape> ShapesInUse() {
-    const Md5Kernel widest = InUse().load(std::memory_order_relaxed)->kernel;
+    const Md5Kernel widest = Choice().InUse().kernel;
     const auto end = std::find_if(std::begin(kShapes), std::end(kShapes),
                                   [widest](const Shape& shape) { return shape.kernel > widest; });
     return {std::begin(kShapes), end};
@@ -163,29 +136,19 @@ void CompressRuns(std::span<const Md5Run> runs) {
 }
 
 std::vector<Md5Kernel> AvailableMd5Kernels() {
-    std::vector<Md5Kernel> kernels;
-    for (const KernelEntry& entry : kKernelEntries) {
-        if (entry.supported()) {
-            kernels.push_back(entry.kernel);
-        }
-    }
-    return kernels;
+    return Choice().Available();
 }
 
 Md5Kernel CurrentMd5Kernel() {
-    return InUse().load()->kernel;
+    return Choice().InUse().kernel;
 }
 
 void UseMd5Kernel(Md5Kernel kernel) {
-    const KernelEntry& entry = EntryOf(kernel);
-    if (!entry.supported()) {
-        throw std::invalid_argument(std::string("this processor cannot run the MD5 kernel ") + entry.name);
-    }
-    InUse().store(&entry);
+    Choice().Use(kernel);
 }
 
 const char* Md5KernelName(Md5Kernel kernel) {
-    return EntryOf(kernel).name;
+    return Choice().EntryOf(kernel).name;
 }
 
 std::size_t Md5Lanes() {
