@@ -56,7 +56,8 @@ void ExpectSame(const FileHasher::Checksums& made, const FileHasher::Checksums& 
 TEST(Crc32, FoldedMatchesZlibOnRandomLengthsAndMisalignedBuffers) {
     std::mt19937 random(32);
     const std::vector<std::byte> bytes = RandomBytes(300000, random);
-    const std::size_t edges[] = {0, 1, 15, 16, 17, 63, 64, 65, 79, 80, 127, 128, 129, 4096, 299000};
+    const std::size_t edges[] = {0,   1,   15,  16,  17,  63,  64,  65,  79,   80,   127,  128,
+                                 129, 255, 256, 257, 319, 320, 511, 512, 1023, 4096, 4159, 299000};
     for (const std::size_t count : edges) {
         for (std::size_t offset = 0; offset < 16; ++offset) {
             ASSERT_EQ(Crc32(bytes.data() + offset, count, 0), Crc32Portable(bytes.data() + offset, count, 0))
