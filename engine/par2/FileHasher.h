@@ -25,7 +25,8 @@ struct Md5Lane {
 
     // Gives `count` more bytes to this lane: its whole blocks join `round`, the rest stays pending.
     void Take(const unsigned char* bytes, std::size_t count, Md5Round& round);
-    // The digest of everything given so far, once `round` is compressed; leaves the lane as it was.
+    // The digest of everything given so far, once the round it joined is compressed; leaves the lane
+    // as it was.
     Md5Digest Final() const;
 };
 
