@@ -157,7 +157,7 @@ void FileHasher::Take(const unsigned char* bytes, std::size_t count, Md5Round& r
 }
 
 std::size_t FileHasher::TakeZeros(Md5Round& round) {
-    if (sliceSize_ == 0 || sliceLeft_ == sliceSize_) {
+    if (sliceSize_ <= 0 || sliceLeft_ == sliceSize_) {
         return 0;
     }
     const auto count = static_cast<std::size_t>(std::min<std::int64_t>(sliceLeft_, kZerosAtOnce));

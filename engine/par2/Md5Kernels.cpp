@@ -39,9 +39,10 @@ constexpr KernelEntry kKernelEntries[] = {
 };
 
 // A compression function of a kernel and what one block of it costs, in the time the portable
-// kernel takes for one block of one computation (bench/hash-bench on AMD Zen 4), so that
-// CompressRuns can weigh a wide function's lanes against its time. The vector functions wait on
-// each step's result, so that twice the lanes cost little more than the lanes once.
+// kernel takes for one block of one computation, so that CompressRuns can weigh a wide function's
+// lanes against its time. Measured on AMD Zen 4, each function alone over 8 MiB: 93, 100, 290, 215
+// and 300 ns a block. The vector functions wait on each step's result, so that twice the lanes cost
+// little more than the lanes once.
 struct Shape {
     Md5Kernel kernel;
     std::size_t lanes;
@@ -118,7 +119,7 @@ void CompressRuns(std::span<const Md5Run> runs) {
         const std::size_t count = std::min_element(lanes, lanes + used, [](const Lane& x, const Lane& y) {
                                       return x.left < y.left;
                                   })->left;
-        Md5State spare[kMostLanes];
+        Md5State spare[kMostLanes]{};
         Md5State* states[kMostLanes];
         const unsigned char* blocks[kMostLanes];
         for (std::size_t lane = 0; lane < shape.lanes; ++lane) {
