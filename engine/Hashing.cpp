@@ -16,9 +16,9 @@ constexpr std::chrono::milliseconds kLongestWithoutAsking{100};
 
 } // namespace
 
-BytesInFlight::BytesInFlight(std::vector<Reader> readers, std::vector<Reader> waitingReaders)
-    : readers_(std::move(readers)), computing_(readers_.size()),
-      memory_(std::make_unique_for_overwrite<std::byte[]>(kBuffers * kBufferSize)), bytes_(kBuffers) {
+BytesInFlight::BytesInFlight(std::vector<Reader> readers, std::vector<Reader> waitingReaders, std::size_t bufferSize)
+    : readers_(std::move(readers)), computing_(readers_.size()), bufferSize_(bufferSize),
+      memory_(std::make_unique_for_overwrite<std::byte[]>(kBuffers * bufferSize)), bytes_(kBuffers) {
     std::move(waitingReaders.begin(), waitingReaders.end(), std::back_inserter(readers_));
     takenCount_.assign(readers_.size(), 0);
     busy_.assign(readers_.size(), false);
@@ -58,7 +58,7 @@ std::size_t BytesInFlight::NextTurn() const {
 void BytesInFlight::TakeTurn(std::size_t reader, std::unique_lock<std::mutex>& lock) {
     const std::size_t buffer = takenCount_[reader];
     busy_[reader] = true;
-    const std::span<const std::byte> bytes{memory_.get() + buffer % kBuffers * kBufferSize,
+    const std::span<const std::byte> bytes{memory_.get() + buffer % kBuffers * bufferSize_,
                                            bytes_[buffer % kBuffers]};
     lock.unlock();
     std::exception_ptr error;
@@ -113,7 +113,7 @@ std::span<std::byte> BytesInFlight::NextBuffer() {
     if (error_) {
         std::rethrow_exception(error_);
     }
-    return {memory_.get() + passedCount_ % kBuffers * kBufferSize, kBufferSize};
+    return {memory_.get() + passedCount_ % kBuffers * bufferSize_, bufferSize_};
 }
 
 void BytesInFlight::Pass(std::size_t bytes) {

@@ -20,7 +20,7 @@ namespace fendrel {
 // Bytes that pass once through a few buffers: the caller fills one, hands it over, and writes it
 // as it is, while every reader (a function, a hash) takes the buffers in order; a buffer is filled
 // again once every reader is done with it. What the readers see is what the caller wrote, with no
-// read-back. Memory: kBuffers x kBufferSize.
+// read-back. Memory: kBuffers x the buffer size.
 // Readers that only compute take turns on a few threads, one fewer than the cores, and the caller
 // runs them too rather than wait for room: more threads than cores would leave a core idle each time
 // the system paused one of them for longer than the few buffers of slack take. A reader that may
@@ -36,8 +36,9 @@ public:
     using Reader = std::function<void(std::span<const std::byte>)>;
 
     // `readers` only compute; each of `waitingReaders` may wait on work of other threads (a batch of
-    // arithmetic), which must not hold up the caller.
-    explicit BytesInFlight(std::vector<Reader> readers, std::vector<Reader> waitingReaders = {});
+    // arithmetic), which must not hold up the caller. Buffers of `bufferSize` bytes.
+    explicit BytesInFlight(std::vector<Reader> readers, std::vector<Reader> waitingReaders = {},
+                           std::size_t bufferSize = kBufferSize);
     // Stops the readers at their next buffer and waits for them.
     ~BytesInFlight();
     BytesInFlight(const BytesInFlight&) = delete;
@@ -65,6 +66,7 @@ private:
 
     std::vector<Reader> readers_; // the computing ones first
     std::size_t computing_;
+    std::size_t bufferSize_;
     std::unique_ptr<std::byte[]> memory_;
     mutable std::mutex mutex_;
     std::condition_variable passed_;

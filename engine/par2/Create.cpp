@@ -6,6 +6,7 @@
 #include "engine/ReplacingFile.h"
 #include "engine/galois/Galois16.h"
 #include "engine/par2/FileHasher.h"
+#include "engine/par2/FileHashers.h"
 #include "engine/par2/Layout.h"
 #include "engine/par2/Packets.h"
 #include "engine/par2/Recovery.h"
@@ -17,6 +18,8 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
 
 namespace fendrel::par2 {
 namespace {
@@ -316,6 +319,41 @@ Md5 RecoveryPacketHash(const Md5Digest& setId, const CreateOptions& options, std
     return RecoverySliceHashStart(setId, options.firstExponent + static_cast<std::uint32_t>(r));
 }
 
+// The packet hashes of recovery slices whole in memory: the packets side by side in the vector
+// lanes, a group of them at a time on each thread.
+void HashPacketsInMemory(const Md5Digest& setId, std::uint32_t firstExponent,
+                         const std::vector<const std::byte*>& slices, std::size_t sliceSize, unsigned threads,
+                         std::vector<Md5Digest>& packetHashes, WorkProgress& work) {
+    const std::size_t width = FileHashers::Width();
+    ForEachOnThreads((slices.size() + width - 1) / width, threads,
+                     [&](std::size_t group) {
+                         const std::size_t first = group * width;
+                         const std::size_t count = std::min(width, slices.size() - first);
+                         std::vector<std::string> heads;
+                         std::vector<std::span<const std::byte>> runs;
+                         for (std::size_t r = first; r < first + count; ++r) {
+                             heads.push_back(
+                                 RecoverySliceHashedHead(setId, firstExponent + static_cast<std::uint32_t>(r)));
+                         }
+                         for (const std::string& head : heads) {
+                             runs.push_back(std::as_bytes(std::span(head)));
+                         }
+                         FileHashers hashers(count, 0);
+                         hashers.Update(runs);
+                         runs.clear();
+                         for (std::size_t r = first; r < first + count; ++r) {
+                             runs.emplace_back(slices[r], sliceSize);
+                         }
+                         hashers.Update(runs);
+                         const std::vector<FileHasher::Checksums> checksums = hashers.Final();
+                         for (std::size_t k = 0; k < count; ++k) {
+                             packetHashes[first + k] = checksums[k].whole;
+                         }
+                         work.Add(static_cast<std::int64_t>(count * sliceSize));
+                     },
+                     work);
+}
+
 // Whether the caller's feed was made for these inputs: the same names with the same file IDs,
 // so the same order and slice constants.
 bool FedFor(const RecoveryFeed& fed, const std::vector<Input>& inputs) {
@@ -346,15 +384,7 @@ std::vector<Md5Digest> ComputeRecoverySlices(const std::vector<Input>& inputs, c
             return;
         }
         hashedInMemory = true;
-        ForEachOnThreads(
-            outputs.size(), threads,
-            [&](std::size_t r) {
-                Md5 md5 = RecoveryPacketHash(setId, options, r);
-                md5.Update(outputs[r], bytes);
-                packetHashes[r] = md5.Final();
-                work.Add(plan.sliceSize);
-            },
-            work);
+        HashPacketsInMemory(setId, options.firstExponent, outputs, bytes, threads, packetHashes, work);
     };
     if (options.fed && FedFor(*options.fed, inputs)) {
         store(0, static_cast<std::size_t>(plan.sliceSize), options.fed->Slices(), true);

@@ -144,13 +144,18 @@ std::string Packet(const Md5Digest& setId, PacketKind kind, std::string_view bod
     return packet;
 }
 
+std::string RecoverySliceHashedHead(const Md5Digest& setId, std::uint32_t exponent) {
+    std::string head;
+    AppendDigest(head, setId);
+    head += kRecoverySliceType;
+    AppendLittleEndian(head, exponent, 4);
+    return head;
+}
+
 Md5 RecoverySliceHashStart(const Md5Digest& setId, std::uint32_t exponent) {
-    std::string start;
-    AppendDigest(start, setId);
-    start += kRecoverySliceType;
-    AppendLittleEndian(start, exponent, 4);
+    const std::string head = RecoverySliceHashedHead(setId, exponent);
     Md5 md5;
-    md5.Update(start.data(), start.size());
+    md5.Update(head.data(), head.size());
     return md5;
 }
 

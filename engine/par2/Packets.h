@@ -71,8 +71,10 @@ std::string CreatorBody(std::string_view client);
 // A whole packet: header then body, the packet MD5 computed over it.
 std::string Packet(const Md5Digest& setId, PacketKind kind, std::string_view body);
 
-// A recovery slice packet's MD5 is taken from its set ID to its end; this MD5 has taken in what
-// comes before the slice's bytes, which the caller adds as they stream, then ends it.
+// A recovery slice packet's MD5 is taken from its set ID to its end: these are the bytes before the
+// slice's own.
+std::string RecoverySliceHashedHead(const Md5Digest& setId, std::uint32_t exponent);
+// An MD5 that has taken in those bytes; the caller adds the slice's bytes as they stream, then ends it.
 Md5 RecoverySliceHashStart(const Md5Digest& setId, std::uint32_t exponent);
 // The header and exponent of a recovery slice packet, with its packet MD5.
 std::string RecoverySliceHeadWithHash(const Md5Digest& setId, std::uint32_t exponent, std::uint64_t sliceSize,

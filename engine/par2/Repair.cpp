@@ -9,6 +9,7 @@
 #include "engine/Sha256.h"
 #include "engine/galois/Galois16.h"
 #include "engine/par2/FileHasher.h"
+#include "engine/par2/FileHashers.h"
 #include "engine/par2/Layout.h"
 #include "engine/par2/Recovery.h"
 #include "engine/par2/SetReader.h"
@@ -16,15 +17,20 @@
 #include "engine/par2/Work.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 
 namespace fendrel::par2 {
 namespace {
 
 constexpr std::size_t kReadBuffer = 1 << 20;
 constexpr std::size_t kSliceAlignment = 4;
+// Each piece's share of a buffer when pieces are read side by side: reads few enough for their
+// system calls to cost little, a group's buffers within a few MiB.
+constexpr std::size_t kPieceRun = 64 * 1024;
 
 // The names of a set's pieces by its numbering: the first piece's name before its number, then a
 // number of as many digits as the first piece's at least, compared as the file system compares names.
@@ -253,42 +259,6 @@ private:
     std::optional<FileHasher> hasher_;
 };
 
-// Hashes what lies at a piece's place; a link or anything but a file there is refused.
-void ReadPiece(PieceFound& piece, WorkProgress& progress) {
-    piece.entry = EntryAt(piece.path);
-    if (!piece.entry) {
-        return;
-    }
-    if (piece.entry->kind != FileKind::Regular) {
-        throw FileError("open", piece.path, KindReason(piece.entry->kind));
-    }
-    const FileStream stream = FileStream::OpenRead(piece.path);
-    std::optional<Sha256> sha256;
-    if (!piece.sha256.empty()) {
-        sha256.emplace();
-    }
-    const std::int64_t length = stream.Size();
-    PieceHashes hashes(piece, length);
-    std::vector<std::byte> buffer(kReadBuffer);
-    for (std::int64_t done = 0; done < length;) {
-        progress.ThrowIfStopped();
-        const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(length - done, buffer.size()));
-        if (stream.ReadAt(done, buffer.data(), wanted) != wanted) {
-            return; // cut short meanwhile: it matches nothing
-        }
-        hashes.Update({buffer.data(), wanted});
-        if (sha256) {
-            sha256->Update(buffer.data(), wanted);
-        }
-        done += static_cast<std::int64_t>(wanted);
-        progress.Add(static_cast<std::int64_t>(wanted));
-    }
-    hashes.Final();
-    if (sha256) {
-        piece.sha256 = sha256->HexDigest();
-    }
-}
-
 // Whether each slice of a piece that matches its MD5 also matches the set's slice checksums, as
 // they were made at the set's slice size; a set that gives none has nothing to disagree with.
 bool SlicesMatch(const PieceFound& piece, const SliceChecksums* checksums, std::int64_t sliceSize) {
@@ -463,16 +433,141 @@ Survey SurveyRecoveryFiles(const std::string& firstPiecePath, const WorkSettings
     return survey;
 }
 
-// Hashes the pieces found in `pieces`, on threads.
-void ReadPieces(const std::vector<PieceFound*>& pieces, const WorkSettings& work, WorkProgress& progress) {
-    for (const PieceFound* piece : pieces) {
-        if (const auto entry = EntryAt(piece->path)) {
-            progress.AddToTotal(entry->size);
+// The slice size a piece is hashed at: none when it has one slice, whose MD5 says all and whose
+// padding, which a recovery file may make as large as it likes, goes unread.
+std::int64_t HashedSliceSize(const PieceFound& piece, std::int64_t length) {
+    return piece.sliceSize > 0 && piece.sliceSize <= length ? piece.sliceSize : 0;
+}
+
+// Pieces read side by side, a run of each in every buffer of a flight, so that their MD5s share the
+// processor's vector lanes (FileHashers) while their SHA-256s are made on another thread.
+class PieceGroup {
+public:
+    // Pieces whose entries were found to be files of the sizes `entry` gives.
+    PieceGroup(std::vector<PieceFound*> pieces, std::int64_t sliceSize)
+        : pieces_(std::move(pieces)), sliceSize_(sliceSize), run_(kPieceRun), cutShort_(pieces_.size(), false) {
+        for (std::size_t index = 0; index < pieces_.size(); ++index) {
+            streams_.push_back(FileStream::OpenRead(pieces_[index]->path));
+            lengths_.push_back(pieces_[index]->entry->size);
+            // Changed since it was looked at: hashed as it was found, it would be of no use.
+            cutShort_[index] = streams_.back().Size() != lengths_.back();
+            if (!pieces_[index]->sha256.empty()) {
+                sha256_.emplace_back(index, Sha256());
+            }
         }
     }
-    ForEachOnThreads(
-        pieces.size(), ThreadsFor(work.threads), [&](std::size_t index) { ReadPiece(*pieces[index], progress); },
-        progress);
+
+    void Read(WorkProgress& progress) {
+        std::vector<FileHashers> md5s;
+        std::vector<BytesInFlight::Reader> readers;
+        const std::size_t width = FileHashers::Width();
+        for (std::size_t first = 0; first < pieces_.size(); first += width) {
+            md5s.emplace_back(std::min(width, pieces_.size() - first), sliceSize_);
+        }
+        for (std::size_t part = 0; part < md5s.size(); ++part) {
+            readers.push_back(
+                [this, &md5s, part, width, round = std::int64_t{0}](std::span<const std::byte> bytes) mutable {
+                    std::vector<std::span<const std::byte>> runs = Runs(round++, bytes);
+                    const std::size_t first = part * width;
+                    md5s[part].Update(std::span(runs).subspan(first, std::min(width, runs.size() - first)));
+                });
+        }
+        for (auto& [index, sha256] : sha256_) {
+            readers.push_back(
+                [this, index, &sha256, round = std::int64_t{0}](std::span<const std::byte> bytes) mutable {
+                    const std::span<const std::byte> run = Runs(round++, bytes)[index];
+                    sha256.Update(run.data(), run.size());
+                });
+        }
+        Fill(readers, progress);
+        for (std::size_t part = 0; part < md5s.size(); ++part) {
+            std::vector<FileHasher::Checksums> checksums = md5s[part].Final();
+            for (std::size_t k = 0; k < checksums.size(); ++k) {
+                PieceFound& piece = *pieces_[part * width + k];
+                piece.md5 = checksums[k].whole;
+                piece.slices = std::move(checksums[k].slices);
+                piece.sliceSize = sliceSize_;
+            }
+        }
+        for (auto& [index, sha256] : sha256_) {
+            pieces_[index]->sha256 = sha256.HexDigest();
+        }
+        for (std::size_t index = 0; index < pieces_.size(); ++index) {
+            if (cutShort_[index]) { // changed meanwhile: it matches nothing
+                *pieces_[index] = PieceFound{pieces_[index]->path, pieces_[index]->entry, {}, {}, 0, {}};
+            }
+        }
+    }
+
+private:
+    // The run of each piece in the buffer of round `round`: run_ bytes of each until it ends.
+    std::vector<std::span<const std::byte>> Runs(std::int64_t round, std::span<const std::byte> buffer) const {
+        std::vector<std::span<const std::byte>> runs;
+        std::size_t at = 0;
+        for (const std::int64_t length : lengths_) {
+            const auto count = static_cast<std::size_t>(
+                std::clamp<std::int64_t>(length - round * static_cast<std::int64_t>(run_), 0, run_));
+            runs.push_back(buffer.subspan(at, count));
+            at += count;
+        }
+        return runs;
+    }
+
+    void Fill(std::vector<BytesInFlight::Reader>& readers, WorkProgress& progress) {
+        BytesInFlight flight(std::move(readers), {}, run_ * pieces_.size());
+        const std::int64_t longest = *std::ranges::max_element(lengths_);
+        for (std::int64_t from = 0; from < longest; from += static_cast<std::int64_t>(run_)) {
+            progress.Report();
+            const std::span<std::byte> buffer = flight.NextBuffer();
+            std::size_t at = 0;
+            for (std::size_t index = 0; index < streams_.size(); ++index) {
+                const auto count =
+                    static_cast<std::size_t>(std::clamp<std::int64_t>(lengths_[index] - from, 0, run_));
+                if (count > 0 && !cutShort_[index] &&
+                    streams_[index].ReadAt(from, buffer.data() + at, count) != count) {
+                    cutShort_[index] = true;
+                }
+                at += count;
+            }
+            flight.Pass(at);
+            progress.Add(static_cast<std::int64_t>(at));
+        }
+        NoProgress unseen;
+        flight.Wait(unseen);
+    }
+
+    std::vector<PieceFound*> pieces_;
+    std::vector<FileStream> streams_;
+    std::int64_t sliceSize_;
+    std::size_t run_;
+    std::vector<std::int64_t> lengths_;
+    std::vector<std::pair<std::size_t, Sha256>> sha256_; // of the pieces the checksum file lists
+    std::vector<bool> cutShort_;
+};
+
+// Hashes the pieces found in `pieces`: those at the same slice size side by side, as many at once as
+// fill the vector lanes and at least as many as the threads, a group open at a time. A link or
+// anything but a file at a piece's place is refused before any is read.
+void ReadPieces(const std::vector<PieceFound*>& pieces, const WorkSettings& work, WorkProgress& progress) {
+    std::map<std::int64_t, std::vector<PieceFound*>> bySliceSize;
+    for (PieceFound* piece : pieces) {
+        piece->entry = EntryAt(piece->path);
+        if (!piece->entry) {
+            continue;
+        }
+        if (piece->entry->kind != FileKind::Regular) {
+            throw FileError("open", piece->path, KindReason(piece->entry->kind));
+        }
+        progress.AddToTotal(piece->entry->size);
+        bySliceSize[HashedSliceSize(*piece, piece->entry->size)].push_back(piece);
+    }
+    const std::size_t together = std::max<std::size_t>(FileHashers::Width(), ThreadsFor(work.threads));
+    for (const auto& [sliceSize, found] : bySliceSize) {
+        for (std::size_t first = 0; first < found.size(); first += together) {
+            const auto group = std::span(found).subspan(first, std::min(together, found.size() - first));
+            PieceGroup({group.begin(), group.end()}, sliceSize).Read(progress);
+        }
+    }
 }
 
 // Chooses the recovery set the pieces hashed match best, and finds what is lost of them.
@@ -734,43 +829,52 @@ Permissions PermissionsFor(const std::vector<SetFile>& files, const SetFile& fil
     return kReadWriteForOwnerReadForOthers;
 }
 
-// The MD5 and the SHA-256 of a file's first `length` bytes, made on two threads as the bytes pass once.
-std::pair<Md5Digest, std::string> Md5AndSha256Of(const FileStream& stream, std::int64_t length,
-                                                 WorkProgress& progress) {
-    Md5 md5;
-    Sha256 sha256;
-    {
-        BytesInFlight flight(
-            {[&](std::span<const std::byte> bytes) { md5.Update(bytes.data(), bytes.size()); },
-             [&](std::span<const std::byte> bytes) { sha256.Update(bytes.data(), bytes.size()); }});
-        for (std::int64_t done = 0; done < length;) {
-            progress.ThrowIfStopped();
-            const std::span<std::byte> buffer = flight.NextBuffer();
-            const auto step = static_cast<std::size_t>(std::min<std::int64_t>(length - done, buffer.size()));
-            stream.ReadExactlyAt(done, buffer.data(), step);
-            flight.Pass(step);
-            done += static_cast<std::int64_t>(step);
-            progress.Add(static_cast<std::int64_t>(step));
-        }
-        // The bar is the calling thread's: the readers have at most the flight's few buffers left.
-        NoProgress unseen;
-        flight.Wait(unseen);
+// Passes a file's first `length` bytes to `hash`, on another thread as they are read.
+void HashFile(const FileStream& stream, std::int64_t length, WorkProgress& progress,
+              const BytesInFlight::Reader& hash) {
+    BytesInFlight flight({hash});
+    for (std::int64_t done = 0; done < length;) {
+        progress.ThrowIfStopped();
+        const std::span<std::byte> buffer = flight.NextBuffer();
+        const auto step = static_cast<std::size_t>(std::min<std::int64_t>(length - done, buffer.size()));
+        stream.ReadExactlyAt(done, buffer.data(), step);
+        flight.Pass(step);
+        done += static_cast<std::int64_t>(step);
+        progress.Add(static_cast<std::int64_t>(step));
     }
-    return {md5.Final(), sha256.HexDigest()};
+    // The bar is the calling thread's: the reader has at most the flight's few buffers left.
+    NoProgress unseen;
+    flight.Wait(unseen);
 }
 
-// A rebuilt piece takes its place only when it matches the recovery files' MD5 and, when the
-// checksum file lists it, the checksum file's SHA-256.
+Md5Digest Md5OfFile(const FileStream& stream, std::int64_t length, WorkProgress& progress) {
+    Md5 md5;
+    HashFile(stream, length, progress,
+             [&](std::span<const std::byte> bytes) { md5.Update(bytes.data(), bytes.size()); });
+    return md5.Final();
+}
+
+// A rebuilt piece takes its place only when it matches the checksum file's SHA-256, when the
+// checksum file lists it (which outranks the recovery data and proves every byte), else the
+// recovery files' MD5. Only a piece that fails is hashed both ways, to say which is wrong.
 void RequireRebuiltWhole(Rebuilt& rebuilt, const std::string& indexPath, WorkProgress& progress) {
     const SetFile& file = *rebuilt.file;
-    const auto [md5, sha256] = Md5AndSha256Of(rebuilt.replacement->Stream(),
-                                              static_cast<std::int64_t>(file.description.length), progress);
-    if (md5 != file.description.wholeMd5) {
+    const FileStream& stream = rebuilt.replacement->Stream();
+    const auto length = static_cast<std::int64_t>(file.description.length);
+    if (!file.listedSha256.empty()) {
+        Sha256 sha256;
+        HashFile(stream, length, progress,
+                 [&](std::span<const std::byte> bytes) { sha256.Update(bytes.data(), bytes.size()); });
+        if (sha256.HexDigest() == file.listedSha256) {
+            return;
+        }
+    }
+    if (Md5OfFile(stream, length, progress) != file.description.wholeMd5) {
         throw PathError("The rebuilt ", file.path,
                         " does not match its MD5 checksum in the recovery files, which must be damaged; nothing "
                         "was changed");
     }
-    if (!file.listedSha256.empty() && sha256 != file.listedSha256) {
+    if (!file.listedSha256.empty()) {
         throw PathError("The recovery files of ", indexPath,
                         " do not belong to this set: the piece " + QuotedPath(file.path) +
                             " they rebuild does not match its checksum in the checksum file; nothing was changed");

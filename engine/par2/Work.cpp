@@ -26,6 +26,12 @@ constexpr std::chrono::milliseconds kReportEvery{100};
 // A worker's share of a batch at a time: small enough that a stop is heard within milliseconds and
 // that two workers end a batch together, large enough for the kernels' long runs.
 constexpr std::size_t kChunkBytes = 64 * 1024;
+// A chunk's bytes are a multiple of this, as the kernels' vectors like them.
+constexpr std::size_t kChunkAlignment = 64;
+
+std::size_t RoundUp(std::size_t value, std::size_t multiple) {
+    return (value + multiple - 1) / multiple * multiple;
+}
 
 // Well below the usual limit of 1024 open files a process has.
 constexpr std::size_t kMostOpenFiles = 128;
@@ -207,8 +213,8 @@ void OverlappedSums::Work() {
         if (stopping_) {
             return;
         }
-        const std::size_t from = nextChunk_++ * kChunkBytes;
-        const std::size_t to = std::min(batch_.bytes, from + kChunkBytes);
+        const std::size_t from = nextChunk_++ * chunkBytes_;
+        const std::size_t to = std::min(batch_.bytes, from + chunkBytes_);
         lock.unlock();
         std::exception_ptr failure;
         try {
@@ -248,7 +254,11 @@ void OverlappedSums::Submit(SumBatch batch) {
     std::unique_lock lock(mutex_);
     WaitForBatch(lock);
     batch_ = std::move(batch);
-    chunks_ = (batch_.bytes + kChunkBytes - 1) / kChunkBytes;
+    // About kChunkBytes each, as many as a multiple of the workers, so that they end the batch together.
+    const std::size_t chunks =
+        RoundUp(std::max<std::size_t>((batch_.bytes + kChunkBytes - 1) / kChunkBytes, 1), workers_.size());
+    chunkBytes_ = RoundUp(std::max<std::size_t>((batch_.bytes + chunks - 1) / chunks, 1), kChunkAlignment);
+    chunks_ = (batch_.bytes + chunkBytes_ - 1) / chunkBytes_;
     nextChunk_ = 0;
     chunksLeft_ = chunks_;
     filling_ ^= 1;

@@ -146,6 +146,7 @@ private:
     std::condition_variable wake_;  // for the workers: a batch, or the end
     std::condition_variable ended_; // for the caller: a batch done, or a failure
     SumBatch batch_;
+    std::size_t chunkBytes_ = 0;
     std::size_t chunks_ = 0;
     std::size_t nextChunk_ = 0;
     std::size_t chunksLeft_ = 0;

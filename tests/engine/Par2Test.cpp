@@ -248,6 +248,26 @@ INSTANTIATE_TEST_SUITE_P(
                {"a.bin.002"}}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
+// Pieces are read several at a time, side by side: each must still be judged by its own bytes,
+// whatever its place in a group, in groups of more pieces than one read takes and of pieces of
+// several lengths.
+TEST_F(Par2, PiecesReadSideBySideAreEachJudgedByTheirOwnBytes) {
+    MakePieces(19);
+    Create(Protecting(3));
+    FlipByte(Path(2), 11);
+    FlipByte(Path(10), kPieceSize - 1);
+    fs::resize_file(Path(19), kPieceSize / 5);
+
+    const auto sorted = [](std::vector<std::string> names) {
+        std::ranges::sort(names);
+        return names;
+    };
+    const std::vector<std::string> damaged{"a.bin.002", "a.bin.010", "a.bin.019"};
+    EXPECT_EQ(sorted(CheckRecoverySet(First(), {}, bar).NamesNotIntact()), damaged);
+    EXPECT_EQ(sorted(Repair().NamesNotIntact()), damaged);
+    RequireOriginalPieces();
+}
+
 TEST_F(Par2, MoreDamageThanRecoveryDataIsAClearErrorAndChangesNothing) {
     MakePieces(5);
     Create(Protecting(1));
