@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,19 @@ TEST_F(Md5Kernels, FileHashersMatchTheSystemsMd5AndZlibsCrcForEveryKernel) {
             }
         }
     }
+}
+
+TEST(FileHashers, RunsForMoreFilesThanItHasAreRefusedAndFewerLeaveTheRestAsTheyAre) {
+    const std::vector<std::byte> bytes(1000, std::byte{7});
+    FileHashers hashers(2, 64);
+    const std::vector<std::span<const std::byte>> three(3, std::span(bytes));
+    EXPECT_THROW(hashers.Update(three), std::invalid_argument);
+    const std::vector<std::span<const std::byte>> one(1, std::span(bytes));
+    hashers.Update(one);
+    const std::vector<FileHasher::Checksums> made = hashers.Final();
+    ASSERT_EQ(made.size(), 2u);
+    ExpectSame(made[0], Reference(bytes.data(), bytes.size(), 64));
+    ExpectSame(made[1], Reference(bytes.data(), 0, 64));
 }
 
 // ctest runs this once more as Md5Start.PortableNamedInTheEnvironment, with
