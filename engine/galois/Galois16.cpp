@@ -1,12 +1,10 @@
 #include "engine/galois/Galois16.h"
 
+#include "engine/KernelChoice.h"
 #include "engine/galois/Kernels.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -129,33 +127,9 @@ constexpr KernelEntry kernelEntries[] = {
 #endif
 };
 
-const KernelEntry& EntryOf(Kernel kernel) {
-    for (const KernelEntry& entry : kernelEntries) {
-        if (entry.kernel == kernel) {
-            return entry;
-        }
-    }
-    throw std::invalid_argument("no such GF(2^16) kernel in this build");
-}
-
-const KernelEntry* StartingKernel() {
-    const char* wanted = std::getenv("FENDREL_GALOIS_KERNEL");
-    const KernelEntry* chosen = &kernelEntries[0];
-    for (const KernelEntry& entry : kernelEntries) {
-        if (!entry.supported()) {
-            continue;
-        }
-        if (wanted != nullptr && std::strcmp(wanted, entry.name) == 0) {
-            return &entry;
-        }
-        chosen = &entry;
-    }
-    return chosen;
-}
-
-std::atomic<const KernelEntry*>& InUse() {
-    static std::atomic<const KernelEntry*> inUse{StartingKernel()};
-    return inUse;
+KernelChoice<KernelEntry>& Choice() {
+    static KernelChoice<KernelEntry> choice(kernelEntries, "GF(2^16)", "FENDREL_GALOIS_KERNEL");
+    return choice;
 }
 
 } // namespace
@@ -221,13 +195,13 @@ void MultiplyAdd(std::uint16_t factor, const void* source, void* target, std::si
 void MultiplyAddMany(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
                      void* target, std::size_t bytes) {
     RequireEven(bytes);
-    InUse().load(std::memory_order_relaxed)->multiplyAddMany(factors, sources, sourceCount, target, bytes);
+    Choice().InUse().multiplyAddMany(factors, sources, sourceCount, target, bytes);
 }
 
 void MultiplyAddMatrix(const std::uint16_t* factors, const void* const* sources, std::size_t sourceCount,
                        void* const* targets, std::size_t targetCount, std::size_t bytes) {
     RequireEven(bytes);
-    const KernelEntry& entry = *InUse().load(std::memory_order_relaxed);
+    const KernelEntry& entry = Choice().InUse();
     if (entry.multiplyAddMatrix != nullptr && targetCount >= fewestTargetsForLayout) {
         entry.multiplyAddMatrix(factors, sources, sourceCount, targets, targetCount, bytes);
     } else {
@@ -237,33 +211,23 @@ void MultiplyAddMatrix(const std::uint16_t* factors, const void* const* sources,
 }
 
 std::vector<Kernel> AvailableKernels() {
-    std::vector<Kernel> kernels;
-    for (const KernelEntry& entry : kernelEntries) {
-        if (entry.supported()) {
-            kernels.push_back(entry.kernel);
-        }
-    }
-    return kernels;
+    return Choice().Available();
 }
 
 Kernel CurrentKernel() {
-    return InUse().load()->kernel;
+    return Choice().InUse().kernel;
 }
 
 void UseKernel(Kernel kernel) {
-    const KernelEntry& entry = EntryOf(kernel);
-    if (!entry.supported()) {
-        throw std::invalid_argument(std::string("this processor cannot run the GF(2^16) kernel ") + entry.name);
-    }
-    InUse().store(&entry);
+    Choice().Use(kernel);
 }
 
 const char* KernelName(Kernel kernel) {
-    return EntryOf(kernel).name;
+    return Choice().EntryOf(kernel).name;
 }
 
 const char* KernelName() {
-    return InUse().load()->name;
+    return Choice().InUse().name;
 }
 
 } // namespace fendrel::galois

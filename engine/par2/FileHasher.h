@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/par2/Md5.h"
+#include "engine/par2/Md5Kernels.h"
 #include "engine/par2/Packets.h"
 
 #include <array>
@@ -11,18 +12,21 @@
 
 namespace fendrel::par2 {
 
-// One MD5 computation of our own, kept apart from the system's (Md5.h) so that two of them can run
-// interleaved: MD5 is one long chain of dependent steps, and two chains side by side keep the
-// processor busy where one leaves it waiting.
+class Md5Round;
+
+// One MD5 computation of our own, kept apart from the system's (Md5.h) so that many of them can
+// run side by side (Md5Kernels.h).
 struct Md5Lane {
-    std::array<std::uint32_t, 4> state{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
-    std::array<unsigned char, 64> pending{};
+    Md5State state = kMd5Start;
+    std::array<unsigned char, kMd5Block> pending{};
     std::size_t pendingCount = 0;
     std::uint64_t length = 0;
+    std::array<unsigned char, kMd5Block> completed{}; // the pending bytes made whole, till compressed
 
-    // Gives `count` more bytes to this lane and, when given, to `other` at the same time.
-    void Update(const unsigned char* bytes, std::size_t count, Md5Lane* other = nullptr);
-    // The digest of everything given so far; leaves the lane as it was.
+    // Gives `count` more bytes to this lane: its whole blocks join `round`, the rest stays pending.
+    void Take(const unsigned char* bytes, std::size_t count, Md5Round& round);
+    // The digest of everything given so far, once the round it joined is compressed; leaves the lane
+    // as it was.
     Md5Digest Final() const;
 };
 
@@ -47,7 +51,23 @@ public:
     Checksums Final();
 
 private:
-    void EndSlice();
+    friend class FileHashers;
+
+    // Several files at once, each its own run of bytes: their lanes compressed together.
+    static void UpdateTogether(std::span<FileHasher> hashers, std::span<const std::span<const std::byte>> runs);
+    // Pads each file's last slice with zeros and ends it, all the files' slices compressed together.
+    static void EndLastSlices(std::span<FileHasher> hashers);
+
+    // How many of `available` bytes the next step takes: no further than the end of the slice or of
+    // the first 16 KiB.
+    std::size_t NextStep(std::size_t available) const;
+    void Take(const unsigned char* bytes, std::size_t count, Md5Round& round);
+    // The next zeros of the last slice's padding; how many (0 when it needs none).
+    std::size_t TakeZeros(Md5Round& round);
+    // Once the round is compressed: ends the first 16 KiB or the slice that the step's bytes end.
+    void Taken(std::size_t count);
+    void SliceTaken(std::size_t count);
+    std::size_t LanesEach() const;
 
     std::int64_t sliceSize_;
     std::int64_t sliceLeft_;

@@ -1,16 +1,23 @@
 #include "engine/par2/FileHashers.h"
 
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
 namespace fendrel::par2 {
 
 FileHashers::FileHashers(std::size_t files, std::int64_t sliceSize) : hashers_(files, FileHasher(sliceSize)) {}
 
 void FileHashers::Update(std::span<const std::span<const std::byte>> runs) {
-    for (std::size_t file = 0; file < runs.size(); ++file) {
-        hashers_[file].Update(runs[file]);
+    if (runs.size() > hashers_.size()) {
+        throw std::invalid_argument("runs for " + std::to_string(runs.size()) + " files given to hashers of " +
+                                    std::to_string(hashers_.size()));
     }
+    FileHasher::UpdateTogether(std::span(hashers_).first(runs.size()), runs);
 }
 
 std::vector<FileHasher::Checksums> FileHashers::Final() {
+    FileHasher::EndLastSlices(hashers_);
     std::vector<FileHasher::Checksums> checksums;
     for (FileHasher& hasher : hashers_) {
         checksums.push_back(hasher.Final());
@@ -19,7 +26,8 @@ std::vector<FileHasher::Checksums> FileHashers::Final() {
 }
 
 std::size_t FileHashers::Width() {
-    return 1;
+    // Each file takes two lanes: its whole and its current slice.
+    return std::max<std::size_t>(1, Md5Lanes() / 2);
 }
 
 } // namespace fendrel::par2
