@@ -320,38 +320,38 @@ Md5 RecoveryPacketHash(const Md5Digest& setId, const CreateOptions& options, std
 }
 
 // The packet hashes of recovery slices whole in memory: the packets side by side in the vector
-// lanes, a group of them at a time on each thread.
+// lanes, a share of them on each thread.
 void HashPacketsInMemory(const Md5Digest& setId, std::uint32_t firstExponent,
                          const std::vector<const std::byte*>& slices, std::size_t sliceSize, unsigned threads,
                          std::vector<Md5Digest>& packetHashes, WorkProgress& work) {
-    const std::size_t width = FileHashers::Width();
-    ForEachOnThreads((slices.size() + width - 1) / width, threads,
-                     [&](std::size_t group) {
-                         const std::size_t first = group * width;
-                         const std::size_t count = std::min(width, slices.size() - first);
-                         std::vector<std::string> heads;
-                         std::vector<std::span<const std::byte>> runs;
-                         for (std::size_t r = first; r < first + count; ++r) {
-                             heads.push_back(
-                                 RecoverySliceHashedHead(setId, firstExponent + static_cast<std::uint32_t>(r)));
-                         }
-                         for (const std::string& head : heads) {
-                             runs.push_back(std::as_bytes(std::span(head)));
-                         }
-                         FileHashers hashers(count, 0);
-                         hashers.Update(runs);
-                         runs.clear();
-                         for (std::size_t r = first; r < first + count; ++r) {
-                             runs.emplace_back(slices[r], sliceSize);
-                         }
-                         hashers.Update(runs);
-                         const std::vector<FileHasher::Checksums> checksums = hashers.Final();
-                         for (std::size_t k = 0; k < count; ++k) {
-                             packetHashes[first + k] = checksums[k].whole;
-                         }
-                         work.Add(static_cast<std::int64_t>(count * sliceSize));
-                     },
-                     work);
+    const std::size_t share = (slices.size() + threads - 1) / threads;
+    ForEachOnThreads(
+        threads, threads,
+        [&](std::size_t thread) {
+            const std::size_t first = std::min(slices.size(), thread * share);
+            const std::size_t count = std::min(share, slices.size() - first);
+            std::vector<std::string> heads;
+            std::vector<std::span<const std::byte>> runs;
+            for (std::size_t r = first; r < first + count; ++r) {
+                heads.push_back(RecoverySliceHashedHead(setId, firstExponent + static_cast<std::uint32_t>(r)));
+            }
+            for (const std::string& head : heads) {
+                runs.push_back(std::as_bytes(std::span(head)));
+            }
+            FileHashers hashers(count, 0);
+            hashers.Update(runs);
+            runs.clear();
+            for (std::size_t r = first; r < first + count; ++r) {
+                runs.emplace_back(slices[r], sliceSize);
+            }
+            hashers.Update(runs);
+            const std::vector<FileHasher::Checksums> checksums = hashers.Final();
+            for (std::size_t k = 0; k < count; ++k) {
+                packetHashes[first + k] = checksums[k].whole;
+            }
+            work.Add(static_cast<std::int64_t>(count * sliceSize));
+        },
+        work);
 }
 
 // Whether the caller's feed was made for these inputs: the same names with the same file IDs,
