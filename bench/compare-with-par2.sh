@@ -40,13 +40,14 @@ field_rate=$(build/bench/galois-bench 0.5 | awk -v k="${FENDREL_GALOIS_KERNEL:-}
     'NR > 2 && (k == "" || $1 == k) && $6 > best { best = $6 } END { print best }')
 hash_rates=$(build/bench/hash-bench $((size_mib < 256 ? size_mib : 256)))
 stitched_rate=$(awk '/^stitched/ { print $(NF - 3) }' <<< "$hash_rates")
+lanes_rate=$(awk '/^several files: .* equal runs/ { print $(NF - 3) }' <<< "$hash_rates")
 md5_rate=$(awk '/^system MD5/ { print $(NF - 3) }' <<< "$hash_rates")
 # OpenSSL's SHA-256, as the engine's (coreutils' sha256sum takes no SHA extensions).
 read -r _ _ sha_cpu < <(measure openssl dgst -sha256 "$work/source")
 sha_rate=$(awk -v b=$((size_mib << 20)) -v c="$sha_cpu" 'BEGIN { printf "%.2f", b / 1e9 / (c > 0 ? c : 0.01) }')
 cores=$(nproc)
 echo "rates a core: field $field_rate GB/s (64 sources into 200 targets), stitched hasher $stitched_rate GB/s," \
-    "MD5 $md5_rate GB/s, SHA-256 $sha_rate GB/s"
+    "pieces side by side in the MD5 lanes $lanes_rate GB/s, MD5 $md5_rate GB/s, SHA-256 $sha_rate GB/s"
 
 # Prints the limit of a job of `core_seconds`, and of those over the cores.
 show_limit() { # label, core_seconds
@@ -63,15 +64,19 @@ for piece in 104857600 1457664; do
     rm -f "$work"/ours/*
     read -r _ _ copy_cpu < <(measure split -b "$piece" -d -a 3 --numeric-suffixes=1 "$work/source" "$work/theirs/source.")
     rm -f "$work"/theirs/*
-    # Bytes in GB. Split: the copy, two SHA-256 streams (pieces and whole), the stitched hasher, every
-    # input byte into every recovery slice, the recovery packets' MD5s. Verify: the hashes and those
-    # MD5s. Repair: the pieces hashed once, every byte into each lost slice, the rebuilt piece checked.
+    # Bytes in GB. Split: the copy, two SHA-256 streams (pieces and whole), the pieces' PAR2 hashes
+    # (side by side in the MD5 lanes when pieces are small enough to gather, else the stitched hasher),
+    # every input byte into every recovery slice, the recovery packets' MD5s (in the lanes). Verify:
+    # the same hashes, the recovery packets checked one MD5 stream each. Repair: the pieces hashed side
+    # by side (MD5 lanes and SHA-256), every byte into each lost slice, the rebuilt piece's SHA-256.
     limits=$(awk -v b=$((size_mib << 20)) -v r="$recovery_slices" -v s="$slice" -v p="$piece" \
-        -v copy="$copy_cpu" -v field="$field_rate" -v st="$stitched_rate" -v md5="$md5_rate" -v sha="$sha_rate" 'BEGIN {
+        -v copy="$copy_cpu" -v field="$field_rate" -v st="$stitched_rate" -v lanes="$lanes_rate" \
+        -v md5="$md5_rate" -v sha="$sha_rate" -v gathered=$((piece <= 2097152)) 'BEGIN {
         g = b / 1e9; lost = (p < b ? p : b) / 1e9; lost_slices = int((lost * 1e9 + s - 1) / s)
-        printf "%f ", copy + 2 * g / sha + g / st + g * r / field + r * s / 1e9 / md5
-        printf "%f ", 2 * g / sha + g / st + r * s / 1e9 / md5
-        printf "%f\n", g / st + g / sha + g * lost_slices / field + lost / md5 + lost / sha }')
+        pieces_par2 = g / (gathered ? lanes : st)
+        printf "%f ", copy + 2 * g / sha + pieces_par2 + g * r / field + r * s / 1e9 / lanes
+        printf "%f ", 2 * g / sha + pieces_par2 + r * s / 1e9 / md5
+        printf "%f\n", g / lanes + g / sha + g * lost_slices / field + lost / sha }')
     read -r split_limit verify_limit repair_limit <<< "$limits"
     echo "pieces of $piece bytes: slices of $slice bytes, $recovery_slices recovery slices"
     show_limit "split + checksums + 10% recovery" "$split_limit"
