@@ -412,7 +412,7 @@ class PieceGroup {
 public:
     // Pieces whose entries were found to be files of the sizes `entry` gives.
     PieceGroup(std::vector<PieceFound*> pieces, std::int64_t sliceSize)
-        : pieces_(std::move(pieces)), sliceSize_(sliceSize), run_(kPieceRun), cutShort_(pieces_.size(), false) {
+        : pieces_(std::move(pieces)), sliceSize_(sliceSize), cutShort_(pieces_.size(), false) {
         for (std::size_t index = 0; index < pieces_.size(); ++index) {
             streams_.push_back(FileStream::OpenRead(pieces_[index]->path));
             lengths_.push_back(pieces_[index]->entry->size);
@@ -425,6 +425,8 @@ public:
     }
 
     void Read(WorkProgress& progress) {
+        // A reader for each lanes' width of pieces: a group larger than the lanes (more threads than
+        // lanes) hashes on several threads.
         std::vector<FileHashers> md5s;
         std::vector<BytesInFlight::Reader> readers;
         const std::size_t width = FileHashers::Width();
@@ -466,13 +468,13 @@ public:
     }
 
 private:
-    // The run of each piece in the buffer of round `round`: run_ bytes of each until it ends.
+    // The run of each piece in the buffer of round `round`: kPieceRun bytes of each until it ends.
     std::vector<std::span<const std::byte>> Runs(std::int64_t round, std::span<const std::byte> buffer) const {
         std::vector<std::span<const std::byte>> runs;
         std::size_t at = 0;
         for (const std::int64_t length : lengths_) {
             const auto count = static_cast<std::size_t>(
-                std::clamp<std::int64_t>(length - round * static_cast<std::int64_t>(run_), 0, run_));
+                std::clamp<std::int64_t>(length - round * static_cast<std::int64_t>(kPieceRun), 0, kPieceRun));
             runs.push_back(buffer.subspan(at, count));
             at += count;
         }
@@ -480,15 +482,15 @@ private:
     }
 
     void Fill(std::vector<BytesInFlight::Reader>& readers, WorkProgress& progress) {
-        BytesInFlight flight(std::move(readers), {}, run_ * pieces_.size());
+        BytesInFlight flight(std::move(readers), {}, kPieceRun * pieces_.size());
         const std::int64_t longest = *std::ranges::max_element(lengths_);
-        for (std::int64_t from = 0; from < longest; from += static_cast<std::int64_t>(run_)) {
+        for (std::int64_t from = 0; from < longest; from += static_cast<std::int64_t>(kPieceRun)) {
             progress.Report();
             const std::span<std::byte> buffer = flight.NextBuffer();
             std::size_t at = 0;
             for (std::size_t index = 0; index < streams_.size(); ++index) {
                 const auto count =
-                    static_cast<std::size_t>(std::clamp<std::int64_t>(lengths_[index] - from, 0, run_));
+                    static_cast<std::size_t>(std::clamp<std::int64_t>(lengths_[index] - from, 0, kPieceRun));
                 if (count > 0 && !cutShort_[index] &&
                     streams_[index].ReadAt(from, buffer.data() + at, count) != count) {
                     cutShort_[index] = true;
@@ -505,7 +507,6 @@ private:
     std::vector<PieceFound*> pieces_;
     std::vector<FileStream> streams_;
     std::int64_t sliceSize_;
-    std::size_t run_;
     std::vector<std::int64_t> lengths_;
     std::vector<std::pair<std::size_t, Sha256>> sha256_; // of the pieces the checksum file lists
     std::vector<bool> cutShort_;
@@ -820,6 +821,13 @@ Md5Digest Md5OfFile(const FileStream& stream, std::int64_t length, WorkProgress&
     return md5.Final();
 }
 
+std::string Sha256OfFile(const FileStream& stream, std::int64_t length, WorkProgress& progress) {
+    Sha256 sha256;
+    HashFile(stream, length, progress,
+             [&](std::span<const std::byte> bytes) { sha256.Update(bytes.data(), bytes.size()); });
+    return sha256.HexDigest();
+}
+
 // A rebuilt piece takes its place only when it matches the checksum file's SHA-256, when the
 // checksum file lists it (which outranks the recovery data and proves every byte), else the
 // recovery files' MD5. Only a piece that fails is hashed both ways, to say which is wrong.
@@ -827,13 +835,8 @@ void RequireRebuiltWhole(Rebuilt& rebuilt, const std::string& indexPath, WorkPro
     const SetFile& file = *rebuilt.file;
     const FileStream& stream = rebuilt.replacement->Stream();
     const auto length = static_cast<std::int64_t>(file.description.length);
-    if (!file.listedSha256.empty()) {
-        Sha256 sha256;
-        HashFile(stream, length, progress,
-                 [&](std::span<const std::byte> bytes) { sha256.Update(bytes.data(), bytes.size()); });
-        if (sha256.HexDigest() == file.listedSha256) {
-            return;
-        }
+    if (!file.listedSha256.empty() && Sha256OfFile(stream, length, progress) == file.listedSha256) {
+        return;
     }
     if (Md5OfFile(stream, length, progress) != file.description.wholeMd5) {
         throw PathError("The rebuilt ", file.path,

@@ -29,8 +29,12 @@ constexpr std::size_t kChunkBytes = 64 * 1024;
 // A chunk's bytes are a multiple of this, as the kernels' vectors like them.
 constexpr std::size_t kChunkAlignment = 64;
 
+std::size_t DividedRoundingUp(std::size_t value, std::size_t divisor) {
+    return (value + divisor - 1) / divisor;
+}
+
 std::size_t RoundUp(std::size_t value, std::size_t multiple) {
-    return (value + multiple - 1) / multiple * multiple;
+    return DividedRoundingUp(value, multiple) * multiple;
 }
 
 // Well below the usual limit of 1024 open files a process has.
@@ -256,9 +260,9 @@ void OverlappedSums::Submit(SumBatch batch) {
     batch_ = std::move(batch);
     // About kChunkBytes each, as many as a multiple of the workers, so that they end the batch together.
     const std::size_t chunks =
-        RoundUp(std::max<std::size_t>((batch_.bytes + kChunkBytes - 1) / kChunkBytes, 1), workers_.size());
-    chunkBytes_ = RoundUp(std::max<std::size_t>((batch_.bytes + chunks - 1) / chunks, 1), kChunkAlignment);
-    chunks_ = (batch_.bytes + chunkBytes_ - 1) / chunkBytes_;
+        RoundUp(std::max<std::size_t>(DividedRoundingUp(batch_.bytes, kChunkBytes), 1), workers_.size());
+    chunkBytes_ = RoundUp(std::max<std::size_t>(DividedRoundingUp(batch_.bytes, chunks), 1), kChunkAlignment);
+    chunks_ = DividedRoundingUp(batch_.bytes, chunkBytes_);
     nextChunk_ = 0;
     chunksLeft_ = chunks_;
     filling_ ^= 1;
