@@ -16,7 +16,8 @@ constexpr std::chrono::milliseconds kLongestWithoutAsking{100};
 
 } // namespace
 
-BytesInFlight::BytesInFlight(std::vector<Reader> readers, std::vector<Reader> waitingReaders, std::size_t bufferSize)
+BytesInFlight::BytesInFlight(std::vector<Reader> readers, std::vector<Reader> waitingReaders,
+                             std::size_t bufferSize)
     : readers_(std::move(readers)), computing_(readers_.size()), bufferSize_(bufferSize),
       memory_(std::make_unique_for_overwrite<std::byte[]>(kBuffers * bufferSize)), bytes_(kBuffers) {
     std::move(waitingReaders.begin(), waitingReaders.end(), std::back_inserter(readers_));
@@ -36,7 +37,8 @@ BytesInFlight::~BytesInFlight() {
         const std::lock_guard lock(mutex_);
         stop_ = true;
     }
-    passed_.notify_all();
+    turnReady_.notify_all();
+    ownReady_.notify_all();
     threads_.clear();
 }
 
@@ -55,6 +57,25 @@ std::size_t BytesInFlight::NextTurn() const {
     return next;
 }
 
+std::size_t BytesInFlight::FreeTurns() const {
+    std::size_t free = 0;
+    for (std::size_t reader = 0; reader < computing_; ++reader) {
+        free += !busy_[reader] && takenCount_[reader] < passedCount_ ? 1 : 0;
+    }
+    return free;
+}
+
+void BytesInFlight::WakeTurnTakers(std::size_t keptForSelf) {
+    if (turnTakersAsleep_ == 0) {
+        return;
+    }
+    if (const std::size_t free = FreeTurns(); free > keptForSelf + 1) {
+        turnReady_.notify_all();
+    } else if (free == keptForSelf + 1) {
+        turnReady_.notify_one();
+    }
+}
+
 void BytesInFlight::TakeTurn(std::size_t reader, std::unique_lock<std::mutex>& lock) {
     const std::size_t buffer = takenCount_[reader];
     busy_[reader] = true;
@@ -68,37 +89,61 @@ void BytesInFlight::TakeTurn(std::size_t reader, std::unique_lock<std::mutex>& l
         error = std::current_exception();
     }
     lock.lock();
+    takenCount_[reader] = buffer + 1;
+    busy_[reader] = false;
     if (error) {
         error_ = error_ ? error_ : error;
         stop_ = true;
+        turnReady_.notify_all();
+        ownReady_.notify_all();
     }
-    takenCount_[reader] = buffer + 1;
-    busy_[reader] = false;
-    // The filler may have room now, and another thread this reader's next buffer.
-    taken_.notify_all();
-    passed_.notify_all();
+    // Only the reader that was alone furthest behind makes room (or ends the flight) for the filler.
+    if (fillerAsleep_ && (SlowestReader() == buffer + 1 || error)) {
+        roomMade_.notify_one();
+    }
 }
 
 void BytesInFlight::RunTurns() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        passed_.wait(lock, [&] { return stop_ || NextTurn() != kNoTurn; });
+        if (!stop_ && NextTurn() == kNoTurn) {
+            ++turnTakersAsleep_;
+            turnReady_.wait(lock, [&] { return stop_ || NextTurn() != kNoTurn; });
+            --turnTakersAsleep_;
+        }
         if (stop_) {
             return;
         }
-        TakeTurn(NextTurn(), lock);
+        const std::size_t reader = NextTurn();
+        WakeTurnTakers(1);
+        TakeTurn(reader, lock);
     }
 }
 
 void BytesInFlight::RunOwn(std::size_t reader) {
     std::unique_lock lock(mutex_);
     for (;;) {
-        passed_.wait(lock, [&] { return stop_ || takenCount_[reader] < passedCount_; });
+        if (!stop_ && takenCount_[reader] == passedCount_) {
+            ++ownReadersAsleep_;
+            ownReady_.wait(lock, [&] { return stop_ || takenCount_[reader] < passedCount_; });
+            --ownReadersAsleep_;
+        }
         if (stop_) {
             return;
         }
         TakeTurn(reader, lock);
     }
+}
+
+void BytesInFlight::WaitForRoom(std::unique_lock<std::mutex>& lock,
+                                std::optional<std::chrono::steady_clock::time_point> until) {
+    fillerAsleep_ = true;
+    if (until) {
+        roomMade_.wait_until(lock, *until);
+    } else {
+        roomMade_.wait(lock);
+    }
+    fillerAsleep_ = false;
 }
 
 std::span<std::byte> BytesInFlight::NextBuffer() {
@@ -107,22 +152,33 @@ std::span<std::byte> BytesInFlight::NextBuffer() {
         if (const std::size_t reader = NextTurn(); reader != kNoTurn) {
             TakeTurn(reader, lock);
         } else {
-            taken_.wait(lock);
+            WaitForRoom(lock, std::nullopt);
         }
     }
     if (error_) {
         std::rethrow_exception(error_);
     }
+    // The filler goes back to its reading: the turns it leaves are for the threads.
+    WakeTurnTakers(0);
     return {memory_.get() + passedCount_ % kBuffers * bufferSize_, bufferSize_};
 }
 
 void BytesInFlight::Pass(std::size_t bytes) {
-    {
-        const std::lock_guard lock(mutex_);
-        bytes_[passedCount_ % kBuffers] = bytes;
-        ++passedCount_;
+    std::unique_lock lock(mutex_);
+    bytes_[passedCount_ % kBuffers] = bytes;
+    ++passedCount_;
+    const bool wakeOwn = ownReadersAsleep_ > 0;
+    // Woken after the lock is let go, so that they do not wake only to wait for it.
+    const std::size_t freeTurns = turnTakersAsleep_ > 0 ? FreeTurns() : 0;
+    lock.unlock();
+    if (freeTurns > 1) {
+        turnReady_.notify_all();
+    } else if (freeTurns == 1) {
+        turnReady_.notify_one();
     }
-    passed_.notify_all();
+    if (wakeOwn) {
+        ownReady_.notify_all();
+    }
 }
 
 void BytesInFlight::Wait(TProgressBar& progress) {
@@ -138,7 +194,7 @@ void BytesInFlight::Wait(TProgressBar& progress) {
             if (const std::size_t reader = NextTurn(); reader != kNoTurn) {
                 TakeTurn(reader, lock);
             } else {
-                taken_.wait_until(lock, askAgain);
+                WaitForRoom(lock, askAgain);
             }
         }
         over = stop_ || AllTaken();

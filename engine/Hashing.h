@@ -2,6 +2,7 @@
 
 #include "engine/Progress.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -64,13 +65,25 @@ private:
     std::size_t SlowestReader() const; // buffers taken by the reader furthest behind
     bool AllTaken() const { return SlowestReader() == passedCount_; }
 
+    std::size_t FreeTurns() const;                // computing readers with a buffer to take and no thread at it
+    void WakeTurnTakers(std::size_t keptForSelf); // for the free turns beyond those the caller takes
+    // Sleeps until the filler may have room, or until `until`.
+    void WaitForRoom(std::unique_lock<std::mutex>& lock,
+                     std::optional<std::chrono::steady_clock::time_point> until);
+
     std::vector<Reader> readers_; // the computing ones first
     std::size_t computing_;
     std::size_t bufferSize_;
     std::unique_ptr<std::byte[]> memory_;
     mutable std::mutex mutex_;
-    std::condition_variable passed_;
-    std::condition_variable taken_;
+    // Each kind of thread sleeps on its own condition and is woken only for what it waits for: a
+    // wake-up is dear (a system call and a switch), and one that finds nothing to do costs two.
+    std::condition_variable turnReady_; // for the turn-taking threads: a computing reader's buffer
+    std::condition_variable ownReady_;  // for the waiting readers' threads: a buffer passed
+    std::condition_variable roomMade_;  // for the filler: the reader furthest behind moved on
+    std::size_t turnTakersAsleep_ = 0;
+    std::size_t ownReadersAsleep_ = 0;
+    bool fillerAsleep_ = false;
     std::size_t passedCount_ = 0;
     std::vector<std::size_t> bytes_;      // of each buffer passed, by its place in the ring
     std::vector<std::size_t> takenCount_; // by each reader

@@ -36,6 +36,13 @@ constexpr unsigned kMostCopyingThreads = 2;
 // How long the bar may go unasked whether to cancel while a slow disk takes its time.
 constexpr std::chrono::milliseconds kLongestWithoutAsking{100};
 
+// The flight's buffers when the recovery slices are made as the bytes pass: the feed's thread and
+// the field workers then share the two cores with the hashing, so each buffer handed over wakes some
+// of them, and a wake-up is dear. Measured on 1 GiB in 1457664-byte pieces with 10 %: 2 MiB took
+// the context switches from 8.8 thousand (256 KiB) to 2 thousand, and 4 MiB to no fewer. Taken
+// out of the recovery data's memory setting.
+constexpr std::size_t kFedFlightBufferSize = 2 << 20;
+
 // Divided first, then scaled, in extended precision, rounded half to even (12.5 gives 12).
 int ProgressPercent(std::int64_t done, std::int64_t total) {
     if (total == 0) {
@@ -449,13 +456,15 @@ std::optional<RecoveryPlan> PlanRecovery(std::int64_t sourceSize, std::int64_t p
 }
 
 // The recovery slices made of the pieces' bytes as they pass, when they fit the memory setting
-// beside the `gathered` bytes the PAR2 checksums hold meanwhile.
+// beside the `gathered` bytes the PAR2 checksums hold meanwhile and the flight's larger buffers.
 // The set's order needs each piece's first 16 KiB before the first byte passes: they are read from
 // the source first. Should the source change before they are copied, the recovery data sees other
 // file IDs in the pieces written and reads the pieces back instead.
 std::unique_ptr<par2::RecoveryFeed> FeedFor(const SplitJob& job, const RecoveryPlan& plan, std::int64_t gathered) {
     par2::CreateOptions options = plan.options;
-    options.work.memoryLimit -= std::min(options.work.memoryLimit, static_cast<std::size_t>(gathered));
+    const std::size_t besides =
+        static_cast<std::size_t>(gathered) + BytesInFlight::kBuffers * kFedFlightBufferSize;
+    options.work.memoryLimit -= std::min(options.work.memoryLimit, besides);
     if (!par2::RecoveryFeed::Fits(plan.set, options)) {
         return nullptr;
     }
@@ -496,7 +505,8 @@ struct PieceHashing {
             // It waits for the arithmetic of the batch before whenever it hands on a batch.
             waitingReaders.push_back([this](std::span<const std::byte> bytes) { feed->Take(bytes); });
         }
-        flight.emplace(std::move(readers), std::move(waitingReaders));
+        flight.emplace(std::move(readers), std::move(waitingReaders),
+                       feed ? kFedFlightBufferSize : BytesInFlight::kBufferSize);
     }
     // A reader waiting for the arithmetic is let go at once, so that the flight ends promptly.
     ~PieceHashing() {

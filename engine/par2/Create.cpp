@@ -319,17 +319,28 @@ Md5 RecoveryPacketHash(const Md5Digest& setId, const CreateOptions& options, std
     return RecoverySliceHashStart(setId, options.firstExponent + static_cast<std::uint32_t>(r));
 }
 
-// The packet hashes of recovery slices whole in memory: the packets side by side in the vector
-// lanes, a share of them on each thread.
-void HashPacketsInMemory(const Md5Digest& setId, std::uint32_t firstExponent,
-                         const std::vector<const std::byte*>& slices, std::size_t sliceSize, unsigned threads,
-                         std::vector<Md5Digest>& packetHashes, WorkProgress& work) {
+// Bytes `from` to `from + bytes` of the recovery slices numbered `first` on, into their packets.
+void WriteSlices(RecoveryFiles& files, std::int64_t from, std::size_t bytes,
+                 const std::vector<const std::byte*>& slices, std::size_t first, std::size_t count) {
+    for (std::size_t r = first; r < first + count; ++r) {
+        files.StreamOf(r).WriteAt(files.DataOffsetOf(r) + from,
+                                  std::string_view(reinterpret_cast<const char*>(slices[r]), bytes));
+    }
+}
+
+// Recovery slices whole in memory written into their packets, and the packets hashed side by side
+// in the vector lanes, a share of them on each thread: the system's copy of the writes then runs
+// on every core, beside the hashing, instead of on one alone at the end of the job.
+void WriteAndHashPacketsInMemory(RecoveryFiles& files, const Md5Digest& setId, std::uint32_t firstExponent,
+                                 const std::vector<const std::byte*>& slices, std::size_t sliceSize,
+                                 unsigned threads, std::vector<Md5Digest>& packetHashes, WorkProgress& work) {
     const std::size_t share = (slices.size() + threads - 1) / threads;
     ForEachOnThreads(
         threads, threads,
         [&](std::size_t thread) {
             const std::size_t first = std::min(slices.size(), thread * share);
             const std::size_t count = std::min(share, slices.size() - first);
+            WriteSlices(files, 0, sliceSize, slices, first, count);
             std::vector<std::string> heads;
             std::vector<std::span<const std::byte>> runs;
             for (std::size_t r = first; r < first + count; ++r) {
@@ -376,15 +387,13 @@ std::vector<Md5Digest> ComputeRecoverySlices(const std::vector<Input>& inputs, c
     bool hashedInMemory = false;
     const auto store = [&](std::int64_t from, std::size_t bytes, const std::vector<const std::byte*>& outputs,
                            bool whole) {
-        for (std::size_t r = 0; r < outputs.size(); ++r) {
-            files.StreamOf(r).WriteAt(files.DataOffsetOf(r) + from,
-                                      std::string_view(reinterpret_cast<const char*>(outputs[r]), bytes));
-        }
         if (!whole) {
+            WriteSlices(files, from, bytes, outputs, 0, outputs.size());
             return;
         }
         hashedInMemory = true;
-        HashPacketsInMemory(setId, options.firstExponent, outputs, bytes, threads, packetHashes, work);
+        WriteAndHashPacketsInMemory(files, setId, options.firstExponent, outputs, bytes, threads, packetHashes,
+                                    work);
     };
     if (options.fed && FedFor(*options.fed, inputs)) {
         store(0, static_cast<std::size_t>(plan.sliceSize), options.fed->Slices(), true);
