@@ -10,6 +10,7 @@
 #include "engine/Sha256.h"
 #include "engine/SplitState.h"
 #include "engine/TargetRoom.h"
+#include "engine/par2/FileHashers.h"
 #include "engine/par2/Layout.h"
 #include "engine/par2/Md5.h"
 #include "engine/par2/PassingFilesHasher.h"
@@ -455,6 +456,34 @@ std::optional<RecoveryPlan> PlanRecovery(std::int64_t sourceSize, std::int64_t p
     return plan;
 }
 
+// The MD5 of the first 16 KiB of each of the first `pieces` pieces, read from the source before the
+// copy begins, so hashed side by side in the MD5 lanes: nothing else runs meanwhile. Nothing when
+// the source is shorter than it was.
+std::optional<std::vector<par2::Md5Digest>> FirstBytesMd5s(const SplitJob& job, std::size_t pieces) {
+    const std::size_t group = par2::FileHashers::Width();
+    std::vector<std::byte> buffer(group * par2::kFirstBytesHashed);
+    std::vector<par2::Md5Digest> md5s;
+    for (std::size_t first = 0; first < pieces; first += group) {
+        std::vector<std::span<const std::byte>> runs;
+        for (std::size_t index = first; index < std::min(pieces, first + group); ++index) {
+            const auto number = static_cast<std::int64_t>(index + 1);
+            const auto wanted = static_cast<std::size_t>(
+                std::min<std::int64_t>(job.Bytes(number), static_cast<std::int64_t>(par2::kFirstBytesHashed)));
+            std::byte* into = buffer.data() + (index - first) * par2::kFirstBytesHashed;
+            if (job.source.ReadAt(job.Start(number), into, wanted) != wanted) {
+                return std::nullopt;
+            }
+            runs.emplace_back(into, wanted);
+        }
+        par2::FileHashers hashers(runs.size(), 0);
+        hashers.Update(runs);
+        for (const par2::FileHasher::Checksums& checksums : hashers.Final()) {
+            md5s.push_back(checksums.firstBytes);
+        }
+    }
+    return md5s;
+}
+
 // The recovery slices made of the pieces' bytes as they pass, when they fit the memory setting
 // beside the `gathered` bytes the PAR2 checksums hold meanwhile and the flight's larger buffers.
 // The set's order needs each piece's first 16 KiB before the first byte passes: they are read from
@@ -468,17 +497,11 @@ std::unique_ptr<par2::RecoveryFeed> FeedFor(const SplitJob& job, const RecoveryP
     if (!par2::RecoveryFeed::Fits(plan.set, options)) {
         return nullptr;
     }
-    std::vector<par2::Md5Digest> firstBytes;
-    std::vector<std::byte> buffer(par2::kFirstBytesHashed);
-    for (std::int64_t number = 1; number <= static_cast<std::int64_t>(plan.names.size()); ++number) {
-        const auto wanted = static_cast<std::size_t>(
-            std::min<std::int64_t>(job.Bytes(number), static_cast<std::int64_t>(buffer.size())));
-        if (job.source.ReadAt(job.Start(number), buffer.data(), wanted) != wanted) {
-            return nullptr; // the copy says what is wrong with the source
-        }
-        firstBytes.push_back(par2::Md5::Of(buffer.data(), wanted));
+    const std::optional<std::vector<par2::Md5Digest>> firstBytes = FirstBytesMd5s(job, plan.names.size());
+    if (!firstBytes) {
+        return nullptr; // the copy says what is wrong with the source
     }
-    return std::make_unique<par2::RecoveryFeed>(plan.names, plan.sizes, firstBytes, plan.set, options);
+    return std::make_unique<par2::RecoveryFeed>(plan.names, plan.sizes, *firstBytes, plan.set, options);
 }
 
 // What is made of the bytes as they pass: the checksum file's digests of the pieces and of the
