@@ -589,6 +589,83 @@ TEST_F(Par2, RecoveryFilesThatLieAboutTheirSizesCostOnlyTheirBytes) {
     EXPECT_FALSE(check.Repairable());
 }
 
+// The offsets of the recovery slice packets in a PAR2 file's bytes, in order.
+std::vector<std::size_t> RecoverySliceOffsets(const std::string& bytes) {
+    std::vector<std::size_t> offsets;
+    for (std::size_t at = 0; at + kHeaderSize <= bytes.size();) {
+        const auto header = ParseHeader(std::string_view(bytes).substr(at, kHeaderSize));
+        if (!header) {
+            ADD_FAILURE() << "no packet at " << at;
+            break;
+        }
+        if (header->kind == PacketKind::RecoverySlice) {
+            offsets.push_back(at);
+        }
+        at += header->length;
+    }
+    return offsets;
+}
+
+// Recovery slices are hashed several at a time, looking past the packet the scan reached: each one
+// damaged, wherever it lies among the others, is left out alone, one whose length is damaged hides
+// none of those after it, and one the file ends inside is not taken.
+TEST_F(Par2, EachDamagedRecoverySliceIsLeftOutAloneWhereverItLies) {
+    MakePieces(5);
+    CreateOptions options;
+    options.recoverySlices = 100;
+    const std::string largest = folder.Path("a.bin.vol063+37.par2");
+    const auto flipLastByteOf = [](std::string& bytes, std::size_t packet) {
+        const std::size_t at = RecoverySliceOffsets(bytes)[packet];
+        bytes[at + ParseHeader(std::string_view(bytes).substr(at, kHeaderSize))->length - 1] ^= 1;
+    };
+    const struct {
+        const char* name;
+        std::function<void(std::string&)> damage;
+        std::int64_t sound;
+    } cases[] = {
+        {"NoneDamaged", [](std::string&) {}, 100},
+        {"TheFirst", [&](std::string& bytes) { flipLastByteOf(bytes, 0); }, 99},
+        {"SeveralInTheLanesAndAfterThem",
+         [&](std::string& bytes) {
+             for (const std::size_t packet : {3, 4, 15, 16, 36}) {
+                 flipLastByteOf(bytes, packet);
+             }
+         },
+         95},
+        {"ALengthThatSwallowsTheNextPacket",
+         [](std::string& bytes) {
+             const std::vector<std::size_t> offsets = RecoverySliceOffsets(bytes);
+             const std::uint64_t swallowing = offsets[6] - offsets[5] + offsets[7] - offsets[6];
+             for (int index = 0; index < 8; ++index) {
+                 bytes[offsets[5] + 8 + index] = static_cast<char>((swallowing >> (8 * index)) & 0xFF);
+             }
+         },
+         99},
+        {"TheLastCutShort", [](std::string& bytes) { bytes.resize(RecoverySliceOffsets(bytes).back() + 100); }, 99},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : test::FilesIn(folder.Path())) {
+            if (name.ends_with(".par2")) {
+                fs::remove(folder.Path(name));
+            }
+        }
+        Create(options);
+        std::string bytes = ReadFile(largest);
+        ASSERT_EQ(RecoverySliceOffsets(bytes).size(), 37u);
+        c.damage(bytes);
+        WriteFile(largest, bytes);
+
+        const SetCheck check = CheckRecoverySet(First(), {}, bar);
+
+        EXPECT_TRUE(check.Whole());
+        EXPECT_EQ(check.recoverySlices, c.sound);
+    }
+    FlipByte(Path(3), 100);
+    EXPECT_EQ(Repair().NamesNotIntact(), std::vector<std::string>{"a.bin.003"});
+    RequireOriginalPieces();
+}
+
 TEST_F(Par2, AStopDuringARebuildChangesNothing) {
     class StoppingAfter : public RecordingBar {
     public:
