@@ -77,7 +77,7 @@ for piece in 104857600 1457664; do
         pieces_par2 = g / (gathered ? lanes : st)
         printf "%f ", copy + 2 * g / sha + pieces_par2 + g * r / field + r * s / 1e9 / lanes
         printf "%f ", g / lanes + g / sha + r * s / 1e9 / lanes
-        printf "%f\n", g / lanes + g / sha + g * lost_slices / field + lost / sha }')
+        printf "%f\n", g / lanes + g / sha + r * s / 1e9 / lanes + g * lost_slices / field + lost / sha }')
     read -r split_limit verify_limit repair_limit <<< "$limits"
     echo "pieces of $piece bytes: slices of $slice bytes, $recovery_slices recovery slices"
     show_limit "split + checksums + 10% recovery" "$split_limit"

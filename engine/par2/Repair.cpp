@@ -253,7 +253,7 @@ void CheckSlices(SetFile& file, std::int64_t sliceSize, WorkProgress& progress) 
         file.checksums->slices.size() != file.sliceFound.size()) {
         return;
     }
-    const FileStream stream = FileStream::OpenRead(file.path);
+    const FileStream stream = FileStream::OpenRead(file.path, FileStream::Accepts::RegularFilesNoLinks);
     for (std::int64_t slice = 0; slice < slices; ++slice) {
         const std::int64_t start = slice * sliceSize;
         const std::int64_t bytes = std::min(sliceSize, length - start);
@@ -414,7 +414,9 @@ public:
     PieceGroup(std::vector<PieceFound*> pieces, std::int64_t sliceSize)
         : pieces_(std::move(pieces)), sliceSize_(sliceSize), cutShort_(pieces_.size(), false) {
         for (std::size_t index = 0; index < pieces_.size(); ++index) {
-            streams_.push_back(FileStream::OpenRead(pieces_[index]->path));
+            // Found a file, not a link: a link put in its place since is refused, not followed.
+            streams_.push_back(FileStream::OpenRead(pieces_[index]->path, FileStream::Accepts::RegularFilesNoLinks,
+                                                    &*pieces_[index]->entry));
             lengths_.push_back(pieces_[index]->entry->size);
             // Changed since it was looked at: hashed as it was found, it would be of no use.
             cutShort_[index] = streams_.back().Size() != lengths_.back();

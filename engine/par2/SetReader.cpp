@@ -314,7 +314,7 @@ std::optional<std::int64_t> ReadPacket(PacketScanner& scanner, std::size_t fileI
 void ScanFile(const std::string& path, std::size_t fileIndex, Found& found, WorkProgress& progress) {
     std::optional<FileStream> file;
     try {
-        file.emplace(FileStream::OpenRead(path));
+        file.emplace(FileStream::OpenRead(path, FileStream::Accepts::RegularFilesNoLinks));
     } catch (const Error&) {
         return; // a recovery file that cannot be read is one less source, not a failure
     }
