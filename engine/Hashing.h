@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/LargeBuffer.h"
 #include "engine/Progress.h"
 
 #include <chrono>
@@ -74,7 +75,9 @@ private:
     std::vector<Reader> readers_; // the computing ones first
     std::size_t computing_;
     std::size_t bufferSize_;
-    std::unique_ptr<std::byte[]> memory_;
+    std::unique_ptr<std::byte[]> heap_; // the buffers, from one of these two
+    LargeBuffer pages_;
+    std::byte* memory_ = nullptr;
     mutable std::mutex mutex_;
     // Each kind of thread sleeps on its own condition and is woken only for what it waits for: a
     // wake-up is dear (a system call and a switch), and one that finds nothing to do costs two.

@@ -1,6 +1,7 @@
 #include "engine/par2/PassingFilesHasher.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace fendrel::par2 {
@@ -21,9 +22,7 @@ bool PassingFilesHasher::JoinsGroup(std::size_t file, std::size_t groupStart) co
 // streams, as gathering it would gain nothing.
 void PassingFilesHasher::PlanGroup() {
     std::size_t end = current_;
-    std::int64_t bytes = 0;
     while (end < files_.size() && JoinsGroup(end, current_)) {
-        bytes += files_[end].size;
         ++end;
     }
     if (end - current_ < 2) {
@@ -31,8 +30,10 @@ void PassingFilesHasher::PlanGroup() {
     }
     groupStart_ = current_;
     groupEnd_ = end;
-    gathered_.clear();
-    gathered_.reserve(static_cast<std::size_t>(bytes));
+    if (gathered_.empty()) {
+        gathered_ = LargeBuffer(static_cast<std::size_t>(MostGathered()));
+    }
+    gatheredBytes_ = 0;
 }
 
 void PassingFilesHasher::Begin() {
@@ -51,7 +52,8 @@ void PassingFilesHasher::Take(std::span<const std::byte> bytes) {
     if (streamed_) {
         streamed_->Update(bytes);
     } else if (InGroup()) {
-        gathered_.insert(gathered_.end(), bytes.begin(), bytes.end());
+        std::memcpy(gathered_.data() + gatheredBytes_, bytes.data(), bytes.size());
+        gatheredBytes_ += bytes.size();
     }
     left_ -= static_cast<std::int64_t>(bytes.size());
 }
@@ -84,7 +86,7 @@ void PassingFilesHasher::HashGroup() {
         done_(groupStart_ + index, std::move(checksums[index]));
     }
     if (std::none_of(files_.begin() + static_cast<std::ptrdiff_t>(groupEnd_), files_.end(), Gatherable)) {
-        gathered_ = std::vector<std::byte>(); // the last group: its memory goes back for what comes after
+        gathered_ = LargeBuffer(); // the last group: its memory goes back for what comes after
     }
 }
 

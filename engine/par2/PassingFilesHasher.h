@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/LargeBuffer.h"
 #include "engine/par2/FileHasher.h"
 #include "engine/par2/FileHashers.h"
 
@@ -67,7 +68,8 @@ private:
     // The group being gathered: its first file, the one after its last, and its bytes file after file.
     std::size_t groupStart_ = 0;
     std::size_t groupEnd_ = 0;
-    std::vector<std::byte> gathered_;
+    LargeBuffer gathered_; // MostGathered() bytes, in large pages: filled once a group, it costs few faults
+    std::size_t gatheredBytes_ = 0;
 };
 
 } // namespace fendrel::par2

@@ -62,7 +62,7 @@ std::string PassBuffers(BytesInFlight& flight, int count, std::mt19937& random) 
 
 TEST(BytesInFlight, EveryReaderTakesEveryBufferInOrderWhateverTheThreadsTurns) {
     for (const std::size_t computing : {1u, 2u, 3u, 5u}) {
-        for (const std::size_t waiting : {0u, 1u}) {
+        for (const std::size_t waiting : {0u, 1u, 2u}) {
             SCOPED_TRACE(std::to_string(computing) + " computing, " + std::to_string(waiting) + " waiting");
             std::vector<KeepingReader> keepers(computing + waiting);
             std::vector<BytesInFlight::Reader> readers;
