@@ -110,9 +110,18 @@ std::vector<Placed> PlaceRecoverySlices(const std::vector<PlannedFile>& planned,
         FileStream& stream = files[fileIndex]->Stream();
         const PlannedFile& file = planned[fileIndex];
         std::int64_t offset = 0;
+        // Packets that follow one another are written at once: a set of many pieces has thousands of
+        // small packets in each file, and a system call each took most of the job's end.
+        std::string following;
+        std::int64_t followingAt = 0;
         const auto write = [&](const std::string& packet) {
-            stream.WriteAt(offset, packet);
+            followingAt = following.empty() ? offset : followingAt;
+            following += packet;
             offset += static_cast<std::int64_t>(packet.size());
+        };
+        const auto flush = [&] {
+            stream.WriteAt(followingAt, following);
+            following.clear();
         };
         if (file.count == 0) {
             for (const std::string& packet : critical.packets) {
@@ -126,6 +135,7 @@ std::vector<Placed> PlaceRecoverySlices(const std::vector<PlannedFile>& planned,
         std::uint64_t owed = 0;
         std::size_t next = 0;
         for (std::uint32_t index = 0; index < file.count; ++index) {
+            flush();
             recovery.push_back({fileIndex, offset});
             offset += recoveryPacketSize;
             for (owed += copies * critical.packets.size(); owed >= file.count; owed -= file.count) {
@@ -134,6 +144,7 @@ std::vector<Placed> PlaceRecoverySlices(const std::vector<PlannedFile>& planned,
             }
         }
         write(critical.creator);
+        flush();
     }
     return recovery;
 }
