@@ -67,16 +67,17 @@ for piece in 104857600 1457664; do
     # Bytes in GB. Split: the copy, two SHA-256 streams (pieces and whole), the pieces' PAR2 hashes
     # (side by side in the MD5 lanes when pieces are small enough to gather, else the stitched hasher),
     # every input byte into every recovery slice, the recovery packets' MD5s (in the lanes). Verify:
-    # the same hashes, the recovery packets checked one MD5 stream each. Repair: the pieces hashed side
-    # by side (MD5 lanes and SHA-256), every byte into each lost slice, the rebuilt piece's SHA-256.
+    # the pieces hashed side by side (MD5 lanes and SHA-256), the recovery packets' MD5s (in the
+    # lanes). Repair: the same pieces' hashes, every byte into each lost slice, the rebuilt
+    # piece's SHA-256.
     limits=$(awk -v b=$((size_mib << 20)) -v r="$recovery_slices" -v s="$slice" -v p="$piece" \
         -v copy="$copy_cpu" -v field="$field_rate" -v st="$stitched_rate" -v lanes="$lanes_rate" \
-        -v md5="$md5_rate" -v sha="$sha_rate" -v gathered=$((piece <= 2097152)) 'BEGIN {
+        -v sha="$sha_rate" -v gathered=$((piece <= 2097152)) 'BEGIN {
         g = b / 1e9; lost = (p < b ? p : b) / 1e9; lost_slices = int((lost * 1e9 + s - 1) / s)
         pieces_par2 = g / (gathered ? lanes : st)
         printf "%f ", copy + 2 * g / sha + pieces_par2 + g * r / field + r * s / 1e9 / lanes
-        printf "%f ", 2 * g / sha + pieces_par2 + r * s / 1e9 / md5
-        printf "%f\n", g / lanes + g / sha + g * lost_slices / field + lost / sha }')
+        printf "%f ", g / lanes + g / sha + r * s / 1e9 / lanes
+        printf "%f\n", g / lanes + g / sha + r * s / 1e9 / lanes + g * lost_slices / field + lost / sha }')
     read -r split_limit verify_limit repair_limit <<< "$limits"
     echo "pieces of $piece bytes: slices of $slice bytes, $recovery_slices recovery slices"
     show_limit "split + checksums + 10% recovery" "$split_limit"

@@ -15,9 +15,11 @@
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <variant>
 
 namespace {
@@ -213,59 +215,70 @@ bool ReportRecoveryCheck(const fendrel::par2::SetCheck& check, const std::string
     return check.Whole();
 }
 
-// The check of the set's recovery data, its recovery files read, ready to take the pieces' bytes as
-// the verify reads them; nothing when there are none, or when they cannot be read (the check, made
-// again once the checksum file has given its verdict, then says why).
-std::unique_ptr<fendrel::par2::RecoverySetCheck> RecoveryCheckFor(const std::string& firstPiece,
-                                                                  fendrel::TProgressBar& progress) {
-    if (!HasRecoveryData(firstPiece)) {
-        return nullptr;
+// The recovery data's verdict on the set, the pieces read side by side; nothing when the set has no
+// recovery files. A failure is kept, to be told once the checksum file has given its verdict.
+struct RecoveryVerdict {
+    std::optional<fendrel::par2::SetCheck> check;
+    std::exception_ptr failure;
+
+    bool Present() const { return check || failure; }
+
+    // The pieces it found to match the checksum file, which the checksum file's check need not read.
+    std::set<std::string> Matching() const {
+        return check ? std::set<std::string>{check->matchingChecksumFile.begin(), check->matchingChecksumFile.end()}
+                     : std::set<std::string>{};
     }
-    try {
-        return std::make_unique<fendrel::par2::RecoverySetCheck>(firstPiece, fendrel::par2::WorkSettings{},
-                                                                 progress);
-    } catch (const fendrel::Error&) {
-        return nullptr;
+    // Throws the failure, if there was one.
+    const fendrel::par2::SetCheck& Check() const {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        return *check;
     }
+};
+
+RecoveryVerdict CheckRecoveryData(const std::string& firstPiece, fendrel::TProgressBar& progress) {
+    RecoveryVerdict verdict;
+    if (HasRecoveryData(firstPiece)) {
+        try {
+            verdict.check = fendrel::par2::CheckRecoverySet(firstPiece, {}, progress);
+        } catch (const fendrel::Error&) {
+            verdict.failure = std::current_exception();
+        }
+    }
+    return verdict;
 }
 
-// The recovery data's verdict: from `check` when there is one, else read afresh.
-fendrel::par2::SetCheck RecoveryVerdict(fendrel::par2::RecoverySetCheck* check, const std::string& firstPiece,
-                                        fendrel::TProgressBar& progress) {
-    return check ? check->Check() : fendrel::par2::CheckRecoverySet(firstPiece, {}, progress);
-}
-
-// The checksum file's verdict, and when it finds damage and the set has recovery data, what
-// that could mend. A set found whole has its recovery data checked in full too, as PAR2 tools
-// check it: every slice of every piece against its checksums, every recovery packet against its MD5.
-// The pieces are read once for both.
+// The checksum file's verdict, and when it finds damage and the set has recovery data, what that
+// could mend. The recovery data is checked in full, as PAR2 tools check it: every slice of every
+// piece against its checksums, every recovery packet against its MD5. Its check reads the pieces
+// side by side, so that their MD5s share the vector lanes, and makes the SHA-256 of each piece the
+// checksum file lists; only the pieces it did not find matching are read again, to name the first
+// damaged one. The whole file's line is then left unchecked, as the join leaves it: each piece's
+// line proves that piece's bytes, and so every byte the join would write.
 int Verify(const std::string& firstPiece, bool quiet) {
-    const auto checking = ProgressFor("checking", true);
-    const auto recovery = RecoveryCheckFor(firstPiece, *checking);
+    RecoveryVerdict recovery;
     try {
         std::int64_t pieces = 0;
         {
             const auto progress = ProgressFor(Shown(fendrel::FileNameOf(firstPiece)), quiet);
-            pieces = recovery ? fendrel::VerifyPieces(firstPiece, *progress, *recovery)
-                              : fendrel::VerifyPieces(firstPiece, *progress);
+            recovery = CheckRecoveryData(firstPiece, *progress);
+            pieces = fendrel::VerifyPiecesBesides(firstPiece, recovery.Matching(), *progress);
         }
         if (!quiet) {
             std::printf("%lld pieces of %s match their checksums\n", static_cast<long long>(pieces),
                         Shown(fendrel::SetName(firstPiece)).c_str());
         }
     } catch (const fendrel::Error& error) {
-        if (!HasRecoveryData(firstPiece)) {
+        if (!recovery.Present()) {
             throw;
         }
         std::fprintf(stderr, "%s: %s\n", kProgram, Shown(error.Explained()).c_str());
-        const bool whole = ReportRecoveryCheck(RecoveryVerdict(recovery.get(), firstPiece, *checking), firstPiece);
+        const bool whole = ReportRecoveryCheck(recovery.Check(), firstPiece);
         // Without a checksum file the recovery data is the set's only check, and its verdict stands.
         return whole && !fendrel::EntryAt(fendrel::ChecksumFilePath(firstPiece)) ? 0 : kFailed;
     }
-    return !HasRecoveryData(firstPiece) ||
-                   ReportRecoveryCheck(RecoveryVerdict(recovery.get(), firstPiece, *checking), firstPiece, quiet)
-               ? 0
-               : kFailed;
+    return !recovery.Present() || ReportRecoveryCheck(recovery.Check(), firstPiece, quiet) ? 0 : kFailed;
 }
 
 // Rebuilds what the recovery data finds damaged or missing, and joins nothing.

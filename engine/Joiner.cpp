@@ -311,12 +311,11 @@ std::optional<ListedDigests> ListedChecksums(const std::string& checksumPath, co
 // itself, for a verify.
 class ChecksumCheck {
 public:
-    // `alsoReading`, when given, takes the bytes too.
     ChecksumCheck(std::string checksumPath, ListedDigests listed, const std::vector<Piece>& pieces,
-                  SetHashing::Whole whole, PieceBytesReader* alsoReading = nullptr)
+                  SetHashing::Whole whole)
         : checksumPath_(std::move(checksumPath)), listed_(std::move(listed)), pieces_(pieces),
           hashing_(Sizes(pieces), listed_.whole.empty() ? SetHashing::Whole::NotHashed : whole),
-          flight_(Readers(hashing_, pieces, alsoReading)) {}
+          flight_(hashing_.Readers()) {}
 
     BytesInFlight& Flight() { return flight_; }
 
@@ -345,19 +344,6 @@ private:
             sizes.push_back(piece.info.size);
         }
         return sizes;
-    }
-
-    static std::vector<BytesInFlight::Reader> Readers(SetHashing& hashing, const std::vector<Piece>& pieces,
-                                                      PieceBytesReader* alsoReading) {
-        std::vector<BytesInFlight::Reader> readers = hashing.Readers();
-        if (alsoReading) {
-            std::vector<std::string> paths;
-            for (const Piece& piece : pieces) {
-                paths.push_back(piece.path);
-            }
-            readers.push_back(alsoReading->Start(paths, Sizes(pieces)));
-        }
-        return readers;
     }
 
     void RequireMatching(const std::vector<std::string>& digests, std::size_t first) const {
@@ -572,17 +558,6 @@ std::int64_t JoinPiecesInto(const std::string& firstPiecePath, FileStream& outpu
 
 std::int64_t VerifyPieces(const std::string& firstPiecePath, TProgressBar& progress) {
     return VerifyPiecesBesides(firstPiecePath, {}, progress);
-}
-
-std::int64_t VerifyPieces(const std::string& firstPiecePath, TProgressBar& progress,
-                          PieceBytesReader& alsoReading) {
-    CheckedSet set = CheckListedSet(firstPiecePath);
-    ChecksumCheck check(set.checksumPath, std::move(*set.listed), set.pieces, SetHashing::Whole::Hashed,
-                        &alsoReading);
-    CopyPieces(set.pieces, nullptr, progress, &check);
-    check.RequireAllMatching(progress);
-    alsoReading.Matched();
-    return static_cast<std::int64_t>(set.pieces.size());
 }
 
 std::int64_t VerifyPiecesBesides(const std::string& firstPiecePath, const std::set<std::string>& matching,

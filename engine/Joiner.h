@@ -45,22 +45,6 @@ std::int64_t VerifyPieces(const std::string& firstPiecePath, TProgressBar& progr
 // VerifyPieces for callers that show no progress and never cancel.
 std::int64_t VerifyPieces(const std::string& firstPiecePath);
 
-// Another check of a set's bytes that takes them as a verify reads them, so that each byte is read once.
-class PieceBytesReader {
-public:
-    virtual ~PieceBytesReader() = default;
-    // Before the first byte: the paths and sizes of the pieces, in the set's order. Returns what takes
-    // their bytes, in that order, on a thread of its own.
-    virtual BytesInFlight::Reader Start(const std::vector<std::string>& paths,
-                                        const std::vector<std::int64_t>& sizes) = 0;
-    // Once every byte has been taken: every piece matched its SHA-256 in the checksum file.
-    virtual void Matched() = 0;
-};
-
-// VerifyPieces, whose bytes `alsoReading` takes too. When it throws, the reader may have seen only some.
-std::int64_t VerifyPieces(const std::string& firstPiecePath, TProgressBar& progress,
-                          PieceBytesReader& alsoReading);
-
 // VerifyPieces for a set of which this run found the pieces `matching` (paths, as PieceFileName gives
 // them) to match the checksum file already: those are not read again. The checksum of the whole is
 // then checked only when every piece is read.

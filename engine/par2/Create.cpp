@@ -55,7 +55,7 @@ void Describe(Input& input, FileHasher::Checksums checksums) {
 void HashInput(Input& input, std::int64_t sliceSize, WorkProgress& progress) {
     std::optional<FileStream> opened;
     if (!input.held) {
-        opened.emplace(FileStream::OpenRead(input.path));
+        opened.emplace(FileStream::OpenRead(input.path, FileStream::Accepts::RegularFilesNoLinks));
     }
     const FileStream& stream = input.held ? *input.held : *opened;
     std::vector<std::byte> buffer(kHashBuffer);

@@ -175,28 +175,6 @@ struct SetCheck {
 // describes these pieces, naming why, and for a link or anything but a file at a piece's place.
 SetCheck CheckRecoverySet(const std::string& firstPiecePath, const WorkSettings& work, TProgressBar& progress);
 
-// CheckRecoverySet in two steps, so that a verify's pass over the pieces hashes them for it: each byte
-// is read once. The recovery files are read when it is made (throwing as CheckRecoverySet does).
-class RecoverySetCheck : public PieceBytesReader {
-public:
-    RecoverySetCheck(const std::string& firstPiecePath, const WorkSettings& work, TProgressBar& progress);
-    ~RecoverySetCheck() override;
-    RecoverySetCheck(const RecoverySetCheck&) = delete;
-    RecoverySetCheck& operator=(const RecoverySetCheck&) = delete;
-
-    BytesInFlight::Reader Start(const std::vector<std::string>& paths,
-                                const std::vector<std::int64_t>& sizes) override;
-    void Matched() override;
-
-    // CheckRecoverySet's result, once. The pieces whose bytes passed whole and matched their checksum
-    // file are not read again; the others are.
-    SetCheck Check();
-
-private:
-    struct State;
-    std::unique_ptr<State> state_;
-};
-
 // CheckRecoverySet, then rebuilds every damaged or missing piece: each is written under a
 // temporary name beside its place and moved there only when all are rebuilt and each matches its
 // MD5 and its checksum file's SHA-256. Returns the check made before the repair. Throws Error

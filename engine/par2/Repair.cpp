@@ -253,7 +253,7 @@ void CheckSlices(SetFile& file, std::int64_t sliceSize, WorkProgress& progress) 
         file.checksums->slices.size() != file.sliceFound.size()) {
         return;
     }
-    const FileStream stream = FileStream::OpenRead(file.path);
+    const FileStream stream = FileStream::OpenRead(file.path, FileStream::Accepts::RegularFilesNoLinks);
     for (std::int64_t slice = 0; slice < slices; ++slice) {
         const std::int64_t start = slice * sliceSize;
         const std::int64_t bytes = std::min(sliceSize, length - start);
@@ -414,7 +414,9 @@ public:
     PieceGroup(std::vector<PieceFound*> pieces, std::int64_t sliceSize)
         : pieces_(std::move(pieces)), sliceSize_(sliceSize), cutShort_(pieces_.size(), false) {
         for (std::size_t index = 0; index < pieces_.size(); ++index) {
-            streams_.push_back(FileStream::OpenRead(pieces_[index]->path));
+            // Found a file, not a link: a link put in its place since is refused, not followed.
+            streams_.push_back(FileStream::OpenRead(pieces_[index]->path, FileStream::Accepts::RegularFilesNoLinks,
+                                                    &*pieces_[index]->entry));
             lengths_.push_back(pieces_[index]->entry->size);
             // Changed since it was looked at: hashed as it was found, it would be of no use.
             cutShort_[index] = streams_.back().Size() != lengths_.back();
@@ -859,109 +861,7 @@ void RequireDecodingWithin(std::size_t lost, std::size_t memoryLimit) {
     }
 }
 
-// A piece whose bytes pass by: its checksums, as ReadPieces makes them, once they all have.
-struct PassedPiece {
-    PieceFound hashed;
-    std::int64_t length = 0;
-    bool whole = false;
-};
-
-// Hashes the pieces whose bytes pass in order, as ReadPieces does; those no recovery set names
-// (nullptr) pass unhashed.
-class PassingPieces {
-public:
-    PassingPieces(const std::vector<PassedPiece*>& pieces, const std::vector<std::int64_t>& sizes)
-        : hasher_(Files(pieces, sizes), [pieces](std::size_t index, FileHasher::Checksums checksums) {
-              KeepChecksums(pieces[index]->hashed, std::move(checksums));
-              pieces[index]->whole = true;
-          }) {}
-
-    void Take(std::span<const std::byte> bytes) { hasher_.Update(bytes); }
-
-private:
-    static std::vector<PassingFilesHasher::File> Files(const std::vector<PassedPiece*>& pieces,
-                                                       const std::vector<std::int64_t>& sizes) {
-        std::vector<PassingFilesHasher::File> files;
-        for (std::size_t index = 0; index < pieces.size(); ++index) {
-            PassingFilesHasher::File& file =
-                files.emplace_back(PassingFilesHasher::File{sizes[index], std::nullopt});
-            if (PieceFound* piece = pieces[index] ? &pieces[index]->hashed : nullptr) {
-                piece->sliceSize = HashedSliceSize(*piece, sizes[index]);
-                file.sliceSize = piece->sliceSize;
-            }
-        }
-        return files;
-    }
-
-    PassingFilesHasher hasher_;
-};
-
 } // namespace
-
-struct RecoverySetCheck::State {
-    State(const std::string& firstPiecePath, const WorkSettings& settings, TProgressBar& bar)
-        : work(settings), progress(bar, 0), survey(SurveyRecoveryFiles(firstPiecePath, work, progress)) {}
-
-    WorkSettings work;
-    WorkProgress progress;
-    Survey survey;
-    std::map<std::string, PassedPiece> passed; // by path
-    std::optional<PassingPieces> passing;
-    bool matched = false;
-};
-
-RecoverySetCheck::RecoverySetCheck(const std::string& firstPiecePath, const WorkSettings& work,
-                                   TProgressBar& progress)
-    : state_(std::make_unique<State>(firstPiecePath, work, progress)) {}
-
-RecoverySetCheck::~RecoverySetCheck() = default;
-
-BytesInFlight::Reader RecoverySetCheck::Start(const std::vector<std::string>& paths,
-                                              const std::vector<std::int64_t>& sizes) {
-    State& state = *state_;
-    state.passing.reset();
-    state.passed.clear();
-    state.matched = false;
-    std::map<std::string, const PieceFound*> named;
-    std::vector<PassedPiece*> pieces;
-    for (const auto& [number, piece] : state.survey.found) {
-        named.emplace(piece.path, &piece);
-    }
-    for (std::size_t index = 0; index < paths.size(); ++index) {
-        const auto piece = named.find(paths[index]);
-        PassedPiece* passed = nullptr;
-        if (piece != named.end()) {
-            passed = &state.passed.try_emplace(paths[index], PassedPiece{*piece->second, sizes[index], false})
-                          .first->second;
-        }
-        pieces.push_back(passed);
-    }
-    state.passing.emplace(pieces, sizes);
-    return [&state](std::span<const std::byte> bytes) { state.passing->Take(bytes); };
-}
-
-void RecoverySetCheck::Matched() {
-    state_->matched = true;
-}
-
-SetCheck RecoverySetCheck::Check() {
-    State& state = *state_;
-    std::vector<PieceFound*> toRead;
-    for (auto& [number, piece] : state.survey.found) {
-        const auto passed = state.passed.find(piece.path);
-        const auto entry = EntryAt(piece.path);
-        // The verify read the piece and found its SHA-256 to be the checksum file's, as ReadPieces would.
-        if (state.matched && passed != state.passed.end() && passed->second.whole && entry &&
-            entry->kind == FileKind::Regular && entry->size == passed->second.length) {
-            piece = passed->second.hashed;
-            piece.entry = entry;
-        } else {
-            toRead.push_back(&piece);
-        }
-    }
-    ReadPieces(toRead, state.work, state.progress);
-    return Conclude(state.survey, state.work, state.progress).check;
-}
 
 bool SetCheck::Whole() const {
     return std::all_of(files.begin(), files.end(),

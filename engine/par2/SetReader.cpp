@@ -2,12 +2,17 @@
 
 #include "engine/Error.h"
 #include "engine/FileStream.h"
+#include "engine/par2/FileHashers.h"
 #include "engine/par2/Layout.h"
 #include "engine/par2/Work.h"
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <span>
+#include <vector>
 
 namespace fendrel::par2 {
 namespace {
@@ -23,6 +28,8 @@ constexpr std::size_t kKeptShareOfMemory = 4;
 constexpr std::size_t kReadBuffer = 1 << 20;
 // Sets one file may bring: a file of one set holds one, a folder of a few sets' files a few each.
 constexpr std::size_t kMostSetsPerFile = 16;
+// Packets a scan looks past for recovery slices to hash beside the one it reached.
+constexpr std::size_t kMostPacketsAhead = 256;
 // Recovery slices kept, over all sets found: every exponent of a few sets.
 constexpr std::size_t kMostRecoveryPackets = 4 * kMostRecoverySlices;
 
@@ -47,6 +54,41 @@ struct Found {
     std::map<SetAndExponent, FoundRecoverySlice> recoverySlices;
     std::size_t keptBytes = 0;
 };
+
+// Recovery slice packets of `headers` at `offsets`, hashed side by side in the MD5 lanes, a run of each
+// at a time: whether each hashes to its header's MD5. A packet the file ends inside is not sound.
+std::vector<bool> RecoverySlicesSound(const FileStream& file, const std::vector<std::int64_t>& offsets,
+                                      const std::vector<PacketHeader>& headers, WorkProgress& progress) {
+    constexpr std::int64_t kRun = 64 << 10;
+    std::vector<bool> sound(offsets.size(), true);
+    std::vector<std::byte> buffer(offsets.size() * kRun);
+    FileHashers md5s(offsets.size(), 0);
+    std::int64_t longest = 0;
+    for (const PacketHeader& header : headers) {
+        longest = std::max(longest, static_cast<std::int64_t>(header.length - kHashedFrom));
+    }
+    for (std::int64_t done = 0; done < longest; done += kRun) {
+        progress.ThrowIfStopped();
+        std::vector<std::span<const std::byte>> runs;
+        for (std::size_t k = 0; k < offsets.size(); ++k) {
+            const auto wanted = static_cast<std::size_t>(std::clamp<std::int64_t>(
+                static_cast<std::int64_t>(headers[k].length - kHashedFrom) - done, 0, kRun));
+            std::byte* into = buffer.data() + k * kRun;
+            const std::int64_t at = offsets[k] + static_cast<std::int64_t>(kHashedFrom) + done;
+            if (wanted > 0 && sound[k] && file.ReadAt(at, into, wanted) != wanted) {
+                sound[k] = false;
+            }
+            runs.emplace_back(into, sound[k] ? wanted : 0);
+            progress.Add(static_cast<std::int64_t>(wanted));
+        }
+        md5s.Update(runs);
+    }
+    const std::vector<FileHasher::Checksums> checksums = md5s.Final();
+    for (std::size_t k = 0; k < offsets.size(); ++k) {
+        sound[k] = sound[k] && checksums[k].whole == headers[k].packetMd5;
+    }
+    return sound;
+}
 
 // Reads a file's packets in one pass whatever its headers claim: the next magic is found through a
 // window that only moves forward, and packets whose claimed length covers the next magic are
@@ -109,9 +151,58 @@ public:
 
     void Wasted(std::uint64_t length) { wasteLeft_ -= static_cast<std::int64_t>(length); }
 
+    // Whether the recovery slice packet at `offset` hashes to its header's MD5; one not sound counts
+    // as waste. The recovery slice packets that follow it back to back, as many as fill the MD5
+    // lanes, are hashed with it, and their verdicts kept for when the scan reaches them.
+    bool RecoverySliceSound(std::int64_t offset, const PacketHeader& header, WorkProgress& progress) {
+        if (const auto known = soundAhead_.find(offset); known != soundAhead_.end()) {
+            const bool sound = known->second;
+            soundAhead_.erase(known);
+            return sound;
+        }
+        std::vector<std::int64_t> offsets{offset};
+        std::vector<PacketHeader> headers{header};
+        // Other packets lie between recovery slices (PAR2 tools spread copies of the critical ones).
+        std::int64_t next = offset + static_cast<std::int64_t>(header.length);
+        for (std::size_t step = 0; step < kMostPacketsAhead && offsets.size() < FileHashers::Width(); ++step) {
+            const auto following = PeekHeader(next);
+            if (!following || following->length > static_cast<std::uint64_t>(file_.Size() - next)) {
+                break;
+            }
+            if (following->kind == PacketKind::RecoverySlice && following->length >= kRecoveryDataOffset &&
+                !soundAhead_.contains(next) && WorthChecking(next, following->length)) {
+                offsets.push_back(next);
+                headers.push_back(*following);
+            }
+            next += static_cast<std::int64_t>(following->length);
+        }
+        const std::vector<bool> sound = RecoverySlicesSound(file_, offsets, headers, progress);
+        for (std::size_t k = 0; k < offsets.size(); ++k) {
+            if (!sound[k]) {
+                Wasted(headers[k].length);
+            }
+            if (k > 0) {
+                soundAhead_.emplace(offsets[k], sound[k]);
+            }
+        }
+        return sound.front();
+    }
+
     const FileStream& File() const { return file_; }
 
 private:
+    // HeaderAt, leaving the window where it is.
+    std::optional<PacketHeader> PeekHeader(std::int64_t offset) const {
+        if (InWindow(offset, kHeaderSize)) {
+            return ParseHeader(std::string_view(window_.data() + (offset - windowStart_), kHeaderSize));
+        }
+        std::array<char, kHeaderSize> header;
+        if (file_.ReadAt(offset, reinterpret_cast<std::byte*>(header.data()), header.size()) != header.size()) {
+            return std::nullopt;
+        }
+        return ParseHeader(std::string_view(header.data(), header.size()));
+    }
+
     bool InWindow(std::int64_t offset, std::size_t bytes) const {
         return offset >= windowStart_ &&
                offset + static_cast<std::int64_t>(bytes) <= windowStart_ + static_cast<std::int64_t>(windowBytes_);
@@ -128,26 +219,8 @@ private:
     std::int64_t windowStart_ = 0;
     std::size_t windowBytes_ = 0;
     std::int64_t wasteLeft_;
+    std::map<std::int64_t, bool> soundAhead_; // recovery slice packets hashed before the scan reached them
 };
-
-bool RecoverySliceHashMatches(const FileStream& file, std::int64_t offset, const PacketHeader& header,
-                              WorkProgress& progress) {
-    Md5 md5;
-    std::vector<std::byte> buffer(kReadBuffer);
-    std::int64_t at = offset + static_cast<std::int64_t>(kHashedFrom);
-    const std::int64_t end = offset + static_cast<std::int64_t>(header.length);
-    while (at < end) {
-        progress.ThrowIfStopped();
-        const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(end - at, buffer.size()));
-        if (file.ReadAt(at, buffer.data(), wanted) != wanted) {
-            return false;
-        }
-        md5.Update(buffer.data(), wanted);
-        at += static_cast<std::int64_t>(wanted);
-        progress.Add(static_cast<std::int64_t>(wanted));
-    }
-    return md5.Final() == header.packetMd5;
-}
 
 // Keeps what a packet says, counting only what is new against the limit: copies of a packet in
 // every file of a set cost nothing more. A file may bring only a few sets of its own.
@@ -198,8 +271,7 @@ std::optional<std::int64_t> ReadRecoverySlice(PacketScanner& scanner, std::size_
         !scanner.WorthChecking(offset, header.length)) {
         return std::nullopt;
     }
-    if (!RecoverySliceHashMatches(file, offset, header, progress)) {
-        scanner.Wasted(header.length);
+    if (!scanner.RecoverySliceSound(offset, header, progress)) {
         return std::nullopt;
     }
     unsigned char exponent[4] = {};
@@ -242,7 +314,7 @@ std::optional<std::int64_t> ReadPacket(PacketScanner& scanner, std::size_t fileI
 void ScanFile(const std::string& path, std::size_t fileIndex, Found& found, WorkProgress& progress) {
     std::optional<FileStream> file;
     try {
-        file.emplace(FileStream::OpenRead(path));
+        file.emplace(FileStream::OpenRead(path, FileStream::Accepts::RegularFilesNoLinks));
     } catch (const Error&) {
         return; // a recovery file that cannot be read is one less source, not a failure
     }

@@ -66,7 +66,7 @@ const FileStream& FileCache::Get(std::size_t file) {
     if (open_.size() == kMostOpenFiles) {
         open_.clear();
     }
-    open_.emplace_back(file, FileStream::OpenRead(paths_[file]));
+    open_.emplace_back(file, FileStream::OpenRead(paths_[file], FileStream::Accepts::RegularFilesNoLinks));
     return open_.back().second;
 }
 

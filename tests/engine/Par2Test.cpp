@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <numeric>
+#include <set>
 #include <span>
 
 namespace fendrel::par2 {
@@ -588,6 +589,83 @@ TEST_F(Par2, RecoveryFilesThatLieAboutTheirSizesCostOnlyTheirBytes) {
     EXPECT_FALSE(check.Repairable());
 }
 
+// The offsets of the recovery slice packets in a PAR2 file's bytes, in order.
+std::vector<std::size_t> RecoverySliceOffsets(const std::string& bytes) {
+    std::vector<std::size_t> offsets;
+    for (std::size_t at = 0; at + kHeaderSize <= bytes.size();) {
+        const auto header = ParseHeader(std::string_view(bytes).substr(at, kHeaderSize));
+        if (!header) {
+            ADD_FAILURE() << "no packet at " << at;
+            break;
+        }
+        if (header->kind == PacketKind::RecoverySlice) {
+            offsets.push_back(at);
+        }
+        at += header->length;
+    }
+    return offsets;
+}
+
+// Recovery slices are hashed several at a time, looking past the packet the scan reached: each one
+// damaged, wherever it lies among the others, is left out alone, one whose length is damaged hides
+// none of those after it, and one the file ends inside is not taken.
+TEST_F(Par2, EachDamagedRecoverySliceIsLeftOutAloneWhereverItLies) {
+    MakePieces(5);
+    CreateOptions options;
+    options.recoverySlices = 100;
+    const std::string largest = folder.Path("a.bin.vol063+37.par2");
+    const auto flipLastByteOf = [](std::string& bytes, std::size_t packet) {
+        const std::size_t at = RecoverySliceOffsets(bytes)[packet];
+        bytes[at + ParseHeader(std::string_view(bytes).substr(at, kHeaderSize))->length - 1] ^= 1;
+    };
+    const struct {
+        const char* name;
+        std::function<void(std::string&)> damage;
+        std::int64_t sound;
+    } cases[] = {
+        {"NoneDamaged", [](std::string&) {}, 100},
+        {"TheFirst", [&](std::string& bytes) { flipLastByteOf(bytes, 0); }, 99},
+        {"SeveralInTheLanesAndAfterThem",
+         [&](std::string& bytes) {
+             for (const std::size_t packet : {3, 4, 15, 16, 36}) {
+                 flipLastByteOf(bytes, packet);
+             }
+         },
+         95},
+        {"ALengthThatSwallowsTheNextPacket",
+         [](std::string& bytes) {
+             const std::vector<std::size_t> offsets = RecoverySliceOffsets(bytes);
+             const std::uint64_t swallowing = offsets[6] - offsets[5] + offsets[7] - offsets[6];
+             for (int index = 0; index < 8; ++index) {
+                 bytes[offsets[5] + 8 + index] = static_cast<char>((swallowing >> (8 * index)) & 0xFF);
+             }
+         },
+         99},
+        {"TheLastCutShort", [](std::string& bytes) { bytes.resize(RecoverySliceOffsets(bytes).back() + 100); }, 99},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : test::FilesIn(folder.Path())) {
+            if (name.ends_with(".par2")) {
+                fs::remove(folder.Path(name));
+            }
+        }
+        Create(options);
+        std::string bytes = ReadFile(largest);
+        ASSERT_EQ(RecoverySliceOffsets(bytes).size(), 37u);
+        c.damage(bytes);
+        WriteFile(largest, bytes);
+
+        const SetCheck check = CheckRecoverySet(First(), {}, bar);
+
+        EXPECT_TRUE(check.Whole());
+        EXPECT_EQ(check.recoverySlices, c.sound);
+    }
+    FlipByte(Path(3), 100);
+    EXPECT_EQ(Repair().NamesNotIntact(), std::vector<std::string>{"a.bin.003"});
+    RequireOriginalPieces();
+}
+
 TEST_F(Par2, AStopDuringARebuildChangesNothing) {
     class StoppingAfter : public RecordingBar {
     public:
@@ -908,94 +986,9 @@ TEST(SplitWithRecoveryData, TheChecksumFileOutranksRecoveryDataOfAnotherFile) {
     }
 }
 
-// A verify's pass over the pieces hashes them for the recovery data's check too: what passed is what
-// is checked, and a piece is not read again; when the verify did not find every piece matching its
-// checksum, the check reads the pieces itself and still names the damaged one.
-TEST(SplitWithRecoveryData, TheRecoveryCheckTakesThePiecesAsTheVerifyPassesThem) {
-    const std::string source = test::RandomBytes(300'000, 3);
-    const std::vector<std::string> names{"a.bin.001", "a.bin.002", "a.bin.003"};
-    const struct {
-        const char* name;
-        bool flipOnDisk;    // a byte of piece 2 in its file
-        bool flipInPassing; // a byte of piece 2 as its bytes pass, the file left sound
-        bool verifyMatched; // the verify tells the check that every piece matched
-        const char* thrown; // by the check; empty for none
-        bool whole;
-    } cases[] = {
-        {"SoundSet", false, false, true, "", true},
-        {"WhatPassedIsWhatIsChecked", false, true, true, "they call", false},
-        {"AVerifyThatFailedLeavesTheReadingToTheCheck", false, true, false, "", true},
-        {"DamageFoundByTheChecksumFileIsFoundByTheRecoveryData", true, false, false, "", false},
-    };
-    for (const auto& row : cases) {
-        SCOPED_TRACE(row.name);
-        test::TestFolder folder;
-        test::WriteFile(folder.Path("a.bin"), source);
-        SplitBeside(folder, "a.bin");
-        if (row.flipOnDisk) {
-            FlipFirstByte(folder.Path("a.bin.002"));
-        }
-        test::RecordingBar bar;
-        par2::RecoverySetCheck check(folder.Path("a.bin.001"), {}, bar);
-        std::vector<std::string> paths;
-        std::vector<std::int64_t> sizes;
-        std::string passing;
-        for (const std::string& name : names) {
-            paths.push_back(folder.Path(name));
-            passing += test::ReadFile(folder.Path(name));
-            sizes.push_back(100'000);
-        }
-        if (row.flipInPassing) {
-            passing[150'000] ^= 1;
-        }
-        const BytesInFlight::Reader reader = check.Start(paths, sizes);
-        for (std::size_t at = 0; at < passing.size(); at += 65'536) {
-            const std::string_view part = std::string_view(passing).substr(at, 65'536);
-            reader({reinterpret_cast<const std::byte*>(part.data()), part.size()});
-        }
-        if (row.verifyMatched) {
-            check.Matched();
-        }
-        par2::SetCheck result;
-        const std::string message = test::ThrownMessage([&] { result = check.Check(); });
-
-        if (*row.thrown) {
-            EXPECT_NE(message.find(row.thrown), std::string::npos) << message;
-            EXPECT_NE(message.find("a.bin.002"), std::string::npos) << message;
-            continue;
-        }
-        EXPECT_EQ(message, "(nothing thrown)");
-        EXPECT_EQ(result.Whole(), row.whole);
-        EXPECT_EQ(result.NamesNotIntact(),
-                  row.whole ? std::vector<std::string>{} : std::vector<std::string>{"a.bin.002"});
-    }
-}
-
-// A verify that hashes the pieces for the recovery check still names the piece whose SHA-256 is wrong,
-// and the check then finds the same piece damaged; on a sound set it finds the set whole.
-TEST(SplitWithRecoveryData, AVerifyWithTheRecoveryCheckNamesTheDamagedPiece) {
-    test::TestFolder folder;
-    test::WriteFile(folder.Path("a.bin"), test::RandomBytes(300'000, 4));
-    SplitBeside(folder, "a.bin");
-    test::RecordingBar bar;
-    {
-        par2::RecoverySetCheck check(folder.Path("a.bin.001"), {}, bar);
-        EXPECT_EQ(VerifyPieces(folder.Path("a.bin.001"), bar, check), 4); // the last one empty
-        EXPECT_TRUE(check.Check().Whole());
-    }
-    FlipFirstByte(folder.Path("a.bin.002"));
-    par2::RecoverySetCheck check(folder.Path("a.bin.001"), {}, bar);
-
-    const std::string message = test::ThrownMessage([&] { VerifyPieces(folder.Path("a.bin.001"), bar, check); });
-
-    EXPECT_NE(message.find("a.bin.002\" is damaged: its SHA-256 checksum"), std::string::npos) << message;
-    const par2::SetCheck result = check.Check();
-    EXPECT_EQ(result.NamesNotIntact(), std::vector<std::string>{"a.bin.002"});
-    EXPECT_TRUE(result.Repairable());
-}
-
-// A stop at any question of a verify that hashes the pieces for the recovery data's check ends it,
-// its threads with it, and leaves the folder as it was; run to its end it finds the set whole.
+// A stop at any question of a verify (the recovery data's check, then the checksum file's check of
+// the pieces it did not find matching) ends it, its threads with it, and leaves the folder as it
+// was; run to its end it finds the set whole and reads no piece twice.
 TEST(SplitWithRecoveryData, AStopAtAnyMomentOfAVerifyWithTheRecoveryCheckEndsIt) {
     test::TestFolder folder;
     test::WriteFile(folder.Path("a.bin"), test::RandomBytes(3'000'000, 5));
@@ -1004,9 +997,12 @@ TEST(SplitWithRecoveryData, AStopAtAnyMomentOfAVerifyWithTheRecoveryCheckEndsIt)
     for (int stopAt = 1;; ++stopAt) {
         par2::StoppingAtQuestion stopping(stopAt);
         try {
-            par2::RecoverySetCheck check(folder.Path("a.bin.001"), {}, stopping);
-            VerifyPieces(folder.Path("a.bin.001"), stopping, check);
-            EXPECT_TRUE(check.Check().Whole());
+            const par2::SetCheck check = par2::CheckRecoverySet(folder.Path("a.bin.001"), {}, stopping);
+            const std::set<std::string> matching(check.matchingChecksumFile.begin(),
+                                                 check.matchingChecksumFile.end());
+            EXPECT_EQ(matching.size(), 30u); // all but the empty last piece, which no recovery data covers
+            VerifyPiecesBesides(folder.Path("a.bin.001"), matching, stopping);
+            EXPECT_TRUE(check.Whole());
             EXPECT_GT(stopAt, 2);
             break;
         } catch (const Cancelled&) {
