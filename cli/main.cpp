@@ -15,7 +15,6 @@
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdio>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -216,24 +215,24 @@ bool ReportRecoveryCheck(const fendrel::par2::SetCheck& check, const std::string
 }
 
 // The recovery data's verdict on the set, the pieces read side by side; nothing when the set has no
-// recovery files. A failure is kept, to be told once the checksum file has given its verdict.
+// recovery files. Why it could not be given is kept, to be said once the checksum file has spoken.
 struct RecoveryVerdict {
     std::optional<fendrel::par2::SetCheck> check;
-    std::exception_ptr failure;
+    std::string failure; // as the user reads it
 
-    bool Present() const { return check || failure; }
-
+    bool Present() const { return check || !failure.empty(); }
     // The pieces it found to match the checksum file, which the checksum file's check need not read.
     std::set<std::string> Matching() const {
         return check ? std::set<std::string>{check->matchingChecksumFile.begin(), check->matchingChecksumFile.end()}
                      : std::set<std::string>{};
     }
-    // Throws the failure, if there was one.
-    const fendrel::par2::SetCheck& Check() const {
-        if (failure) {
-            std::rethrow_exception(failure);
+    // Says why there is no verdict, unless that was `alreadySaid` (a link at a piece's place stops
+    // both checks alike); the exit code.
+    int SayFailure(const std::string& alreadySaid = {}) const {
+        if (failure != alreadySaid) {
+            std::fprintf(stderr, "%s: %s\n", kProgram, Shown(failure).c_str());
         }
-        return *check;
+        return kFailed;
     }
 };
 
@@ -242,8 +241,8 @@ RecoveryVerdict CheckRecoveryData(const std::string& firstPiece, fendrel::TProgr
     if (HasRecoveryData(firstPiece)) {
         try {
             verdict.check = fendrel::par2::CheckRecoverySet(firstPiece, {}, progress);
-        } catch (const fendrel::Error&) {
-            verdict.failure = std::current_exception();
+        } catch (const fendrel::Error& error) {
+            verdict.failure = error.Explained();
         }
     }
     return verdict;
@@ -274,11 +273,18 @@ int Verify(const std::string& firstPiece, bool quiet) {
             throw;
         }
         std::fprintf(stderr, "%s: %s\n", kProgram, Shown(error.Explained()).c_str());
-        const bool whole = ReportRecoveryCheck(recovery.Check(), firstPiece);
+        if (!recovery.check) {
+            return recovery.SayFailure(error.Explained());
+        }
+        const bool whole = ReportRecoveryCheck(*recovery.check, firstPiece);
         // Without a checksum file the recovery data is the set's only check, and its verdict stands.
         return whole && !fendrel::EntryAt(fendrel::ChecksumFilePath(firstPiece)) ? 0 : kFailed;
     }
-    return !recovery.Present() || ReportRecoveryCheck(recovery.Check(), firstPiece, quiet) ? 0 : kFailed;
+    if (!recovery.Present()) {
+        return 0;
+    }
+    return recovery.check ? (ReportRecoveryCheck(*recovery.check, firstPiece, quiet) ? 0 : kFailed)
+                          : recovery.SayFailure();
 }
 
 // Rebuilds what the recovery data finds damaged or missing, and joins nothing.

@@ -504,6 +504,35 @@ TEST_F(CliRecovery, VerifyNamesADamagedPieceByItsChecksumAndByTheRecoveryData) {
               "4 pieces of a.bin match their checksums\nThe recovery data finds the 3 pieces it protects whole\n");
 }
 
+// A link at a piece's place stops the checksum file's check and the recovery data's alike: verify
+// fails and says so once. When the checksum file and the recovery data disagree on a piece, each
+// says why.
+TEST_F(CliRecovery, VerifySaysEachReasonToFailOnce) {
+    WriteFile(folder.Path("a.bin"), source);
+    ASSERT_EQ(Run("split a.bin --size 100000 --recovery-pieces 1").exitCode, 0);
+    std::filesystem::rename(folder.Path("a.bin.002"), folder.Path("elsewhere"));
+    std::filesystem::create_symlink("elsewhere", folder.Path("a.bin.002"));
+
+    const CliResult linked = Run("verify a.bin.001");
+
+    EXPECT_EQ(linked.exitCode, 1);
+    EXPECT_EQ(linked.err, "fendrel-cli: Cannot open file \"" + folder.Path("a.bin.002") + "\". Is a symbolic link\n");
+
+    std::filesystem::remove(folder.Path("a.bin.002"));
+    std::filesystem::rename(folder.Path("elsewhere"), folder.Path("a.bin.002"));
+    std::string checksums = ReadFile(folder.Path("a.bin.sha256"));
+    const std::size_t second = checksums.find("  a.bin.002\n") - 64;
+    checksums[second] = checksums[second] == '0' ? '1' : '0';
+    WriteFile(folder.Path("a.bin.sha256"), checksums);
+
+    const CliResult disagreeing = Run("verify a.bin.001");
+
+    EXPECT_EQ(disagreeing.exitCode, 1);
+    EXPECT_NE(disagreeing.err.find("a.bin.002\" is damaged: its SHA-256 checksum"), std::string::npos)
+        << disagreeing.err;
+    EXPECT_NE(disagreeing.err.find("do not belong to this set"), std::string::npos) << disagreeing.err;
+}
+
 // "--recovery" with no share: enough for any one piece, as the windows offer; here a fifth.
 TEST_F(CliRecovery, WithNoShareRecoveryDataRebuildsAnyOnePiece) {
     const std::string bytes = RandomBytes(500'000);
