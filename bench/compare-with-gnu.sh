@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Times fendrel-cli against GNU split and cat on one file, alternating the two tools run by
-# run so that both meet the same cache and disk state, and prints each median, the ratio of
-# our time to theirs, and fendrel-cli's peak memory. Run as root, it also times joins with a
-# cold cache.
+# Times fendrel-cli against GNU split and cat on one file, in pairs of runs (each tool first in
+# every other pair) so that both meet the same cache and disk state, and prints each median, the
+# ratio of our time to theirs, the pairs' own ratios, and fendrel-cli's peak memory. Run as root,
+# it also times joins with a cold cache.
 #   bench/compare-with-gnu.sh [SIZE_MIB] [RUNS]      (default 1024 MiB, 11 runs; needs GNU time)
 set -euo pipefail
 cd "$(dirname "$0")/.."

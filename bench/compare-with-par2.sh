@@ -3,7 +3,7 @@
 # the two tools run by run, and prints each median, the ratio of our time to theirs, and
 # fendrel-cli's peak memory. For pieces of 100 MiB and of 1457664 bytes:
 #   split + checksums + 10 % recovery:  fendrel-cli split --recovery 10%  against  split, then par2 create -r10
-#   verify:  fendrel-cli verify (the checksum file, then every slice and recovery packet)  against  par2 verify
+#   verify:  fendrel-cli verify (each piece against the checksum file, every slice and recovery packet)  against  par2 verify
 # and for 100 MiB pieces, the fifth piece lost:
 #   repair:                 fendrel-cli repair  against  par2 repair
 # Both par2 tools get the slice size fendrel-cli chose, so that all make the same recovery data.
