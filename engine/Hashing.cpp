@@ -11,11 +11,6 @@
 namespace fendrel {
 namespace {
 
-// Buffers of this size or more come in the system's large pages: a split's 8 MiB of them then take a
-// few page faults instead of two thousand, each dear on a virtual machine. Smaller ones come from the
-// heap, which a job that makes flight after flight (a repair's groups of pieces) reuses with none.
-constexpr std::size_t kLargePage = 2 << 20;
-
 // How long a wait for the readers may go without asking the bar whether to cancel.
 constexpr std::chrono::milliseconds kLongestWithoutAsking{100};
 
@@ -23,14 +18,8 @@ constexpr std::chrono::milliseconds kLongestWithoutAsking{100};
 
 BytesInFlight::BytesInFlight(std::vector<Reader> readers, std::vector<Reader> waitingReaders,
                              std::size_t bufferSize)
-    : readers_(std::move(readers)), computing_(readers_.size()), bufferSize_(bufferSize), bytes_(kBuffers) {
-    if (bufferSize >= kLargePage) {
-        pages_ = LargeBuffer(kBuffers * bufferSize);
-        memory_ = pages_.data();
-    } else {
-        heap_ = std::make_unique_for_overwrite<std::byte[]>(kBuffers * bufferSize);
-        memory_ = heap_.get();
-    }
+    : readers_(std::move(readers)), computing_(readers_.size()), bufferSize_(bufferSize),
+      memory_(std::make_unique_for_overwrite<std::byte[]>(kBuffers * bufferSize)), bytes_(kBuffers) {
     std::move(waitingReaders.begin(), waitingReaders.end(), std::back_inserter(readers_));
     takenCount_.assign(readers_.size(), 0);
     busy_.assign(readers_.size(), false);
@@ -90,7 +79,8 @@ void BytesInFlight::WakeTurnTakers(std::size_t keptForSelf) {
 void BytesInFlight::TakeTurn(std::size_t reader, std::unique_lock<std::mutex>& lock) {
     const std::size_t buffer = takenCount_[reader];
     busy_[reader] = true;
-    const std::span<const std::byte> bytes{memory_ + buffer % kBuffers * bufferSize_, bytes_[buffer % kBuffers]};
+    const std::span<const std::byte> bytes{memory_.get() + buffer % kBuffers * bufferSize_,
+                                           bytes_[buffer % kBuffers]};
     lock.unlock();
     std::exception_ptr error;
     try {
@@ -170,7 +160,7 @@ std::span<std::byte> BytesInFlight::NextBuffer() {
     }
     // The filler goes back to its reading: the turns it leaves are for the threads.
     WakeTurnTakers(0);
-    return {memory_ + passedCount_ % kBuffers * bufferSize_, bufferSize_};
+    return {memory_.get() + passedCount_ % kBuffers * bufferSize_, bufferSize_};
 }
 
 void BytesInFlight::Pass(std::size_t bytes) {

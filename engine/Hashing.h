@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/LargeBuffer.h"
 #include "engine/Progress.h"
 
 #include <chrono>
@@ -75,9 +74,7 @@ private:
     std::vector<Reader> readers_; // the computing ones first
     std::size_t computing_;
     std::size_t bufferSize_;
-    std::unique_ptr<std::byte[]> heap_; // the buffers, from one of these two
-    LargeBuffer pages_;
-    std::byte* memory_ = nullptr;
+    std::unique_ptr<std::byte[]> memory_;
     mutable std::mutex mutex_;
     // Each kind of thread sleeps on its own condition and is woken only for what it waits for: a
     // wake-up is dear (a system call and a switch), and one that finds nothing to do costs two.

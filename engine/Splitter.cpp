@@ -38,11 +38,12 @@ constexpr unsigned kMostCopyingThreads = 2;
 constexpr std::chrono::milliseconds kLongestWithoutAsking{100};
 
 // The flight's buffers when the recovery slices are made as the bytes pass: the feed's thread and
-// the field workers then share the two cores with the hashing, so each buffer handed over wakes some
-// of them, and a wake-up is dear. Measured on 1 GiB in 1457664-byte pieces with 10 %: 2 MiB took
-// the context switches from 8.8 thousand (256 KiB) to 2 thousand, and 4 MiB to no fewer. Taken
-// out of the recovery data's memory setting.
-constexpr std::size_t kFedFlightBufferSize = 2 << 20;
+// the field workers then share the cores with the hashing, so each buffer handed over wakes some of
+// them, and a wake-up is dear. Measured on 1 GiB with 10 %, 1457664-byte pieces: 1 MiB took the
+// context switches from 8.8 thousand (256 KiB) to 3.3 thousand. 2 MiB took them to 2 thousand, but
+// writing 100 MiB pieces in runs of exactly 2 MiB cost the system 2.4-3 s instead of 0.4 (runs of
+// 2 MiB less 4 KiB did not). Taken out of the recovery data's memory setting.
+constexpr std::size_t kFedFlightBufferSize = 1 << 20;
 
 // Divided first, then scaled, in extended precision, rounded half to even (12.5 gives 12).
 int ProgressPercent(std::int64_t done, std::int64_t total) {
