@@ -138,6 +138,10 @@ public:
     // Asks the system to start reading the file into its cache, for a read that comes soon.
     void ReadAhead() const;
 
+    // Whether the system's cache holds every byte of the file, so that reading it waits on no
+    // device; false when the system cannot tell.
+    bool InMemory() const;
+
     // Empties the file and gives it `permissions`: a file held with HoldExisting becomes a new
     // one, without a moment in which another program could take it.
     // Throws Error("Cannot create file \"<absolute path>\". <reason>").

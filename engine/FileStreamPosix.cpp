@@ -4,6 +4,7 @@
 #include "engine/LargeBuffer.h"
 #include "engine/PieceNames.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <sys/statfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fendrel {
 namespace {
@@ -408,6 +410,28 @@ void FileStream::ReadAhead() const {
         return;
     }
     ::posix_fadvise(handle, 0, 0, POSIX_FADV_WILLNEED);
+}
+
+bool FileStream::InMemory() const {
+    // Mapped without touching a page, and asked a part at a time: a huge file needs no huge answer.
+    constexpr std::int64_t kAskedAtOnce = std::int64_t{64} << 20;
+    const auto pageSize = static_cast<std::int64_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident(static_cast<std::size_t>(kAskedAtOnce / pageSize));
+    for (std::int64_t from = 0; from < size_; from += kAskedAtOnce) {
+        const auto length = static_cast<std::size_t>(std::min(kAskedAtOnce, size_ - from));
+        void* const mapped = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, static_cast<int>(handle_), from);
+        if (mapped == MAP_FAILED) {
+            return false;
+        }
+        const bool told = ::mincore(mapped, length, resident.data()) == 0;
+        ::munmap(mapped, length);
+        const auto pages = (static_cast<std::int64_t>(length) + pageSize - 1) / pageSize;
+        if (!told || !std::all_of(resident.begin(), resident.begin() + pages,
+                                  [](unsigned char page) { return (page & 1) != 0; })) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void FileStream::Close() {

@@ -337,6 +337,11 @@ std::int64_t FileStream::CopyInKernel(FileStream&, std::int64_t, std::int64_t*) 
 // FILE_FLAG_SEQUENTIAL_SCAN already has the cache read ahead.
 void FileStream::ReadAhead() const {}
 
+// Windows says nothing of what its cache holds.
+bool FileStream::InMemory() const {
+    return false;
+}
+
 void FileStream::Close() {
     const HANDLE handle = Handle(handle_);
     handle_ = -1;

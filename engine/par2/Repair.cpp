@@ -31,7 +31,9 @@ constexpr std::size_t kReadBuffer = 1 << 20;
 constexpr std::size_t kSliceAlignment = 4;
 // Each piece's share of a buffer when pieces are read side by side: reads few enough for their
 // system calls to cost little, a group's buffers within a few MiB.
-constexpr std::size_t kPieceRun = 64 * 1024;
+// What a group of pieces read side by side puts in each buffer: a run of each, at least kLeastRun.
+constexpr std::size_t kGroupBuffer = 1 << 20;
+constexpr std::size_t kLeastRun = 4096;
 
 // The names of a set's pieces by its numbering: the first piece's name before its number, then a
 // number of as many digits as the first piece's at least, compared as the file system compares names.
@@ -412,7 +414,9 @@ class PieceGroup {
 public:
     // Pieces whose entries were found to be files of the sizes `entry` gives.
     PieceGroup(std::vector<PieceFound*> pieces, std::int64_t sliceSize)
-        : pieces_(std::move(pieces)), sliceSize_(sliceSize), cutShort_(pieces_.size(), false) {
+        : pieces_(std::move(pieces)), sliceSize_(sliceSize),
+          run_(std::max(kLeastRun, kGroupBuffer / pieces_.size() / kLeastRun * kLeastRun)),
+          cutShort_(pieces_.size(), false) {
         for (std::size_t index = 0; index < pieces_.size(); ++index) {
             // Found a file, not a link: a link put in its place since is refused, not followed.
             streams_.push_back(FileStream::OpenRead(pieces_[index]->path, FileStream::Accepts::RegularFilesNoLinks,
@@ -424,6 +428,11 @@ public:
                 sha256_.emplace_back(index, Sha256());
             }
         }
+    }
+
+    // Whether the system's cache holds every piece: read side by side, they then cost no seeks.
+    bool InMemory() const {
+        return std::ranges::all_of(streams_, [](const FileStream& stream) { return stream.InMemory(); });
     }
 
     void Read(WorkProgress& progress) {
@@ -470,13 +479,14 @@ public:
     }
 
 private:
-    // The run of each piece in the buffer of round `round`: kPieceRun bytes of each until it ends.
+    // The run of each piece in the buffer of round `round`: run_ bytes of each until it ends.
     std::vector<std::span<const std::byte>> Runs(std::int64_t round, std::span<const std::byte> buffer) const {
         std::vector<std::span<const std::byte>> runs;
         std::size_t at = 0;
         for (const std::int64_t length : lengths_) {
             const auto count = static_cast<std::size_t>(
-                std::clamp<std::int64_t>(length - round * static_cast<std::int64_t>(kPieceRun), 0, kPieceRun));
+                std::clamp<std::int64_t>(length - round * static_cast<std::int64_t>(run_), 0,
+                                         static_cast<std::int64_t>(run_)));
             runs.push_back(buffer.subspan(at, count));
             at += count;
         }
@@ -484,15 +494,16 @@ private:
     }
 
     void Fill(std::vector<BytesInFlight::Reader>& readers, WorkProgress& progress) {
-        BytesInFlight flight(std::move(readers), {}, kPieceRun * pieces_.size());
+        BytesInFlight flight(std::move(readers), {}, run_ * pieces_.size());
         const std::int64_t longest = *std::ranges::max_element(lengths_);
-        for (std::int64_t from = 0; from < longest; from += static_cast<std::int64_t>(kPieceRun)) {
+        for (std::int64_t from = 0; from < longest; from += static_cast<std::int64_t>(run_)) {
             progress.Report();
             const std::span<std::byte> buffer = flight.NextBuffer();
             std::size_t at = 0;
             for (std::size_t index = 0; index < streams_.size(); ++index) {
                 const auto count =
-                    static_cast<std::size_t>(std::clamp<std::int64_t>(lengths_[index] - from, 0, kPieceRun));
+                    static_cast<std::size_t>(
+                    std::clamp<std::int64_t>(lengths_[index] - from, 0, static_cast<std::int64_t>(run_)));
                 if (count > 0 && !cutShort_[index] &&
                     streams_[index].ReadAt(from, buffer.data() + at, count) != count) {
                     cutShort_[index] = true;
@@ -509,14 +520,16 @@ private:
     std::vector<PieceFound*> pieces_;
     std::vector<FileStream> streams_;
     std::int64_t sliceSize_;
+    std::size_t run_;
     std::vector<std::int64_t> lengths_;
     std::vector<std::pair<std::size_t, Sha256>> sha256_; // of the pieces the checksum file lists
     std::vector<bool> cutShort_;
 };
 
 // Hashes the pieces found in `pieces`: those at the same slice size side by side, as many at once as
-// fill the vector lanes and at least as many as the threads, a group open at a time. A link or
-// anything but a file at a piece's place is refused before any is read.
+// fill the vector lanes and at least as many as the threads, a group open at a time; a group that is
+// not all in the system's cache one piece after another. A link or anything but a file at a piece's
+// place is refused before any is read.
 void ReadPieces(const std::vector<PieceFound*>& pieces, const WorkSettings& work, WorkProgress& progress) {
     std::map<std::int64_t, std::vector<PieceFound*>> bySliceSize;
     for (PieceFound* piece : pieces) {
@@ -534,7 +547,19 @@ void ReadPieces(const std::vector<PieceFound*>& pieces, const WorkSettings& work
     for (const auto& [sliceSize, found] : bySliceSize) {
         for (std::size_t first = 0; first < found.size(); first += together) {
             const auto group = std::span(found).subspan(first, std::min(together, found.size() - first));
-            PieceGroup({group.begin(), group.end()}, sliceSize).Read(progress);
+            bool inMemory = false;
+            {
+                PieceGroup sideBySide({group.begin(), group.end()}, sliceSize);
+                inMemory = sideBySide.InMemory();
+                if (inMemory) {
+                    sideBySide.Read(progress);
+                }
+            }
+            // Bytes a device must give come fastest in order: a disk or a disc would seek from piece
+            // to piece for every run of pieces read side by side.
+            for (PieceFound* piece : inMemory ? std::span<PieceFound*>{} : group) {
+                PieceGroup({piece}, sliceSize).Read(progress);
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 // PAR2 recovery files: made and used by this program, by par2cmdline, and by each for the other.
 #include "engine/ChecksumFile.h"
 #include "engine/Error.h"
+#include "engine/FileStream.h"
 #include "engine/Joiner.h"
 #include "engine/PieceNames.h"
 #include "engine/Splitter.h"
@@ -15,6 +16,11 @@
 #include "tests/common/TestFiles.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -249,24 +255,50 @@ INSTANTIATE_TEST_SUITE_P(
                {"a.bin.002"}}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
-// Pieces are read several at a time, side by side: each must still be judged by its own bytes,
-// whatever its place in a group, in groups of more pieces than one read takes and of pieces of
-// several lengths.
-TEST_F(Par2, PiecesReadSideBySideAreEachJudgedByTheirOwnBytes) {
-    MakePieces(19);
-    Create(Protecting(3));
-    FlipByte(Path(2), 11);
-    FlipByte(Path(10), kPieceSize - 1);
-    fs::resize_file(Path(19), kPieceSize / 5);
+// Takes the file out of the system's cache, so that reading it waits on the disk. Windows cannot be
+// asked to; its cache is never taken to hold a file whole, so there pieces are always read in order.
+void DropFromCache(const std::string& path) {
+#ifndef _WIN32
+    const int handle = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(handle, 0) << path;
+    ::fdatasync(handle);
+    ::posix_fadvise(handle, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(handle);
+#endif
+    EXPECT_FALSE(FileStream::OpenRead(path).InMemory()) << path;
+}
 
-    const auto sorted = [](std::vector<std::string> names) {
-        std::ranges::sort(names);
-        return names;
-    };
-    const std::vector<std::string> damaged{"a.bin.002", "a.bin.010", "a.bin.019"};
-    EXPECT_EQ(sorted(CheckRecoverySet(First(), {}, bar).NamesNotIntact()), damaged);
-    EXPECT_EQ(sorted(Repair().NamesNotIntact()), damaged);
-    RequireOriginalPieces();
+// Pieces in the system's cache are read several at a time, side by side, and those the disk must
+// give one after another: either way each is judged by its own bytes, whatever its place in a
+// group, in groups of more pieces than one read takes and of pieces of several lengths.
+TEST_F(Par2, PiecesReadSideBySideAreEachJudgedByTheirOwnBytes) {
+    for (const bool onDisk : {false, true}) {
+        SCOPED_TRACE(onDisk ? "read from the disk, one after another" : "in memory, side by side");
+        MakePieces(19);
+        Create(Protecting(3));
+        FlipByte(Path(2), 11);
+        FlipByte(Path(10), kPieceSize - 1);
+        fs::resize_file(Path(19), kPieceSize / 5);
+        const auto dropIfOnDisk = [&] {
+            for (int number = 1; onDisk && number <= 19; ++number) {
+                DropFromCache(Path(number));
+            }
+        };
+        if (!onDisk) {
+            EXPECT_TRUE(FileStream::OpenRead(Path(1)).InMemory());
+        }
+
+        const auto sorted = [](std::vector<std::string> names) {
+            std::ranges::sort(names);
+            return names;
+        };
+        const std::vector<std::string> damaged{"a.bin.002", "a.bin.010", "a.bin.019"};
+        dropIfOnDisk();
+        EXPECT_EQ(sorted(CheckRecoverySet(First(), {}, bar).NamesNotIntact()), damaged);
+        dropIfOnDisk();
+        EXPECT_EQ(sorted(Repair().NamesNotIntact()), damaged);
+        RequireOriginalPieces();
+    }
 }
 
 TEST_F(Par2, MoreDamageThanRecoveryDataIsAClearErrorAndChangesNothing) {
