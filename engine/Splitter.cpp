@@ -461,26 +461,18 @@ std::optional<RecoveryPlan> PlanRecovery(std::int64_t sourceSize, std::int64_t p
 // copy begins, so hashed side by side in the MD5 lanes: nothing else runs meanwhile. Nothing when
 // the source is shorter than it was.
 std::optional<std::vector<par2::Md5Digest>> FirstBytesMd5s(const SplitJob& job, std::size_t pieces) {
-    const std::size_t group = par2::FileHashers::Width();
-    std::vector<std::byte> buffer(group * par2::kFirstBytesHashed);
+    std::vector<par2::ByteRange> firstBytes;
+    for (std::size_t index = 0; index < pieces; ++index) {
+        const auto number = static_cast<std::int64_t>(index + 1);
+        firstBytes.push_back(
+            {job.Start(number), std::min(job.Bytes(number), static_cast<std::int64_t>(par2::kFirstBytesHashed))});
+    }
     std::vector<par2::Md5Digest> md5s;
-    for (std::size_t first = 0; first < pieces; first += group) {
-        std::vector<std::span<const std::byte>> runs;
-        for (std::size_t index = first; index < std::min(pieces, first + group); ++index) {
-            const auto number = static_cast<std::int64_t>(index + 1);
-            const auto wanted = static_cast<std::size_t>(
-                std::min<std::int64_t>(job.Bytes(number), static_cast<std::int64_t>(par2::kFirstBytesHashed)));
-            std::byte* into = buffer.data() + (index - first) * par2::kFirstBytesHashed;
-            if (job.source.ReadAt(job.Start(number), into, wanted) != wanted) {
-                return std::nullopt;
-            }
-            runs.emplace_back(into, wanted);
+    for (const std::optional<par2::Md5Digest>& md5 : par2::Md5sOfRanges(job.source, firstBytes)) {
+        if (!md5) {
+            return std::nullopt;
         }
-        par2::FileHashers hashers(runs.size(), 0);
-        hashers.Update(runs);
-        for (const par2::FileHasher::Checksums& checksums : hashers.Final()) {
-            md5s.push_back(checksums.firstBytes);
-        }
+        md5s.push_back(*md5);
     }
     return md5s;
 }

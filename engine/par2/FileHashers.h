@@ -1,9 +1,11 @@
 #pragma once
 
+#include "engine/FileStream.h"
 #include "engine/par2/FileHasher.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -32,5 +34,19 @@ public:
 private:
     std::vector<FileHasher> hashers_;
 };
+
+class WorkProgress;
+
+// Bytes of a file: `length` of them from `offset`.
+struct ByteRange {
+    std::int64_t offset = 0;
+    std::int64_t length = 0;
+};
+
+// The MD5 of each range of `file`, the ranges read side by side (a run of each at a time) so that
+// their MD5s share the lanes; nothing for a range the file ends inside. `progress`, when given,
+// counts the bytes read and throws Cancelled between runs once it was asked to stop.
+std::vector<std::optional<Md5Digest>> Md5sOfRanges(const FileStream& file, std::span<const ByteRange> ranges,
+                                                   WorkProgress* progress = nullptr);
 
 } // namespace fendrel::par2

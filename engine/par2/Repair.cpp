@@ -147,9 +147,9 @@ struct Analysis {
 };
 
 // The MD5 of `length` bytes of the file from `offset`, then `padding` zero bytes; nothing when the
-// file ends first. With `sha256`, the same bytes (without padding) go into it too.
+// file ends first.
 std::optional<Md5Digest> Md5OfRange(const FileStream& file, std::int64_t offset, std::int64_t length,
-                                    std::int64_t padding, WorkProgress& progress, Sha256* sha256 = nullptr) {
+                                    std::int64_t padding, WorkProgress& progress) {
     Md5 md5;
     std::vector<std::byte> buffer(kReadBuffer);
     for (std::int64_t done = 0; done < length;) {
@@ -159,9 +159,6 @@ std::optional<Md5Digest> Md5OfRange(const FileStream& file, std::int64_t offset,
             return std::nullopt;
         }
         md5.Update(buffer.data(), wanted);
-        if (sha256) {
-            sha256->Update(buffer.data(), wanted);
-        }
         done += static_cast<std::int64_t>(wanted);
         progress.Add(static_cast<std::int64_t>(wanted));
     }

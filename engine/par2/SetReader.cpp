@@ -11,7 +11,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <span>
 #include <vector>
 
 namespace fendrel::par2 {
@@ -55,41 +54,6 @@ struct Found {
     std::size_t keptBytes = 0;
 };
 
-// Recovery slice packets of `headers` at `offsets`, hashed side by side in the MD5 lanes, a run of each
-// at a time: whether each hashes to its header's MD5. A packet the file ends inside is not sound.
-std::vector<bool> RecoverySlicesSound(const FileStream& file, const std::vector<std::int64_t>& offsets,
-                                      const std::vector<PacketHeader>& headers, WorkProgress& progress) {
-    constexpr std::int64_t kRun = 64 << 10;
-    std::vector<bool> sound(offsets.size(), true);
-    std::vector<std::byte> buffer(offsets.size() * kRun);
-    FileHashers md5s(offsets.size(), 0);
-    std::int64_t longest = 0;
-    for (const PacketHeader& header : headers) {
-        longest = std::max(longest, static_cast<std::int64_t>(header.length - kHashedFrom));
-    }
-    for (std::int64_t done = 0; done < longest; done += kRun) {
-        progress.ThrowIfStopped();
-        std::vector<std::span<const std::byte>> runs;
-        for (std::size_t k = 0; k < offsets.size(); ++k) {
-            const auto wanted = static_cast<std::size_t>(std::clamp<std::int64_t>(
-                static_cast<std::int64_t>(headers[k].length - kHashedFrom) - done, 0, kRun));
-            std::byte* into = buffer.data() + k * kRun;
-            const std::int64_t at = offsets[k] + static_cast<std::int64_t>(kHashedFrom) + done;
-            if (wanted > 0 && sound[k] && file.ReadAt(at, into, wanted) != wanted) {
-                sound[k] = false;
-            }
-            runs.emplace_back(into, sound[k] ? wanted : 0);
-            progress.Add(static_cast<std::int64_t>(wanted));
-        }
-        md5s.Update(runs);
-    }
-    const std::vector<FileHasher::Checksums> checksums = md5s.Final();
-    for (std::size_t k = 0; k < offsets.size(); ++k) {
-        sound[k] = sound[k] && checksums[k].whole == headers[k].packetMd5;
-    }
-    return sound;
-}
-
 // Reads a file's packets in one pass whatever its headers claim: the next magic is found through a
 // window that only moves forward, and packets whose claimed length covers the next magic are
 // checked only while the bytes spent on packets that were not sound stay below the file's size.
@@ -122,10 +86,7 @@ public:
         if (!InWindow(offset, kHeaderSize)) {
             Fill(offset);
         }
-        if (!InWindow(offset, kHeaderSize)) {
-            return std::nullopt;
-        }
-        return ParseHeader(std::string_view(window_.data() + (offset - windowStart_), kHeaderSize));
+        return PeekHeader(offset);
     }
 
     // Whether the packet at `offset` of `length` bytes is worth hashing: always while little has
@@ -176,8 +137,15 @@ public:
             }
             next += static_cast<std::int64_t>(following->length);
         }
-        const std::vector<bool> sound = RecoverySlicesSound(file_, offsets, headers, progress);
+        std::vector<ByteRange> hashed; // a packet's MD5 is taken from its set ID to its end
         for (std::size_t k = 0; k < offsets.size(); ++k) {
+            hashed.push_back({offsets[k] + static_cast<std::int64_t>(kHashedFrom),
+                              static_cast<std::int64_t>(headers[k].length - kHashedFrom)});
+        }
+        const std::vector<std::optional<Md5Digest>> md5s = Md5sOfRanges(file_, hashed, &progress);
+        std::vector<bool> sound;
+        for (std::size_t k = 0; k < offsets.size(); ++k) {
+            sound.push_back(md5s[k] == headers[k].packetMd5);
             if (!sound[k]) {
                 Wasted(headers[k].length);
             }
@@ -191,7 +159,8 @@ public:
     const FileStream& File() const { return file_; }
 
 private:
-    // HeaderAt, leaving the window where it is.
+    // The header at `offset`: from the window when it holds it, else read on its own, the window
+    // left where it is.
     std::optional<PacketHeader> PeekHeader(std::int64_t offset) const {
         if (InWindow(offset, kHeaderSize)) {
             return ParseHeader(std::string_view(window_.data() + (offset - windowStart_), kHeaderSize));
