@@ -9,6 +9,20 @@
 
 namespace fendrel {
 
+// What the portable kernels ask of the processor: nothing.
+inline bool AnyProcessor() {
+    return true;
+}
+
+#if defined(__x86_64__)
+// GCC's tests also ask the system whether it saves the wider registers. The explicit start of its
+// detection makes them right even in code that runs before the program's constructors.
+inline bool ProcessorHasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#endif
+
 // Which of a unit's SIMD kernels runs (GF(2^16), MD5). Each entry of the table, listed slowest
 // first, has its `kernel`, its `name` and `supported()`, whether this processor and system run it.
 // At first the fastest supported runs, unless the environment variable `variable` names another

@@ -84,20 +84,12 @@ struct KernelEntry {
     detail::MultiplyAddMatrixFunction multiplyAddMatrix;
 };
 
-bool Always() {
-    return true;
-}
-
 #ifdef FENDREL_GALOIS_X86
 // GCC's tests also ask the system whether it saves the wider registers. The explicit start of its
 // detection makes them right even in code that runs before the program's constructors.
 bool HasSsse3() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("ssse3");
-}
-bool HasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
 }
 bool HasAvx2Gfni() {
     __builtin_cpu_init();
@@ -114,10 +106,10 @@ bool HasAvx512Gfni() {
 
 // Slowest first.
 constexpr KernelEntry kernelEntries[] = {
-    {Kernel::Portable, "portable", Always, detail::MultiplyAddManyPortable, nullptr},
+    {Kernel::Portable, "portable", AnyProcessor, detail::MultiplyAddManyPortable, nullptr},
 #ifdef FENDREL_GALOIS_X86
     {Kernel::Ssse3, "ssse3", HasSsse3, detail::MultiplyAddManySsse3, detail::MultiplyAddMatrixSsse3},
-    {Kernel::Avx2, "avx2", HasAvx2, detail::MultiplyAddManyAvx2, detail::MultiplyAddMatrixAvx2},
+    {Kernel::Avx2, "avx2", ProcessorHasAvx2, detail::MultiplyAddManyAvx2, detail::MultiplyAddMatrixAvx2},
     {Kernel::Avx2Gfni, "avx2-gfni", HasAvx2Gfni, detail::MultiplyAddManyAvx2Gfni,
      detail::MultiplyAddMatrixAvx2Gfni},
     {Kernel::Avx512Bw, "avx512bw", HasAvx512Bw, detail::MultiplyAddManyAvx512Bw,

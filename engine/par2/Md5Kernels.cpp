@@ -13,16 +13,8 @@ struct KernelEntry {
     bool (*supported)();
 };
 
-bool Always() {
-    return true;
-}
-
 #ifdef FENDREL_MD5_X86
-// See Galois16.cpp: the explicit start makes GCC's tests right before the program's constructors.
-bool HasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
+// Started explicitly, as ProcessorHasAvx2 explains.
 bool HasAvx512() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f");
@@ -31,9 +23,9 @@ bool HasAvx512() {
 
 // Narrowest first.
 constexpr KernelEntry kKernelEntries[] = {
-    {Md5Kernel::Portable, "portable", Always},
+    {Md5Kernel::Portable, "portable", AnyProcessor},
 #ifdef FENDREL_MD5_X86
-    {Md5Kernel::Avx2, "avx2", HasAvx2},
+    {Md5Kernel::Avx2, "avx2", ProcessorHasAvx2},
     {Md5Kernel::Avx512, "avx512", HasAvx512},
 #endif
 };
