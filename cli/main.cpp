@@ -223,8 +223,9 @@ struct RecoveryVerdict {
     bool Present() const { return check || !failure.empty(); }
     // The pieces it found to match the checksum file, which the checksum file's check need not read.
     std::set<std::string> Matching() const {
-        return check ? std::set<std::string>{check->matchingChecksumFile.begin(), check->matchingChecksumFile.end()}
-                     : std::set<std::string>{};
+        return check
+                   ? std::set<std::string>{check->matchingChecksumFile.begin(), check->matchingChecksumFile.end()}
+                   : std::set<std::string>{};
     }
     // Says why there is no verdict, unless that was `alreadySaid` (a link at a piece's place stops
     // both checks alike); the exit code.

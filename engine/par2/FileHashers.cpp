@@ -50,7 +50,8 @@ void Md5sOfGroup(const FileStream& file, std::span<const ByteRange> ranges, Work
         }
         std::vector<std::span<const std::byte>> runs;
         for (std::size_t k = 0; k < ranges.size(); ++k) {
-            const auto wanted = static_cast<std::size_t>(std::clamp<std::int64_t>(ranges[k].length - done, 0, kRangeRun));
+            const auto wanted =
+                static_cast<std::size_t>(std::clamp<std::int64_t>(ranges[k].length - done, 0, kRangeRun));
             std::byte* into = buffer.data() + k * kRangeRun;
             if (wanted > 0 && whole[k] && file.ReadAt(ranges[k].offset + done, into, wanted) != wanted) {
                 whole[k] = false;

@@ -409,27 +409,19 @@ std::int64_t HashedSliceSize(const PieceFound& piece, std::int64_t length) {
 // processor's vector lanes (FileHashers) while their SHA-256s are made on another thread.
 class PieceGroup {
 public:
-    // Pieces whose entries were found to be files of the sizes `entry` gives.
-    PieceGroup(std::vector<PieceFound*> pieces, std::int64_t sliceSize)
-        : pieces_(std::move(pieces)), sliceSize_(sliceSize),
+    // Pieces whose entries were found to be files of the sizes `entry` gives, open in `streams`.
+    PieceGroup(std::vector<PieceFound*> pieces, std::vector<FileStream> streams, std::int64_t sliceSize)
+        : pieces_(std::move(pieces)), streams_(std::move(streams)), sliceSize_(sliceSize),
           run_(std::max(kLeastRun, kGroupBuffer / pieces_.size() / kLeastRun * kLeastRun)),
           cutShort_(pieces_.size(), false) {
         for (std::size_t index = 0; index < pieces_.size(); ++index) {
-            // Found a file, not a link: a link put in its place since is refused, not followed.
-            streams_.push_back(FileStream::OpenRead(pieces_[index]->path, FileStream::Accepts::RegularFilesNoLinks,
-                                                    &*pieces_[index]->entry));
             lengths_.push_back(pieces_[index]->entry->size);
             // Changed since it was looked at: hashed as it was found, it would be of no use.
-            cutShort_[index] = streams_.back().Size() != lengths_.back();
+            cutShort_[index] = streams_[index].Size() != lengths_.back();
             if (!pieces_[index]->sha256.empty()) {
                 sha256_.emplace_back(index, Sha256());
             }
         }
-    }
-
-    // Whether the system's cache holds every piece: read side by side, they then cost no seeks.
-    bool InMemory() const {
-        return std::ranges::all_of(streams_, [](const FileStream& stream) { return stream.InMemory(); });
     }
 
     void Read(WorkProgress& progress) {
@@ -481,9 +473,8 @@ private:
         std::vector<std::span<const std::byte>> runs;
         std::size_t at = 0;
         for (const std::int64_t length : lengths_) {
-            const auto count = static_cast<std::size_t>(
-                std::clamp<std::int64_t>(length - round * static_cast<std::int64_t>(run_), 0,
-                                         static_cast<std::int64_t>(run_)));
+            const auto count = static_cast<std::size_t>(std::clamp<std::int64_t>(
+                length - round * static_cast<std::int64_t>(run_), 0, static_cast<std::int64_t>(run_)));
             runs.push_back(buffer.subspan(at, count));
             at += count;
         }
@@ -498,8 +489,7 @@ private:
             const std::span<std::byte> buffer = flight.NextBuffer();
             std::size_t at = 0;
             for (std::size_t index = 0; index < streams_.size(); ++index) {
-                const auto count =
-                    static_cast<std::size_t>(
+                const auto count = static_cast<std::size_t>(
                     std::clamp<std::int64_t>(lengths_[index] - from, 0, static_cast<std::int64_t>(run_)));
                 if (count > 0 && !cutShort_[index] &&
                     streams_[index].ReadAt(from, buffer.data() + at, count) != count) {
@@ -523,6 +513,27 @@ private:
     std::vector<bool> cutShort_;
 };
 
+// Hashes a group of pieces of one slice size: side by side when the system's cache holds them all,
+// else one after another, as a disk or a disc would seek from piece to piece for every run of
+// pieces read side by side, when in order it gives its bytes fastest.
+void ReadGroup(std::span<PieceFound* const> group, std::int64_t sliceSize, WorkProgress& progress) {
+    std::vector<FileStream> streams;
+    for (const PieceFound* piece : group) {
+        // Found a file, not a link: a link put in its place since is refused, not followed.
+        streams.push_back(
+            FileStream::OpenRead(piece->path, FileStream::Accepts::RegularFilesNoLinks, &*piece->entry));
+    }
+    if (std::ranges::all_of(streams, [](const FileStream& stream) { return stream.InMemory(); })) {
+        PieceGroup({group.begin(), group.end()}, std::move(streams), sliceSize).Read(progress);
+        return;
+    }
+    for (std::size_t index = 0; index < group.size(); ++index) {
+        std::vector<FileStream> alone;
+        alone.push_back(std::move(streams[index]));
+        PieceGroup({group[index]}, std::move(alone), sliceSize).Read(progress);
+    }
+}
+
 // Hashes the pieces found in `pieces`: those at the same slice size side by side, as many at once as
 // fill the vector lanes and at least as many as the threads, a group open at a time; a group that is
 // not all in the system's cache one piece after another. A link or anything but a file at a piece's
@@ -544,19 +555,7 @@ void ReadPieces(const std::vector<PieceFound*>& pieces, const WorkSettings& work
     for (const auto& [sliceSize, found] : bySliceSize) {
         for (std::size_t first = 0; first < found.size(); first += together) {
             const auto group = std::span(found).subspan(first, std::min(together, found.size() - first));
-            bool inMemory = false;
-            {
-                PieceGroup sideBySide({group.begin(), group.end()}, sliceSize);
-                inMemory = sideBySide.InMemory();
-                if (inMemory) {
-                    sideBySide.Read(progress);
-                }
-            }
-            // Bytes a device must give come fastest in order: a disk or a disc would seek from piece
-            // to piece for every run of pieces read side by side.
-            for (PieceFound* piece : inMemory ? std::span<PieceFound*>{} : group) {
-                PieceGroup({piece}, sliceSize).Read(progress);
-            }
+            ReadGroup(group, sliceSize, progress);
         }
     }
 }
