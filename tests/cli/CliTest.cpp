@@ -516,7 +516,8 @@ TEST_F(CliRecovery, VerifySaysEachReasonToFailOnce) {
     const CliResult linked = Run("verify a.bin.001");
 
     EXPECT_EQ(linked.exitCode, 1);
-    EXPECT_EQ(linked.err, "fendrel-cli: Cannot open file \"" + folder.Path("a.bin.002") + "\". Is a symbolic link\n");
+    EXPECT_EQ(linked.err,
+              "fendrel-cli: Cannot open file \"" + folder.Path("a.bin.002") + "\". Is a symbolic link\n");
 
     std::filesystem::remove(folder.Path("a.bin.002"));
     std::filesystem::rename(folder.Path("elsewhere"), folder.Path("a.bin.002"));

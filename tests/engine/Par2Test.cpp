@@ -673,7 +673,8 @@ TEST_F(Par2, EachDamagedRecoverySliceIsLeftOutAloneWhereverItLies) {
              }
          },
          99},
-        {"TheLastCutShort", [](std::string& bytes) { bytes.resize(RecoverySliceOffsets(bytes).back() + 100); }, 99},
+        {"TheLastCutShort", [](std::string& bytes) { bytes.resize(RecoverySliceOffsets(bytes).back() + 100); },
+         99},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
