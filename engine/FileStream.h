@@ -138,8 +138,9 @@ public:
     // Asks the system to start reading the file into its cache, for a read that comes soon.
     void ReadAhead() const;
 
-    // Whether the system's cache holds every byte of the file, so that reading it waits on no
-    // device; false when the system cannot tell.
+    // Whether the system's cache holds the file, all but at most one page in 64 (the cache lets a
+    // few pages of a file go now and then), so that reading it waits on the device a few times at
+    // most; false when the system cannot tell.
     bool InMemory() const;
 
     // Empties the file and gives it `permissions`: a file held with HoldExisting becomes a new

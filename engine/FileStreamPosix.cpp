@@ -417,6 +417,8 @@ bool FileStream::InMemory() const {
     constexpr std::int64_t kAskedAtOnce = std::int64_t{64} << 20;
     const auto pageSize = static_cast<std::int64_t>(::sysconf(_SC_PAGESIZE));
     std::vector<unsigned char> resident(static_cast<std::size_t>(kAskedAtOnce / pageSize));
+    const std::int64_t mostMissing = (size_ + pageSize - 1) / pageSize / 64;
+    std::int64_t missing = 0;
     for (std::int64_t from = 0; from < size_; from += kAskedAtOnce) {
         const auto length = static_cast<std::size_t>(std::min(kAskedAtOnce, size_ - from));
         void* const mapped = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, static_cast<int>(handle_), from);
@@ -426,8 +428,9 @@ bool FileStream::InMemory() const {
         const bool told = ::mincore(mapped, length, resident.data()) == 0;
         ::munmap(mapped, length);
         const auto pages = (static_cast<std::int64_t>(length) + pageSize - 1) / pageSize;
-        if (!told || !std::all_of(resident.begin(), resident.begin() + pages,
-                                  [](unsigned char page) { return (page & 1) != 0; })) {
+        missing += std::count_if(resident.begin(), resident.begin() + pages,
+                                 [](unsigned char page) { return (page & 1) == 0; });
+        if (!told || missing > mostMissing) {
             return false;
         }
     }
