@@ -99,6 +99,9 @@ public:
 
     // The size the file had when it was opened (a disk's capacity).
     std::int64_t Size() const { return size_; }
+    // The size the file has now, written since it was opened perhaps.
+    // Throws Error("Stream read error").
+    std::int64_t SizeNow() const;
     Permissions Access() const { return permissions_; }
     FileIdentity Identity() const { return identity_; }
 
@@ -142,6 +145,8 @@ public:
     // few pages of a file go now and then), so that reading it waits on the device a few times at
     // most; false when the system cannot tell.
     bool InMemory() const;
+    // Whether this system tells what its cache holds, so that InMemory can be true.
+    static bool CacheIsVisible();
 
     // Empties the file and gives it `permissions`: a file held with HoldExisting becomes a new
     // one, without a moment in which another program could take it.

@@ -412,15 +412,28 @@ void FileStream::ReadAhead() const {
     ::posix_fadvise(handle, 0, 0, POSIX_FADV_WILLNEED);
 }
 
+std::int64_t FileStream::SizeNow() const {
+    struct stat status {};
+    if (::fstat(static_cast<int>(handle_), &status) != 0) {
+        throw StreamError("Stream read error", path_, errno);
+    }
+    return status.st_size;
+}
+
+bool FileStream::CacheIsVisible() {
+    return true;
+}
+
 bool FileStream::InMemory() const {
     // Mapped without touching a page, and asked a part at a time: a huge file needs no huge answer.
     constexpr std::int64_t kAskedAtOnce = std::int64_t{64} << 20;
     const auto pageSize = static_cast<std::int64_t>(::sysconf(_SC_PAGESIZE));
+    const std::int64_t size = SizeNow(); // a file written since it was opened is asked of all it holds
     std::vector<unsigned char> resident(static_cast<std::size_t>(kAskedAtOnce / pageSize));
-    const std::int64_t mostMissing = (size_ + pageSize - 1) / pageSize / 64;
+    const std::int64_t mostMissing = (size + pageSize - 1) / pageSize / 64;
     std::int64_t missing = 0;
-    for (std::int64_t from = 0; from < size_; from += kAskedAtOnce) {
-        const auto length = static_cast<std::size_t>(std::min(kAskedAtOnce, size_ - from));
+    for (std::int64_t from = 0; from < size; from += kAskedAtOnce) {
+        const auto length = static_cast<std::size_t>(std::min(kAskedAtOnce, size - from));
         void* const mapped = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, static_cast<int>(handle_), from);
         if (mapped == MAP_FAILED) {
             return false;

@@ -337,7 +337,19 @@ std::int64_t FileStream::CopyInKernel(FileStream&, std::int64_t, std::int64_t*) 
 // FILE_FLAG_SEQUENTIAL_SCAN already has the cache read ahead.
 void FileStream::ReadAhead() const {}
 
+std::int64_t FileStream::SizeNow() const {
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(Handle(handle_), &size)) {
+        throw StreamError("Stream read error", path_, ::GetLastError());
+    }
+    return size.QuadPart;
+}
+
 // Windows says nothing of what its cache holds.
+bool FileStream::CacheIsVisible() {
+    return false;
+}
+
 bool FileStream::InMemory() const {
     return false;
 }

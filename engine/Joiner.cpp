@@ -536,12 +536,6 @@ template <class Job> auto WithRecoveryData(const std::string& firstPiecePath, TP
     return job();
 }
 
-// For callers that show no progress and never cancel.
-class NoProgress : public TProgressBar {
-public:
-    void SetPosition(int) override {}
-};
-
 } // namespace
 
 std::int64_t JoinPieces(const std::string& firstPiecePath, const std::string& outputPath, TProgressBar& progress) {

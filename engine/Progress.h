@@ -32,6 +32,12 @@ public:
     virtual void PiecesRebuilt(const std::vector<std::string>& names) { (void)names; }
 };
 
+// A bar for work that shows no progress of its own.
+class NoProgress : public TProgressBar {
+public:
+    void SetPosition(int) override {}
+};
+
 // A part of a bar for one stage of a longer job: the stage's positions and byte counts, each from
 // 0 to its own total, land between `before` and `before + span` out of `total` units of the bar.
 class PartOfBar : public TProgressBar {

@@ -395,13 +395,16 @@ std::vector<std::int64_t> PieceSizes(const SplitJob& job, std::int64_t pieceCoun
     return sizes;
 }
 
-// PAR2's checksums of each piece the recovery data covers, made by a reader of the flight as the
-// piece's bytes pass, so that the recovery data reads no piece back for them.
+// PAR2's checksums of the pieces the recovery data covers. Small pieces are made by a reader of the
+// flight as their bytes pass, gathered for the MD5 lanes, so that the recovery data reads none of
+// them back. Several large ones are left for the recovery data to read back side by side once they
+// are written (in the system's cache then): each one's MD5 is one chain of dependent steps, slower
+// than the copy it would hold up, where side by side they share the lanes and the cores.
 class RecoveryHashing {
 public:
     RecoveryHashing(const std::vector<std::int64_t>& sizes, std::int64_t sliceSize)
-        : hasher_(Files(sizes, sliceSize), [this](std::size_t, par2::FileHasher::Checksums checksums) {
-              checksums_.push_back(std::move(checksums));
+        : hasher_(Files(sizes, sliceSize), [this](std::size_t file, par2::FileHasher::Checksums checksums) {
+              checksums_.emplace(file, std::move(checksums));
           }) {}
 
     void Hash(std::span<const std::byte> bytes) { hasher_.Update(bytes); }
@@ -409,26 +412,36 @@ public:
     // The memory the pieces gathered for the MD5 lanes take at most while the bytes pass.
     std::int64_t MostGathered() const { return hasher_.MostGathered(); }
 
+    // The bytes of the pieces left to be read back.
+    std::int64_t LeftToHash() const { return leftToHash_; }
+
     // Once the flight has ended: the checksums of the pieces hashed, under their names.
     std::map<std::string, par2::FileHasher::Checksums> ByName(const std::vector<std::string>& names) {
         std::map<std::string, par2::FileHasher::Checksums> byName;
-        for (std::size_t index = 0; index < checksums_.size(); ++index) {
-            byName.emplace(names[index], std::move(checksums_[index]));
+        for (auto& [file, checksums] : checksums_) {
+            byName.emplace(names[file], std::move(checksums));
         }
         return byName;
     }
 
 private:
-    static std::vector<par2::PassingFilesHasher::File> Files(const std::vector<std::int64_t>& sizes,
-                                                             std::int64_t sliceSize) {
+    std::vector<par2::PassingFilesHasher::File> Files(const std::vector<std::int64_t>& sizes,
+                                                      std::int64_t sliceSize) {
+        const auto large = [](std::int64_t size) { return size > par2::PassingFilesHasher::kGatheredMost; };
+        // Read back in order, from a system that cannot say what its cache holds, they would cost
+        // more than they save.
+        const bool largeLeft = FileStream::CacheIsVisible() && std::ranges::count_if(sizes, large) > 1;
         std::vector<par2::PassingFilesHasher::File> files;
         for (const std::int64_t size : sizes) {
-            files.push_back({size, sliceSize});
+            const bool left = largeLeft && large(size);
+            files.push_back({size, left ? std::nullopt : std::optional(sliceSize)});
+            leftToHash_ += left ? size : 0;
         }
         return files;
     }
 
-    std::vector<par2::FileHasher::Checksums> checksums_; // in the pieces' order
+    std::int64_t leftToHash_ = 0;
+    std::map<std::size_t, par2::FileHasher::Checksums> checksums_; // by the piece's place in the set
     par2::PassingFilesHasher hasher_;
 };
 
@@ -459,8 +472,10 @@ std::optional<RecoveryPlan> PlanRecovery(std::int64_t sourceSize, std::int64_t p
 
 // The MD5 of the first 16 KiB of each of the first `pieces` pieces, read from the source before the
 // copy begins, so hashed side by side in the MD5 lanes: nothing else runs meanwhile. Nothing when
-// the source is shorter than it was.
-std::optional<std::vector<par2::Md5Digest>> FirstBytesMd5s(const SplitJob& job, std::size_t pieces) {
+// the source is shorter than it was. Asks the bar between groups of pieces: for 32768 pieces it
+// reads 512 MiB.
+std::optional<std::vector<par2::Md5Digest>> FirstBytesMd5s(const SplitJob& job, std::size_t pieces,
+                                                           TProgressBar& progress) {
     std::vector<par2::ByteRange> firstBytes;
     for (std::size_t index = 0; index < pieces; ++index) {
         const auto number = static_cast<std::int64_t>(index + 1);
@@ -468,11 +483,18 @@ std::optional<std::vector<par2::Md5Digest>> FirstBytesMd5s(const SplitJob& job, 
             {job.Start(number), std::min(job.Bytes(number), static_cast<std::int64_t>(par2::kFirstBytesHashed))});
     }
     std::vector<par2::Md5Digest> md5s;
-    for (const std::optional<par2::Md5Digest>& md5 : par2::Md5sOfRanges(job.source, firstBytes)) {
-        if (!md5) {
-            return std::nullopt;
+    const std::size_t width = par2::FileHashers::Width();
+    for (std::size_t first = 0; first < firstBytes.size(); first += width) {
+        if (progress.CancelRequested()) {
+            throw Cancelled();
         }
-        md5s.push_back(*md5);
+        const auto group = std::span(firstBytes).subspan(first, std::min(width, firstBytes.size() - first));
+        for (const std::optional<par2::Md5Digest>& md5 : par2::Md5sOfRanges(job.source, group)) {
+            if (!md5) {
+                return std::nullopt;
+            }
+            md5s.push_back(*md5);
+        }
     }
     return md5s;
 }
@@ -482,7 +504,8 @@ std::optional<std::vector<par2::Md5Digest>> FirstBytesMd5s(const SplitJob& job, 
 // The set's order needs each piece's first 16 KiB before the first byte passes: they are read from
 // the source first. Should the source change before they are copied, the recovery data sees other
 // file IDs in the pieces written and reads the pieces back instead.
-std::unique_ptr<par2::RecoveryFeed> FeedFor(const SplitJob& job, const RecoveryPlan& plan, std::int64_t gathered) {
+std::unique_ptr<par2::RecoveryFeed> FeedFor(const SplitJob& job, const RecoveryPlan& plan, std::int64_t gathered,
+                                            TProgressBar& progress) {
     par2::CreateOptions options = plan.options;
     const std::size_t besides =
         static_cast<std::size_t>(gathered) + BytesInFlight::kBuffers * kFedFlightBufferSize;
@@ -490,7 +513,8 @@ std::unique_ptr<par2::RecoveryFeed> FeedFor(const SplitJob& job, const RecoveryP
     if (!par2::RecoveryFeed::Fits(plan.set, options)) {
         return nullptr;
     }
-    const std::optional<std::vector<par2::Md5Digest>> firstBytes = FirstBytesMd5s(job, plan.names.size());
+    const std::optional<std::vector<par2::Md5Digest>> firstBytes =
+        FirstBytesMd5s(job, plan.names.size(), progress);
     if (!firstBytes) {
         return nullptr; // the copy says what is wrong with the source
     }
@@ -505,7 +529,8 @@ struct PieceHashing {
     std::unique_ptr<par2::RecoveryFeed> feed;
     std::optional<BytesInFlight> flight; // made last: its readers use the others
 
-    PieceHashing(const SplitJob& job, std::int64_t pieceCount, bool checksums, const RecoveryPlan* plan) {
+    PieceHashing(const SplitJob& job, std::int64_t pieceCount, bool checksums, const RecoveryPlan* plan,
+                 TProgressBar& progress) {
         std::vector<BytesInFlight::Reader> readers;
         if (checksums) {
             digests.emplace(PieceSizes(job, pieceCount), SetHashing::Whole::Hashed);
@@ -514,7 +539,7 @@ struct PieceHashing {
         if (plan) {
             recovery.emplace(PieceSizes(job, static_cast<std::int64_t>(plan->names.size())), plan->set.sliceSize);
             readers.push_back([this](std::span<const std::byte> bytes) { recovery->Hash(bytes); });
-            feed = FeedFor(job, *plan, recovery->MostGathered());
+            feed = FeedFor(job, *plan, recovery->MostGathered(), progress);
         }
         std::vector<BytesInFlight::Reader> waitingReaders;
         if (feed) {
@@ -724,23 +749,25 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int64_t pieceSiz
     RequireRoomForSet(targetFolder, nameTemplate, sourceSize, pieceSize, options, oldRecoveryFiles);
     FileStream firstPiece = StartSet(firstPiecePath, checksumPath, source.Access());
     const SplitJob job{source, firstPiece, sourceSize, pieceSize, nameTemplate, targetFolder};
-    std::optional<PieceHashing> hashing;
-    if (options.checksumFile || recovery) {
-        hashing.emplace(job, pieceCount, options.checksumFile, recovery ? &*recovery : nullptr);
-    }
     // Recovery files of an earlier split of the set describe pieces that are going.
     for (const std::string& path : oldRecoveryFiles) {
         RemoveEntry(path);
     }
     SplitResult result{pieceCount, sourceSize, 0, {}, 0};
-    // By bytes: those copied (with the arithmetic, when fed as they pass), then what the recovery
-    // data has left.
-    const std::int64_t recoveryWork = recovery ? par2::WorkAfterHashing(recovery->set, hashing->feed.get()) : 0;
-    PartOfBar piecesPart(progress, 0, sourceSize, sourceSize + recoveryWork);
-    PartOfBar recoveryPart(progress, sourceSize, recoveryWork, sourceSize + recoveryWork);
+    std::optional<PieceHashing> hashing;
     std::vector<std::int64_t> created;
     std::int64_t removed = 0;
     try {
+        if (options.checksumFile || recovery) {
+            hashing.emplace(job, pieceCount, options.checksumFile, recovery ? &*recovery : nullptr, progress);
+        }
+        // By bytes: those copied (with the arithmetic, when fed as they pass), then what the recovery
+        // data has left.
+        const std::int64_t recoveryWork =
+            recovery ? hashing->recovery->LeftToHash() + par2::WorkAfterHashing(recovery->set, hashing->feed.get())
+                     : 0;
+        PartOfBar piecesPart(progress, 0, sourceSize, sourceSize + recoveryWork);
+        PartOfBar recoveryPart(progress, sourceSize, recoveryWork, sourceSize + recoveryWork);
         TProgressBar& piecesBar = recovery ? piecesPart : progress;
         if (hashing) {
             CopyPiecesThroughFlight(job, pieceCount, *hashing->flight, piecesBar, created);

@@ -7,6 +7,7 @@
 #include "engine/galois/Galois16.h"
 #include "engine/par2/FileHasher.h"
 #include "engine/par2/FileHashers.h"
+#include "engine/par2/GroupHashing.h"
 #include "engine/par2/Layout.h"
 #include "engine/par2/Packets.h"
 #include "engine/par2/Recovery.h"
@@ -48,28 +49,6 @@ void Describe(Input& input, FileHasher::Checksums checksums) {
     description.fileId = FileIdOf(description.firstBytesMd5, description.length, description.name);
     input.checksums.fileId = description.fileId;
     input.checksums.slices = std::move(checksums.slices);
-}
-
-// The file's MD5, its 16 KiB hash, and each slice's MD5 and CRC, the last slice padded with zeros,
-// in one pass over the file.
-void HashInput(Input& input, std::int64_t sliceSize, WorkProgress& progress) {
-    std::optional<FileStream> opened;
-    if (!input.held) {
-        opened.emplace(FileStream::OpenRead(input.path, FileStream::Accepts::RegularFilesNoLinks));
-    }
-    const FileStream& stream = input.held ? *input.held : *opened;
-    std::vector<std::byte> buffer(kHashBuffer);
-    FileHasher hasher(sliceSize);
-    for (std::int64_t done = 0; done < input.size;) {
-        const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(input.size - done, buffer.size()));
-        if (stream.ReadAt(done, buffer.data(), wanted) != wanted) {
-            throw PathError("The file ", input.path, " became shorter while its recovery data was made");
-        }
-        hasher.Update({buffer.data(), wanted});
-        done += static_cast<std::int64_t>(wanted);
-        progress.Add(static_cast<std::int64_t>(wanted));
-    }
-    Describe(input, hasher.Final());
 }
 
 std::int64_t RecoverySliceCount(const CreateOptions& options, std::int64_t inputSlices, std::int64_t sliceSize,
@@ -279,21 +258,45 @@ std::int64_t BytesToHash(const std::vector<Input>& inputs, const CreateOptions& 
     return bytes;
 }
 
-// Every input's description and slice checksums: those the caller made, else made of the file,
-// read here. Then the inputs in PAR2's order.
+// The checksums of a group of inputs, read here: side by side in the MD5 lanes when the system's
+// cache holds them (as it does the pieces a split has just written).
+void HashGroupOfInputs(std::span<Input* const> group, std::int64_t sliceSize, unsigned threads,
+                       WorkProgress& work) {
+    std::vector<std::optional<FileStream>> opened(group.size());
+    std::vector<GroupMember> members;
+    for (std::size_t index = 0; index < group.size(); ++index) {
+        const Input& input = *group[index];
+        if (!input.held) {
+            opened[index].emplace(FileStream::OpenRead(input.path, FileStream::Accepts::RegularFilesNoLinks));
+        }
+        members.push_back({input.held ? input.held : &*opened[index], input.size, false});
+    }
+    std::vector<GroupChecksums> made = HashGroup(members, sliceSize, threads, work);
+    for (std::size_t index = 0; index < group.size(); ++index) {
+        if (!made[index].par2) {
+            throw PathError("The file ", group[index]->path, " changed while its recovery data was made");
+        }
+        Describe(*group[index], std::move(*made[index].par2));
+    }
+}
+
+// Every input's description and slice checksums: those the caller made, else made of the files,
+// read here as many at once as fill the vector lanes. Then the inputs in PAR2's order.
 void HashInputs(std::vector<Input>& inputs, const SetPlan& plan, const CreateOptions& options,
                 WorkProgress& work) {
-    std::vector<std::size_t> unhashed;
-    for (std::size_t index = 0; index < inputs.size(); ++index) {
-        if (const FileHasher::Checksums* given = HashedByCaller(inputs[index], options)) {
-            Describe(inputs[index], *given);
+    std::vector<Input*> unhashed;
+    for (Input& input : inputs) {
+        if (const FileHasher::Checksums* given = HashedByCaller(input, options)) {
+            Describe(input, *given);
         } else {
-            unhashed.push_back(index);
+            unhashed.push_back(&input);
         }
     }
-    ForEachOnThreads(
-        unhashed.size(), ThreadsFor(options.work.threads),
-        [&](std::size_t index) { HashInput(inputs[unhashed[index]], plan.sliceSize, work); }, work);
+    const std::size_t together = std::max<std::size_t>(FileHashers::Width(), ThreadsFor(options.work.threads));
+    for (std::size_t first = 0; first < unhashed.size(); first += together) {
+        HashGroupOfInputs(std::span(unhashed).subspan(first, std::min(together, unhashed.size() - first)),
+                          plan.sliceSize, ThreadsFor(options.work.threads), work);
+    }
     std::sort(inputs.begin(), inputs.end(), [](const Input& left, const Input& right) {
         return FileIdBefore(left.description.fileId, right.description.fileId);
     });

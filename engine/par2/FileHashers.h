@@ -28,6 +28,9 @@ public:
     // The checksums of each file's bytes given, in order; ends the computation.
     std::vector<FileHasher::Checksums> Final();
 
+    // How many files it hashes.
+    std::size_t Files() const { return hashers_.size(); }
+
     // How many files at once fill this processor's vector lanes.
     static std::size_t Width();
 

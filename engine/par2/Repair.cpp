@@ -10,8 +10,8 @@
 #include "engine/galois/Galois16.h"
 #include "engine/par2/FileHasher.h"
 #include "engine/par2/FileHashers.h"
+#include "engine/par2/GroupHashing.h"
 #include "engine/par2/Layout.h"
-#include "engine/par2/PassingFilesHasher.h"
 #include "engine/par2/Recovery.h"
 #include "engine/par2/SetReader.h"
 #include "engine/par2/SliceMath.h"
@@ -29,11 +29,6 @@ namespace {
 
 constexpr std::size_t kReadBuffer = 1 << 20;
 constexpr std::size_t kSliceAlignment = 4;
-// Each piece's share of a buffer when pieces are read side by side: reads few enough for their
-// system calls to cost little, a group's buffers within a few MiB.
-// What a group of pieces read side by side puts in each buffer: a run of each, at least kLeastRun.
-constexpr std::size_t kGroupBuffer = 1 << 20;
-constexpr std::size_t kLeastRun = 4096;
 
 // The names of a set's pieces by its numbering: the first piece's name before its number, then a
 // number of as many digits as the first piece's at least, compared as the file system compares names.
@@ -131,12 +126,6 @@ struct PieceFound {
     std::string sha256;                // when the checksum file lists the piece
     std::int64_t sliceSize = 0;        // of the first recovery set naming it: its slices are checked at this size
     std::vector<SliceChecksum> slices; // their MD5s and CRCs, made in the same pass
-};
-
-// For work that shows no progress of its own.
-class NoProgress : public TProgressBar {
-public:
-    void SetPosition(int) override {}
 };
 
 struct Analysis {
@@ -405,132 +394,30 @@ std::int64_t HashedSliceSize(const PieceFound& piece, std::int64_t length) {
     return piece.sliceSize > 0 && piece.sliceSize <= length ? piece.sliceSize : 0;
 }
 
-// Pieces read side by side, a run of each in every buffer of a flight, so that their MD5s share the
-// processor's vector lanes (FileHashers) while their SHA-256s are made on another thread.
-class PieceGroup {
-public:
-    // Pieces whose entries were found to be files of the sizes `entry` gives, open in `streams`.
-    PieceGroup(std::vector<PieceFound*> pieces, std::vector<FileStream> streams, std::int64_t sliceSize)
-        : pieces_(std::move(pieces)), streams_(std::move(streams)), sliceSize_(sliceSize),
-          run_(std::max(kLeastRun, kGroupBuffer / pieces_.size() / kLeastRun * kLeastRun)),
-          cutShort_(pieces_.size(), false) {
-        for (std::size_t index = 0; index < pieces_.size(); ++index) {
-            lengths_.push_back(pieces_[index]->entry->size);
-            // Changed since it was looked at: hashed as it was found, it would be of no use.
-            cutShort_[index] = streams_[index].Size() != lengths_.back();
-            if (!pieces_[index]->sha256.empty()) {
-                sha256_.emplace_back(index, Sha256());
-            }
-        }
-    }
-
-    void Read(WorkProgress& progress) {
-        // A reader for each lanes' width of pieces: a group larger than the lanes (more threads than
-        // lanes) hashes on several threads.
-        std::vector<FileHashers> md5s;
-        std::vector<BytesInFlight::Reader> readers;
-        const std::size_t width = FileHashers::Width();
-        for (std::size_t first = 0; first < pieces_.size(); first += width) {
-            md5s.emplace_back(std::min(width, pieces_.size() - first), sliceSize_);
-        }
-        for (std::size_t part = 0; part < md5s.size(); ++part) {
-            readers.push_back(
-                [this, &md5s, part, width, round = std::int64_t{0}](std::span<const std::byte> bytes) mutable {
-                    std::vector<std::span<const std::byte>> runs = Runs(round++, bytes);
-                    const std::size_t first = part * width;
-                    md5s[part].Update(std::span(runs).subspan(first, std::min(width, runs.size() - first)));
-                });
-        }
-        for (auto& [index, sha256] : sha256_) {
-            readers.push_back(
-                [this, index, &sha256, round = std::int64_t{0}](std::span<const std::byte> bytes) mutable {
-                    const std::span<const std::byte> run = Runs(round++, bytes)[index];
-                    sha256.Update(run.data(), run.size());
-                });
-        }
-        Fill(readers, progress);
-        for (std::size_t part = 0; part < md5s.size(); ++part) {
-            std::vector<FileHasher::Checksums> checksums = md5s[part].Final();
-            for (std::size_t k = 0; k < checksums.size(); ++k) {
-                PieceFound& piece = *pieces_[part * width + k];
-                KeepChecksums(piece, std::move(checksums[k]));
-                piece.sliceSize = sliceSize_;
-            }
-        }
-        for (auto& [index, sha256] : sha256_) {
-            pieces_[index]->sha256 = sha256.HexDigest();
-        }
-        for (std::size_t index = 0; index < pieces_.size(); ++index) {
-            if (cutShort_[index]) { // changed meanwhile: it matches nothing
-                *pieces_[index] = PieceFound{pieces_[index]->path, pieces_[index]->entry, {}, {}, 0, {}};
-            }
-        }
-    }
-
-private:
-    // The run of each piece in the buffer of round `round`: run_ bytes of each until it ends.
-    std::vector<std::span<const std::byte>> Runs(std::int64_t round, std::span<const std::byte> buffer) const {
-        std::vector<std::span<const std::byte>> runs;
-        std::size_t at = 0;
-        for (const std::int64_t length : lengths_) {
-            const auto count = static_cast<std::size_t>(std::clamp<std::int64_t>(
-                length - round * static_cast<std::int64_t>(run_), 0, static_cast<std::int64_t>(run_)));
-            runs.push_back(buffer.subspan(at, count));
-            at += count;
-        }
-        return runs;
-    }
-
-    void Fill(std::vector<BytesInFlight::Reader>& readers, WorkProgress& progress) {
-        BytesInFlight flight(std::move(readers), {}, run_ * pieces_.size());
-        const std::int64_t longest = *std::ranges::max_element(lengths_);
-        for (std::int64_t from = 0; from < longest; from += static_cast<std::int64_t>(run_)) {
-            progress.Report();
-            const std::span<std::byte> buffer = flight.NextBuffer();
-            std::size_t at = 0;
-            for (std::size_t index = 0; index < streams_.size(); ++index) {
-                const auto count = static_cast<std::size_t>(
-                    std::clamp<std::int64_t>(lengths_[index] - from, 0, static_cast<std::int64_t>(run_)));
-                if (count > 0 && !cutShort_[index] &&
-                    streams_[index].ReadAt(from, buffer.data() + at, count) != count) {
-                    cutShort_[index] = true;
-                }
-                at += count;
-            }
-            flight.Pass(at);
-            progress.Add(static_cast<std::int64_t>(at));
-        }
-        NoProgress unseen;
-        flight.Wait(unseen);
-    }
-
-    std::vector<PieceFound*> pieces_;
-    std::vector<FileStream> streams_;
-    std::int64_t sliceSize_;
-    std::size_t run_;
-    std::vector<std::int64_t> lengths_;
-    std::vector<std::pair<std::size_t, Sha256>> sha256_; // of the pieces the checksum file lists
-    std::vector<bool> cutShort_;
-};
-
-// Hashes a group of pieces of one slice size: side by side when the system's cache holds them all,
-// else one after another, as a disk or a disc would seek from piece to piece for every run of
-// pieces read side by side, when in order it gives its bytes fastest.
-void ReadGroup(std::span<PieceFound* const> group, std::int64_t sliceSize, WorkProgress& progress) {
+// Hashes a group of pieces of one slice size (side by side when the system's cache holds them all)
+// and keeps what each gave; a piece changed since it was looked at matches nothing.
+void ReadGroup(std::span<PieceFound* const> group, std::int64_t sliceSize, unsigned threads,
+               WorkProgress& progress) {
     std::vector<FileStream> streams;
     for (const PieceFound* piece : group) {
         // Found a file, not a link: a link put in its place since is refused, not followed.
         streams.push_back(
             FileStream::OpenRead(piece->path, FileStream::Accepts::RegularFilesNoLinks, &*piece->entry));
     }
-    if (std::ranges::all_of(streams, [](const FileStream& stream) { return stream.InMemory(); })) {
-        PieceGroup({group.begin(), group.end()}, std::move(streams), sliceSize).Read(progress);
-        return;
-    }
+    std::vector<GroupMember> members;
     for (std::size_t index = 0; index < group.size(); ++index) {
-        std::vector<FileStream> alone;
-        alone.push_back(std::move(streams[index]));
-        PieceGroup({group[index]}, std::move(alone), sliceSize).Read(progress);
+        members.push_back({&streams[index], group[index]->entry->size, !group[index]->sha256.empty()});
+    }
+    std::vector<GroupChecksums> made = HashGroup(members, sliceSize, threads, progress);
+    for (std::size_t index = 0; index < group.size(); ++index) {
+        PieceFound& piece = *group[index];
+        if (!made[index].par2) {
+            piece = PieceFound{piece.path, piece.entry, {}, {}, 0, {}};
+            continue;
+        }
+        KeepChecksums(piece, std::move(*made[index].par2));
+        piece.sliceSize = sliceSize;
+        piece.sha256 = std::move(made[index].sha256);
     }
 }
 
@@ -555,7 +442,7 @@ void ReadPieces(const std::vector<PieceFound*>& pieces, const WorkSettings& work
     for (const auto& [sliceSize, found] : bySliceSize) {
         for (std::size_t first = 0; first < found.size(); first += together) {
             const auto group = std::span(found).subspan(first, std::min(together, found.size() - first));
-            ReadGroup(group, sliceSize, progress);
+            ReadGroup(group, sliceSize, ThreadsFor(work.threads), progress);
         }
     }
 }

@@ -429,27 +429,30 @@ TEST_F(Par2, CancelLeavesNoFile) {
     EXPECT_EQ(test::FilesIn(folder.Path()), before);
 }
 
-// The split hashes the pieces for PAR2 as their bytes pass: its packets are par2cmdline's, made of
-// the same pieces read from disk, with and without the checksum file, and the bar only goes on.
+// The split hashes small pieces for PAR2 as their bytes pass, and reads several large ones back side
+// by side once they are written: either way its packets are par2cmdline's, made of the same pieces
+// read from disk, with and without the checksum file, and the bar only goes on.
 TEST(SplitWithRecoveryData, PacketsMadeAsThePiecesPassAreThoseOfPar2Create) {
     if (RunCommand("par2 --version >/dev/null 2>&1").exitCode != 0) {
         GTEST_SKIP() << "par2 is not installed";
     }
+    constexpr std::int64_t kLargePiece = (2 << 20) + 4096; // more than the pieces gathered as they pass
     const struct {
-        std::int64_t sourceSize;
+        std::int64_t pieceSize;
         bool checksumFile;
-    } cases[] = {{3 * kPieceSize + kPieceSize / 3, true}, {3 * kPieceSize + kPieceSize / 3, false}};
+    } cases[] = {{kPieceSize, true}, {kPieceSize, false}, {kLargePiece, true}, {kLargePiece, false}};
     for (const auto& row : cases) {
-        SCOPED_TRACE(std::to_string(row.sourceSize) + (row.checksumFile ? " with" : " without") + " checksums");
+        const std::int64_t sourceSize = 3 * row.pieceSize + row.pieceSize / 3;
+        SCOPED_TRACE(std::to_string(row.pieceSize) + (row.checksumFile ? " with" : " without") + " checksums");
         TestFolder folder;
         TestFolder theirs;
-        WriteFile(folder.Path("a.bin"), RandomBytes(row.sourceSize, 9));
+        WriteFile(folder.Path("a.bin"), RandomBytes(sourceSize, 9));
         RecordingBar bar;
         SplitOptions options;
         options.checksumFile = row.checksumFile;
         options.recoveryPercent = 10;
         const SplitResult made =
-            SplitIntoPieces(folder.Path("a.bin"), kPieceSize, "a.bin.bin", folder.Path(), bar, options);
+            SplitIntoPieces(folder.Path("a.bin"), row.pieceSize, "a.bin.bin", folder.Path(), bar, options);
 
         std::string pieceList;
         for (std::int64_t number = 1; number <= made.pieces; ++number) {
@@ -474,7 +477,7 @@ TEST(SplitWithRecoveryData, PacketsMadeAsThePiecesPassAreThoseOfPar2Create) {
         // it is larger than one piece's share of the copy.
         std::vector<int> steps(bar.positions.size());
         std::adjacent_difference(bar.positions.begin(), bar.positions.end(), steps.begin());
-        EXPECT_LE(*std::max_element(steps.begin() + 1, steps.end()), 100 * kPieceSize / row.sourceSize + 1)
+        EXPECT_LE(*std::max_element(steps.begin() + 1, steps.end()), 100 * row.pieceSize / sourceSize + 1)
             << ::testing::PrintToString(bar.positions);
     }
 }
@@ -883,26 +886,31 @@ TEST(SplitWithRecoveryData, ACancelWhileRecoveryFilesAreMadeRemovesTheWholeSet) 
 }
 
 // The recovery slices are made on workers as the bytes pass: a stop at any question the split asks,
-// while the pieces are copied or the recovery files written, leaves only the source.
+// while the first bytes of the pieces are read, the pieces copied, large ones read back or the
+// recovery files written, leaves only the source.
 TEST(SplitWithRecoveryData, AStopAtAnyMomentOfASplitWithRecoveryDataRemovesTheWholeSet) {
-    TestFolder folder;
-    WriteFile(folder.Path("a.bin"), RandomBytes(1'000'000));
-    SplitOptions options;
-    options.recoveryPercent = 10;
-    int stops = 0;
-    for (int stopAt = 1;; ++stopAt) {
-        par2::StoppingAtQuestion bar(stopAt);
-        try {
-            SplitIntoPieces(folder.Path("a.bin"), 300'000, "a.bin.bin", folder.Path(), bar, options);
-            break;
-        } catch (const Cancelled&) {
-            ++stops;
-            EXPECT_EQ(test::FilesIn(folder.Path()), std::vector<std::string>{"a.bin"}) << "stopped at " << stopAt;
+    for (const std::int64_t pieceSize : {std::int64_t{300'000}, std::int64_t{(2 << 20) + 4096}}) {
+        SCOPED_TRACE(std::to_string(pieceSize) + "-byte pieces");
+        TestFolder folder;
+        WriteFile(folder.Path("a.bin"), RandomBytes(static_cast<std::size_t>(3 * pieceSize + pieceSize / 3)));
+        SplitOptions options;
+        options.recoveryPercent = 10;
+        int stops = 0;
+        for (int stopAt = 1;; ++stopAt) {
+            par2::StoppingAtQuestion bar(stopAt);
+            try {
+                SplitIntoPieces(folder.Path("a.bin"), pieceSize, "a.bin.bin", folder.Path(), bar, options);
+                break;
+            } catch (const Cancelled&) {
+                ++stops;
+                EXPECT_EQ(test::FilesIn(folder.Path()), std::vector<std::string>{"a.bin"})
+                    << "stopped at " << stopAt;
+            }
         }
+        EXPECT_GT(stops, 3);
+        EXPECT_TRUE(fs::exists(folder.Path("a.bin.004")));
+        EXPECT_TRUE(fs::exists(folder.Path("a.bin.par2")));
     }
-    EXPECT_GT(stops, 3);
-    EXPECT_TRUE(fs::exists(folder.Path("a.bin.004")));
-    EXPECT_TRUE(fs::exists(folder.Path("a.bin.par2")));
 }
 
 TEST(SplitWithRecoveryData, ASplitWithoutRecoveryDataRemovesTheOldRecoveryFiles) {

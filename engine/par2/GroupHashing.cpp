@@ -1,0 +1,144 @@
+#include "engine/par2/GroupHashing.h"
+
+#include "engine/Hashing.h"
+#include "engine/Sha256.h"
+#include "engine/par2/FileHashers.h"
+#include "engine/par2/Work.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace fendrel::par2 {
+namespace {
+
+// What a group read side by side puts in each buffer: a run of each file, at least kLeastRun. Reads
+// few enough for their system calls to cost little, a group's buffers within a few MiB.
+constexpr std::size_t kGroupBuffer = 1 << 20;
+constexpr std::size_t kLeastRun = 4096;
+
+// Files read side by side, a run of each in every buffer of a flight.
+class SideBySide {
+public:
+    SideBySide(std::span<const GroupMember> members, std::int64_t sliceSize)
+        : members_(members), sliceSize_(sliceSize),
+          run_(std::max(kLeastRun, kGroupBuffer / members.size() / kLeastRun * kLeastRun)),
+          cutShort_(members.size(), false) {
+        for (std::size_t index = 0; index < members.size(); ++index) {
+            cutShort_[index] = members[index].stream->SizeNow() != members[index].length;
+            if (members[index].sha256) {
+                sha256_.emplace_back(index, Sha256());
+            }
+        }
+    }
+
+    std::vector<GroupChecksums> Read(unsigned threads, WorkProgress& progress) {
+        // The files in parts of about equal counts, a reader each, so that the cores share the MD5s:
+        // as many parts as threads (half of them when the SHA-256 streams want the others), but none
+        // wider than the lanes. Fewer files a part fill fewer lanes, so more parts cost more CPU:
+        // worth it only for cores that would be idle.
+        const std::size_t width = FileHashers::Width();
+        const unsigned forMd5 = sha256_.empty() ? threads : std::max(1u, threads / 2);
+        const std::size_t parts =
+            std::clamp<std::size_t>(forMd5, (members_.size() + width - 1) / width, members_.size());
+        std::vector<std::size_t> partStarts;
+        std::vector<FileHashers> md5s;
+        std::vector<BytesInFlight::Reader> readers;
+        for (std::size_t part = 0; part < parts; ++part) {
+            partStarts.push_back(part * members_.size() / parts);
+            md5s.emplace_back((part + 1) * members_.size() / parts - partStarts.back(), sliceSize_);
+        }
+        for (std::size_t part = 0; part < parts; ++part) {
+            readers.push_back([this, &md5s, first = partStarts[part], part,
+                               round = std::int64_t{0}](std::span<const std::byte> bytes) mutable {
+                const std::vector<std::span<const std::byte>> runs = Runs(round++, bytes);
+                md5s[part].Update(std::span(runs).subspan(first, md5s[part].Files()));
+            });
+        }
+        for (auto& [index, sha256] : sha256_) {
+            readers.push_back(
+                [this, index, &sha256, round = std::int64_t{0}](std::span<const std::byte> bytes) mutable {
+                    const std::span<const std::byte> run = Runs(round++, bytes)[index];
+                    sha256.Update(run.data(), run.size());
+                });
+        }
+        Fill(readers, progress);
+        std::vector<GroupChecksums> made(members_.size());
+        for (std::size_t part = 0; part < parts; ++part) {
+            std::vector<FileHasher::Checksums> checksums = md5s[part].Final();
+            for (std::size_t k = 0; k < checksums.size(); ++k) {
+                made[partStarts[part] + k].par2 = std::move(checksums[k]);
+            }
+        }
+        for (auto& [index, sha256] : sha256_) {
+            made[index].sha256 = sha256.HexDigest();
+        }
+        for (std::size_t index = 0; index < members_.size(); ++index) {
+            if (cutShort_[index]) {
+                made[index] = {};
+            }
+        }
+        return made;
+    }
+
+private:
+    // The run of each file in the buffer of round `round`: run_ bytes of each until it ends.
+    std::vector<std::span<const std::byte>> Runs(std::int64_t round, std::span<const std::byte> buffer) const {
+        std::vector<std::span<const std::byte>> runs;
+        std::size_t at = 0;
+        for (const GroupMember& member : members_) {
+            const auto count = static_cast<std::size_t>(std::clamp<std::int64_t>(
+                member.length - round * static_cast<std::int64_t>(run_), 0, static_cast<std::int64_t>(run_)));
+            runs.push_back(buffer.subspan(at, count));
+            at += count;
+        }
+        return runs;
+    }
+
+    void Fill(std::vector<BytesInFlight::Reader>& readers, WorkProgress& progress) {
+        BytesInFlight flight(std::move(readers), {}, run_ * members_.size());
+        const std::int64_t longest = std::ranges::max_element(members_, {}, &GroupMember::length)->length;
+        for (std::int64_t from = 0; from < longest; from += static_cast<std::int64_t>(run_)) {
+            progress.Report();
+            const std::span<std::byte> buffer = flight.NextBuffer();
+            std::size_t at = 0;
+            for (std::size_t index = 0; index < members_.size(); ++index) {
+                const auto count = static_cast<std::size_t>(
+                    std::clamp<std::int64_t>(members_[index].length - from, 0, static_cast<std::int64_t>(run_)));
+                if (count > 0 && !cutShort_[index] &&
+                    members_[index].stream->ReadAt(from, buffer.data() + at, count) != count) {
+                    cutShort_[index] = true;
+                }
+                at += count;
+            }
+            flight.Pass(at);
+            progress.Add(static_cast<std::int64_t>(at));
+        }
+        NoProgress unseen; // the last few buffers: nothing left to tell
+        flight.Wait(unseen);
+    }
+
+    std::span<const GroupMember> members_;
+    std::int64_t sliceSize_;
+    std::size_t run_;
+    std::vector<std::pair<std::size_t, Sha256>> sha256_; // of the members that want it
+    std::vector<bool> cutShort_;
+};
+
+} // namespace
+
+std::vector<GroupChecksums> HashGroup(std::span<const GroupMember> members, std::int64_t sliceSize,
+                                      unsigned threads, WorkProgress& progress) {
+    if (members.empty()) {
+        return {};
+    }
+    if (std::ranges::all_of(members, [](const GroupMember& member) { return member.stream->InMemory(); })) {
+        return SideBySide(members, sliceSize).Read(threads, progress);
+    }
+    std::vector<GroupChecksums> made;
+    for (const GroupMember& member : members) {
+        made.push_back(SideBySide(std::span(&member, 1), sliceSize).Read(threads, progress).front());
+    }
+    return made;
+}
+
+} // namespace fendrel::par2

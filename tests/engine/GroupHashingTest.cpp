@@ -1,0 +1,112 @@
+// Files hashed in a group, side by side or one after another, against FileHasher and Sha256 on
+// each file alone.
+#include "engine/par2/GroupHashing.h"
+#include "engine/Sha256.h"
+#include "engine/par2/FileHashers.h"
+#include "engine/par2/Work.h"
+#include "tests/common/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace fendrel::par2 {
+namespace {
+
+using test::RandomBytes;
+using test::TestFolder;
+using test::WriteFile;
+
+constexpr std::int64_t kSliceSize = 4096;
+
+// What each file gives alone: PAR2's checksums and the SHA-256.
+GroupChecksums Alone(const std::string& bytes) {
+    FileHasher hasher(kSliceSize);
+    hasher.Update(std::as_bytes(std::span(bytes)));
+    Sha256 sha256;
+    sha256.Update(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size());
+    return {hasher.Final(), sha256.HexDigest()};
+}
+
+void ExpectSame(const FileHasher::Checksums& made, const FileHasher::Checksums& alone) {
+    EXPECT_EQ(made.length, alone.length);
+    EXPECT_EQ(made.whole, alone.whole);
+    EXPECT_EQ(made.firstBytes, alone.firstBytes);
+    ASSERT_EQ(made.slices.size(), alone.slices.size());
+    for (std::size_t slice = 0; slice < made.slices.size(); ++slice) {
+        EXPECT_EQ(made.slices[slice].md5, alone.slices[slice].md5) << "slice " << slice;
+        EXPECT_EQ(made.slices[slice].crc, alone.slices[slice].crc) << "slice " << slice;
+    }
+}
+
+// A group of files of many lengths (empty, within a block, the first 16 KiB's edge, many slices),
+// more than the lanes take, a SHA-256 asked of every other.
+class HashGroupTest : public ::testing::Test {
+protected:
+    HashGroupTest() {
+        const std::size_t lengths[] = {0,      1,    63,   64, 16383, 16384, 16385, 3 * 4096 + 7, 100000, 40000,
+                                       250001, 4096, 8191, 77, 12345, 54321, 4097,  200000,       1};
+        for (std::size_t index = 0; index < std::size(lengths); ++index) {
+            contents.push_back(RandomBytes(lengths[index], static_cast<unsigned>(index + 1)));
+            WriteFile(folder.Path(std::to_string(index)), contents.back());
+            streams.push_back(FileStream::OpenRead(folder.Path(std::to_string(index))));
+        }
+    }
+
+    std::vector<GroupMember> Members() const {
+        std::vector<GroupMember> members;
+        for (std::size_t index = 0; index < streams.size(); ++index) {
+            members.push_back(
+                {&streams[index], static_cast<std::int64_t>(contents[index].size()), index % 2 == 0});
+        }
+        return members;
+    }
+
+    TestFolder folder;
+    std::vector<std::string> contents;
+    std::vector<FileStream> streams;
+    NoProgress bar;
+};
+
+// Whatever the threads the MD5s are spread over, each file gets what it gives alone.
+TEST_F(HashGroupTest, GivesEachFileWhatItGivesAloneWhateverTheThreads) {
+    ASSERT_GT(contents.size(), FileHashers::Width());
+    const std::vector<GroupMember> members = Members();
+    for (const unsigned threads : {1u, 2u, 3u, 8u, 40u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        WorkProgress progress(bar, 0);
+        const std::vector<GroupChecksums> made = HashGroup(members, kSliceSize, threads, progress);
+        ASSERT_EQ(made.size(), contents.size());
+        for (std::size_t index = 0; index < contents.size(); ++index) {
+            SCOPED_TRACE("file " + std::to_string(index));
+            const GroupChecksums alone = Alone(contents[index]);
+            ASSERT_TRUE(made[index].par2);
+            ExpectSame(*made[index].par2, *alone.par2);
+            EXPECT_EQ(made[index].sha256, members[index].sha256 ? alone.sha256 : "");
+        }
+    }
+}
+
+// A file not of the length it was looked at with has changed since: hashed, it would be of no use,
+// so it gets nothing, and the others get their own.
+TEST_F(HashGroupTest, AFileChangedSinceItWasLookedAtGetsNothing) {
+    std::vector<GroupMember> members = Members();
+    members[5].length += 1;
+    members[8].length -= 1;
+    WorkProgress progress(bar, 0);
+    const std::vector<GroupChecksums> made = HashGroup(members, kSliceSize, 4, progress);
+    for (std::size_t index = 0; index < contents.size(); ++index) {
+        SCOPED_TRACE("file " + std::to_string(index));
+        if (index == 5 || index == 8) {
+            EXPECT_FALSE(made[index].par2);
+            EXPECT_EQ(made[index].sha256, "");
+        } else {
+            ASSERT_TRUE(made[index].par2);
+            ExpectSame(*made[index].par2, *Alone(contents[index]).par2);
+        }
+    }
+}
+
+} // namespace
+} // namespace fendrel::par2
