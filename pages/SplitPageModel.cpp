@@ -42,7 +42,7 @@ std::optional<int> ShareIn(const SplitPageFields& fields) {
 
 SplitPageFields SplitPageModel::Initial() const {
     SplitPageFields fields;
-    fields.Edit2 = kSizeAsLaidOut;
+    fields.Edit2 = std::string(kSizeAsLaidOut); // built, not assigned: GCC 12 warns falsely on the assignment
     fields.SpinEdit1 = RecoveryShareText(kRecoveryShareDefault);
     return fields;
 }

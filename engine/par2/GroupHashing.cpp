@@ -32,14 +32,15 @@ public:
     }
 
     std::vector<GroupChecksums> Read(unsigned threads, WorkProgress& progress) {
-        // The files in parts of about equal counts, a reader each, so that the cores share the MD5s:
-        // as many parts as threads (half of them when the SHA-256 streams want the others), but none
-        // wider than the lanes. Fewer files a part fill fewer lanes, so more parts cost more CPU:
-        // worth it only for cores that would be idle.
+        // The files in parts, a reader each. A vector step costs the same however few of its lanes
+        // are filled, so parts of a few files each would only cost more for nothing: the files go
+        // side by side in the lanes, a part for each lanes' width, unless there are threads enough
+        // for each file to have its own (its two MD5 chains interleaved, at 3 to 4 lanes' speed),
+        // half of them when the SHA-256 streams want the others.
         const std::size_t width = FileHashers::Width();
         const unsigned forMd5 = sha256_.empty() ? threads : std::max(1u, threads / 2);
         const std::size_t parts =
-            std::clamp<std::size_t>(forMd5, (members_.size() + width - 1) / width, members_.size());
+            forMd5 >= members_.size() ? members_.size() : (members_.size() + width - 1) / width;
         std::vector<std::size_t> partStarts;
         std::vector<FileHashers> md5s;
         std::vector<BytesInFlight::Reader> readers;
