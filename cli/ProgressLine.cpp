@@ -2,6 +2,7 @@
 
 #include "cli/Terminal.h"
 
+#include <algorithm>
 #include <array>
 
 namespace fendrel::cli {
@@ -56,8 +57,10 @@ void ProgressLine::Draw(bool force) {
     shown_ = true;
     const double seconds = std::chrono::duration<double>(now - started_).count();
     // A stream's end is not known: no share of it to show.
-    const std::string percent =
-        total_ == kUnknownTotal ? std::string() : std::to_string(total_ > 0 ? done_ * 100 / total_ : 100) + "%";
+    if (total_ != kUnknownTotal) {
+        percentShown_ = std::max(percentShown_, total_ > 0 ? done_ * 100 / total_ : 100);
+    }
+    const std::string percent = total_ == kUnknownTotal ? std::string() : std::to_string(percentShown_) + "%";
     const std::string rate = seconds > 0 ? HumanBytes(done_ / seconds) + "/s" : "";
     std::fprintf(terminal_, "\r%s %4s  %s  %s\x1b[K", label_.c_str(), percent.c_str(), HumanBytes(done_).c_str(),
                  rate.c_str());

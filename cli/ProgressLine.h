@@ -9,7 +9,8 @@
 namespace fendrel::cli {
 
 // A one-line bar on a terminal: what is being done, the percentage, and the rate, redrawn
-// at most ten times a second; a line of its own once finished.
+// at most ten times a second; a line of its own once finished. The percentage never goes back, as
+// a window's bar does not, when a job finds more work on its way (a repair's rebuild).
 class ProgressLine : public TProgressBar {
 public:
     ProgressLine(std::FILE* terminal, std::string label);
@@ -28,6 +29,7 @@ private:
     std::chrono::steady_clock::time_point drawn_;
     std::int64_t done_ = 0;
     std::int64_t total_ = 0;
+    std::int64_t percentShown_ = 0;
     bool shown_ = false;
 };
 

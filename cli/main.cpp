@@ -263,6 +263,11 @@ int Verify(const std::string& firstPiece, bool quiet) {
         {
             const auto progress = ProgressFor(Shown(fendrel::FileNameOf(firstPiece)), quiet);
             recovery = CheckRecoveryData(firstPiece, *progress);
+        }
+        {
+            // Read again on a line of its own, whose share is of them alone: counted on the line of
+            // the first read, they would take it back from 100 %.
+            const auto progress = ProgressFor(Shown(fendrel::FileNameOf(firstPiece)), quiet);
             pieces = fendrel::VerifyPiecesBesides(firstPiece, recovery.Matching(), *progress);
         }
         if (!quiet) {
@@ -294,13 +299,15 @@ int Repair(const std::string& firstPiece, bool quiet) {
     {
         const auto progress = ProgressFor(Shown(fendrel::SetName(firstPiece)), quiet);
         before = fendrel::par2::RepairRecoverySet(firstPiece, {}, *progress);
-        ReportIgnoredRecoveryFiles(before);
-        // Success means the set is whole: the checksum file, where there is one, has the last word. The
-        // pieces the repair found or rebuilt matching it are not read again.
-        if (fendrel::EntryAt(fendrel::ChecksumFilePath(firstPiece))) {
-            const std::vector<std::string>& matching = before.matchingChecksumFile;
-            fendrel::VerifyPiecesBesides(firstPiece, {matching.begin(), matching.end()}, *progress);
-        }
+    }
+    ReportIgnoredRecoveryFiles(before);
+    // Success means the set is whole: the checksum file, where there is one, has the last word. The
+    // pieces the repair found or rebuilt matching it are not read again; the others are, on a line
+    // of their own.
+    if (fendrel::EntryAt(fendrel::ChecksumFilePath(firstPiece))) {
+        const auto progress = ProgressFor(Shown(fendrel::SetName(firstPiece)), quiet);
+        const std::vector<std::string>& matching = before.matchingChecksumFile;
+        fendrel::VerifyPiecesBesides(firstPiece, {matching.begin(), matching.end()}, *progress);
     }
     if (!quiet && before.Whole()) {
         std::printf("The %zu pieces of %s are whole; nothing to rebuild\n", before.files.size(),

@@ -30,9 +30,11 @@
 namespace fendrel {
 namespace {
 
-// Two threads keep a disk busy while one waits for the other's piece to be created; more only
-// take turns at the same disk (measured: two gave 0.17 s for 1 GiB where one gave 0.26-0.31 s).
-constexpr unsigned kMostCopyingThreads = 2;
+// Several threads keep a disk busy while one waits for its piece to be created, and share the
+// system's copy into its cache between the cores. Measured for 1 GiB: on 2 cores two gave 0.17 s
+// where one gave 0.26-0.31 s; on 15 cores, in 737 pieces, two gave 0.23 s, four 0.11 s, eight 0.07 s
+// for the same processor time.
+constexpr unsigned kMostCopyingThreads = 8;
 
 // How long the bar may go unasked whether to cancel while a slow disk takes its time.
 constexpr std::chrono::milliseconds kLongestWithoutAsking{100};

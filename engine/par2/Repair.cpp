@@ -355,10 +355,11 @@ struct Survey {
     std::vector<Candidate> candidates;
     std::map<std::size_t, std::string> refused;
     std::map<std::uint32_t, PieceFound> found; // by number: the pieces to hash, at the slice size to hash them
+    std::int64_t piecesCounted = 0;            // in the work's total before the pieces were looked at
 };
 
 Survey SurveyRecoveryFiles(const std::string& firstPiecePath, const WorkSettings& work, WorkProgress& progress) {
-    Survey survey{SetPieces(firstPiecePath), {}, {}, {}, {}, {}};
+    Survey survey{SetPieces(firstPiecePath), {}, {}, {}, {}, {}, 0};
     const SetPieces& pieces = survey.pieces;
     survey.paths = RecoveryFilesOf(pieces.Folder(), SetName(firstPiecePath));
     if (survey.paths.empty()) {
@@ -366,7 +367,14 @@ Survey SurveyRecoveryFiles(const std::string& firstPiecePath, const WorkSettings
                         JoinPath(pieces.Folder(), SetName(firstPiecePath) + ".par2"),
                         " (nor .vol files) for this set");
     }
-    progress.AddToTotal(FileBytes(survey.paths));
+    // The bytes of the set's pieces counted at once, so that the share done does not take the
+    // recovery files for the whole job while they are read.
+    std::vector<std::string> piecePaths;
+    for (const NumberedPiece& piece : PiecesOfSet(firstPiecePath)) {
+        piecePaths.push_back(piece.path);
+    }
+    survey.piecesCounted = FileBytes(piecePaths);
+    progress.AddToTotal(FileBytes(survey.paths) + survey.piecesCounted);
     survey.read = ReadRecoveryFiles(survey.paths, ThreadsFor(work.threads), {work.memoryLimit}, progress);
     const RecoveryFilesRead& read = survey.read;
     for (std::size_t set = 0; set < read.sets.size(); ++set) {
@@ -425,8 +433,10 @@ void ReadGroup(std::span<PieceFound* const> group, std::int64_t sliceSize, unsig
 // fill the vector lanes and at least as many as the threads, a group open at a time; a group that is
 // not all in the system's cache one piece after another. A link or anything but a file at a piece's
 // place is refused before any is read.
-void ReadPieces(const std::vector<PieceFound*>& pieces, const WorkSettings& work, WorkProgress& progress) {
+void ReadPieces(const std::vector<PieceFound*>& pieces, std::int64_t counted, const WorkSettings& work,
+                WorkProgress& progress) {
     std::map<std::int64_t, std::vector<PieceFound*>> bySliceSize;
+    std::int64_t bytes = 0;
     for (PieceFound* piece : pieces) {
         piece->entry = EntryAt(piece->path);
         if (!piece->entry) {
@@ -435,9 +445,10 @@ void ReadPieces(const std::vector<PieceFound*>& pieces, const WorkSettings& work
         if (piece->entry->kind != FileKind::Regular) {
             throw FileError("open", piece->path, KindReason(piece->entry->kind));
         }
-        progress.AddToTotal(piece->entry->size);
+        bytes += piece->entry->size;
         bySliceSize[HashedSliceSize(*piece, piece->entry->size)].push_back(piece);
     }
+    progress.AddToTotal(bytes - counted); // what was counted before them, put right
     const std::size_t together = std::max<std::size_t>(FileHashers::Width(), ThreadsFor(work.threads));
     for (const auto& [sliceSize, found] : bySliceSize) {
         for (std::size_t first = 0; first < found.size(); first += together) {
@@ -523,7 +534,7 @@ Analysis Analyse(const std::string& firstPiecePath, const WorkSettings& work, Wo
     for (auto& [number, piece] : survey.found) {
         pieces.push_back(&piece);
     }
-    ReadPieces(pieces, work, progress);
+    ReadPieces(pieces, survey.piecesCounted, work, progress);
     return Conclude(survey, work, progress);
 }
 

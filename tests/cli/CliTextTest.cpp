@@ -76,5 +76,25 @@ TEST(ProgressLineText, WritesByteCountsInBinaryUnits) {
     EXPECT_EQ(cli::HumanBytes(3.0 * (1LL << 50)), "3072.0 TiB");
 }
 
+// A job that finds more work on its way tells a smaller share done: the line keeps the share it
+// showed, and its last drawing (of the line's end) says no less.
+TEST(ProgressLineText, TheShareShownNeverGoesBack) {
+    std::FILE* terminal = std::tmpfile();
+    ASSERT_NE(terminal, nullptr);
+    {
+        cli::ProgressLine line(terminal, "a.bin");
+        line.BytesCopied(90, 100);
+        line.BytesCopied(95, 200);
+    }
+    std::rewind(terminal);
+    std::string shown;
+    for (int byte = std::fgetc(terminal); byte != EOF; byte = std::fgetc(terminal)) {
+        shown += static_cast<char>(byte);
+    }
+    std::fclose(terminal);
+    EXPECT_EQ(shown.find("47%"), std::string::npos) << shown;
+    EXPECT_NE(shown.rfind("\ra.bin  90%"), std::string::npos) << shown;
+}
+
 } // namespace
 } // namespace fendrel

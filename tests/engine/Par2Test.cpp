@@ -531,6 +531,27 @@ TEST(SplitWithRecoveryData, ASourceChangedAfterItsFirstBytesWereReadGivesRecover
     }
 }
 
+// The share of a check told to the bar never goes back: the pieces' bytes are in the total before
+// the recovery files are read, not only once the pieces are looked at, where the recovery files
+// alone would have seemed the whole job.
+TEST_F(Par2, TheShareToldOfACheckNeverGoesBack) {
+    class Shares : public TProgressBar {
+    public:
+        void SetPosition(int) override {}
+        void BytesCopied(std::int64_t done, std::int64_t total) override {
+            told.push_back(total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1.0);
+        }
+        std::vector<double> told;
+    };
+    MakePieces(6);
+    Create(Protecting(2));
+    fs::remove(Path(3));
+    Shares shares;
+    CheckRecoverySet(First(), {}, shares);
+    ASSERT_GT(shares.told.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(shares.told.begin(), shares.told.end())) << ::testing::PrintToString(shares.told);
+}
+
 // A recovery file may name only pieces of this set: one that names anything else is refused, and
 // nothing beside the pieces is written, whatever it claims it holds.
 TEST_F(Par2, RecoveryDataWritesOnlyPiecesOfTheSet) {
