@@ -49,9 +49,11 @@ cores=$(nproc)
 echo "rates a core: field $field_rate GB/s (64 sources into 200 targets), stitched hasher $stitched_rate GB/s," \
     "pieces side by side in the MD5 lanes $lanes_rate GB/s, MD5 $md5_rate GB/s, SHA-256 $sha_rate GB/s"
 
-# Prints the limit of a job of `core_seconds`, and of those over the cores.
-show_limit() { # label, core_seconds
-    awk -v l="$1" -v c="$2" -v n="$cores" 'BEGIN { printf "%-40s limit %6.2f core-s, %6.3f s on %d cores\n", l, c, c / n, n }'
+# Prints the limit of a job of `core_seconds` and of a chain of `chain_seconds` that no core can share
+# (one hash stream over bytes in order): those over the cores, and no less than the chain.
+show_limit() { # label, core_seconds, chain_seconds
+    awk -v l="$1" -v c="$2" -v z="$3" -v n="$cores" 'BEGIN {
+        printf "%-40s limit %6.2f core-s, %6.3f s on %d cores (chain %5.3f s)\n", l, c, (c / n > z ? c / n : z), n, z }'
 }
 peers=()
 [ -z "${SKIP_DEBIAN_PAR2:-}" ] && peers+=(par2)
@@ -65,22 +67,26 @@ for piece in 104857600 1457664; do
     read -r _ _ copy_cpu < <(measure split -b "$piece" -d -a 3 --numeric-suffixes=1 "$work/source" "$work/theirs/source.")
     rm -f "$work"/theirs/*
     # Bytes in GB. Split: the copy, two SHA-256 streams (pieces and whole), the pieces' PAR2 hashes
-    # (side by side in the MD5 lanes when pieces are small enough to gather, else the stitched hasher),
-    # every input byte into every recovery slice, the recovery packets' MD5s (in the lanes). Verify:
-    # the pieces hashed side by side (MD5 lanes and SHA-256), the recovery packets' MD5s (in the
-    # lanes). Repair: the same pieces' hashes, every byte into each lost slice, the rebuilt
-    # piece's SHA-256.
+    # (side by side in the MD5 lanes, or a large piece a core with the stitched hasher when there are
+    # cores enough for each), every input byte into every recovery slice, the recovery packets' MD5s
+    # (in the lanes). Verify: the pieces hashed side by side (MD5 lanes and SHA-256), the recovery
+    # packets' MD5s (in the lanes). Repair: the same pieces' hashes, every byte into each lost slice,
+    # the rebuilt piece's SHA-256. The chains: the whole file's SHA-256 for the split; a piece's MD5
+    # (one stream, at the system MD5's rate) for the verify; that or the rebuilt piece's SHA-256 for
+    # the repair.
     limits=$(awk -v b=$((size_mib << 20)) -v r="$recovery_slices" -v s="$slice" -v p="$piece" \
         -v copy="$copy_cpu" -v field="$field_rate" -v st="$stitched_rate" -v lanes="$lanes_rate" \
-        -v sha="$sha_rate" -v gathered=$((piece <= 2097152)) 'BEGIN {
+        -v md5="$md5_rate" -v sha="$sha_rate" -v gathered=$((piece <= 2097152)) -v n="$cores" 'BEGIN {
         g = b / 1e9; lost = (p < b ? p : b) / 1e9; lost_slices = int((lost * 1e9 + s - 1) / s)
-        pieces_par2 = g / (gathered ? lanes : st)
-        printf "%f ", copy + 2 * g / sha + pieces_par2 + g * r / field + r * s / 1e9 / lanes
-        printf "%f ", g / lanes + g / sha + r * s / 1e9 / lanes
-        printf "%f\n", g / lanes + g / sha + r * s / 1e9 / lanes + g * lost_slices / field + lost / sha }')
-    read -r split_limit verify_limit repair_limit <<< "$limits"
+        pieces = int((b + p - 1) / p)
+        pieces_par2 = g / (gathered || n < pieces ? lanes : st)
+        printf "%f %f ", copy + 2 * g / sha + pieces_par2 + g * r / field + r * s / 1e9 / lanes, g / sha
+        printf "%f %f ", g / lanes + g / sha + r * s / 1e9 / lanes, lost / md5
+        printf "%f %f\n", g / lanes + g / sha + r * s / 1e9 / lanes + g * lost_slices / field + lost / sha,
+            (lost / md5 > lost / sha ? lost / md5 : lost / sha) }')
+    read -r split_limit split_chain verify_limit verify_chain repair_limit repair_chain <<< "$limits"
     echo "pieces of $piece bytes: slices of $slice bytes, $recovery_slices recovery slices"
-    show_limit "split + checksums + 10% recovery" "$split_limit"
+    show_limit "split + checksums + 10% recovery" "$split_limit" "$split_chain"
     for peer in "${peers[@]}"; do
         name=$([ "$peer" = par2 ] && echo par2 || echo turbo)
         compare "split + checksums + 10% vs $name" \
@@ -93,7 +99,7 @@ for piece in 104857600 1457664; do
     "$cli" split "$work/source" --size "$piece" --into "$work/ours" --quiet --recovery 10% >/dev/null
     split -b "$piece" -d -a 3 --numeric-suffixes=1 "$work/source" "$work/theirs/source."
     (cd "$work/theirs" && "${PAR2_TURBO:-par2}" create -q -q -s"$slice" -r10 source.par2 source.[0-9]* >/dev/null)
-    show_limit "verify" "$verify_limit"
+    show_limit "verify" "$verify_limit" "$verify_chain"
     for peer in "${peers[@]}"; do
         name=$([ "$peer" = par2 ] && echo par2 || echo turbo)
         compare "verify vs $name" \
@@ -102,7 +108,7 @@ for piece in 104857600 1457664; do
             "sync"
     done
     if [ "$piece" = 104857600 ]; then
-        show_limit "repair of a lost piece" "$repair_limit"
+        show_limit "repair of a lost piece" "$repair_limit" "$repair_chain"
         for peer in "${peers[@]}"; do
             name=$([ "$peer" = par2 ] && echo par2 || echo turbo)
             compare "repair of a lost piece vs $name" \
