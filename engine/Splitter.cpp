@@ -11,6 +11,7 @@
 #include "engine/SplitState.h"
 #include "engine/TargetRoom.h"
 #include "engine/par2/FileHashers.h"
+#include "engine/par2/GroupHashing.h"
 #include "engine/par2/Layout.h"
 #include "engine/par2/Md5.h"
 #include "engine/par2/PassingFilesHasher.h"
@@ -502,15 +503,17 @@ std::optional<std::vector<par2::Md5Digest>> FirstBytesMd5s(const SplitJob& job, 
 }
 
 // The recovery slices made of the pieces' bytes as they pass, when they fit the memory setting
-// beside the `gathered` bytes the PAR2 checksums hold meanwhile and the flight's larger buffers.
+// beside the `gathered` bytes the PAR2 checksums hold meanwhile, the flight's larger buffers and,
+// when pieces are `leftToHash`, the buffers that read them back.
 // The set's order needs each piece's first 16 KiB before the first byte passes: they are read from
 // the source first. Should the source change before they are copied, the recovery data sees other
 // file IDs in the pieces written and reads the pieces back instead.
 std::unique_ptr<par2::RecoveryFeed> FeedFor(const SplitJob& job, const RecoveryPlan& plan, std::int64_t gathered,
-                                            TProgressBar& progress) {
+                                            bool leftToHash, TProgressBar& progress) {
     par2::CreateOptions options = plan.options;
-    const std::size_t besides =
-        static_cast<std::size_t>(gathered) + BytesInFlight::kBuffers * kFedFlightBufferSize;
+    const std::size_t besides = static_cast<std::size_t>(gathered) +
+                                BytesInFlight::kBuffers * kFedFlightBufferSize +
+                                (leftToHash ? par2::kGroupHashingMemory : 0);
     options.work.memoryLimit -= std::min(options.work.memoryLimit, besides);
     if (!par2::RecoveryFeed::Fits(plan.set, options)) {
         return nullptr;
@@ -541,7 +544,7 @@ struct PieceHashing {
         if (plan) {
             recovery.emplace(PieceSizes(job, static_cast<std::int64_t>(plan->names.size())), plan->set.sliceSize);
             readers.push_back([this](std::span<const std::byte> bytes) { recovery->Hash(bytes); });
-            feed = FeedFor(job, *plan, recovery->MostGathered(), progress);
+            feed = FeedFor(job, *plan, recovery->MostGathered(), recovery->LeftToHash() > 0, progress);
         }
         std::vector<BytesInFlight::Reader> waitingReaders;
         if (feed) {

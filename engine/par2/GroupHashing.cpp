@@ -1,6 +1,5 @@
 #include "engine/par2/GroupHashing.h"
 
-#include "engine/Hashing.h"
 #include "engine/Sha256.h"
 #include "engine/par2/FileHashers.h"
 #include "engine/par2/Work.h"
@@ -11,9 +10,7 @@
 namespace fendrel::par2 {
 namespace {
 
-// What a group read side by side puts in each buffer: a run of each file, at least kLeastRun. Reads
-// few enough for their system calls to cost little, a group's buffers within a few MiB.
-constexpr std::size_t kGroupBuffer = 1 << 20;
+// A file's run in a buffer is at least this long.
 constexpr std::size_t kLeastRun = 4096;
 
 // Files read side by side, a run of each in every buffer of a flight.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FileStream.h"
+#include "engine/Hashing.h"
 #include "engine/par2/FileHasher.h"
 
 #include <cstdint>
@@ -12,6 +13,12 @@
 namespace fendrel::par2 {
 
 class WorkProgress;
+
+// What a group read side by side puts in each buffer: a run of each file. Reads few enough for
+// their system calls to cost little, a group's buffers within a few MiB.
+inline constexpr std::size_t kGroupBuffer = 1 << 20;
+// The memory HashGroup's buffers take.
+inline constexpr std::size_t kGroupHashingMemory = BytesInFlight::kBuffers * kGroupBuffer;
 
 // A file hashed in a group with others: open, and of `length` bytes when it was looked at.
 struct GroupMember {
