@@ -6,6 +6,7 @@
 #include "engine/par2/FileHashers.h"
 #include "engine/par2/Md5.h"
 #include "engine/par2/Md5Kernels.h"
+#include "tests/engine/SameChecksums.h"
 
 #include <gtest/gtest.h>
 
@@ -41,17 +42,6 @@ FileHasher::Checksums Reference(const std::byte* bytes, std::size_t count, std::
             {Md5::Of(slice.data(), slice.size()), Crc32Portable(slice.data(), slice.size())});
     }
     return checksums;
-}
-
-void ExpectSame(const FileHasher::Checksums& made, const FileHasher::Checksums& expected) {
-    EXPECT_EQ(made.whole, expected.whole);
-    EXPECT_EQ(made.firstBytes, expected.firstBytes);
-    EXPECT_EQ(made.length, expected.length);
-    ASSERT_EQ(made.slices.size(), expected.slices.size());
-    for (std::size_t index = 0; index < made.slices.size(); ++index) {
-        EXPECT_EQ(made.slices[index].md5, expected.slices[index].md5) << "slice " << index;
-        EXPECT_EQ(made.slices[index].crc, expected.slices[index].crc) << "slice " << index;
-    }
 }
 
 TEST(Crc32, FoldedMatchesZlibOnRandomLengthsAndMisalignedBuffers) {

@@ -5,6 +5,7 @@
 #include "engine/par2/FileHashers.h"
 #include "engine/par2/Work.h"
 #include "tests/common/TestFiles.h"
+#include "tests/engine/SameChecksums.h"
 
 #include <gtest/gtest.h>
 
@@ -27,17 +28,6 @@ GroupChecksums Alone(const std::string& bytes) {
     Sha256 sha256;
     sha256.Update(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size());
     return {hasher.Final(), sha256.HexDigest()};
-}
-
-void ExpectSame(const FileHasher::Checksums& made, const FileHasher::Checksums& alone) {
-    EXPECT_EQ(made.length, alone.length);
-    EXPECT_EQ(made.whole, alone.whole);
-    EXPECT_EQ(made.firstBytes, alone.firstBytes);
-    ASSERT_EQ(made.slices.size(), alone.slices.size());
-    for (std::size_t slice = 0; slice < made.slices.size(); ++slice) {
-        EXPECT_EQ(made.slices[slice].md5, alone.slices[slice].md5) << "slice " << slice;
-        EXPECT_EQ(made.slices[slice].crc, alone.slices[slice].crc) << "slice " << slice;
-    }
 }
 
 // A group of files of many lengths (empty, within a block, the first 16 KiB's edge, many slices),
