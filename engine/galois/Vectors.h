@@ -21,10 +21,12 @@ namespace {
 constexpr std::size_t sourcesPerGroup = 8;
 
 // MultiplyAddMatrix lays out this many sources at once into a buffer of this many bytes (for the
-// affine kernel, a run of 2 KiB of each of 64), small enough to stay in the L2 cache while every
-// target reads it.
+// affine kernel, a run of 512 bytes of each of 64), small enough to stay in a 48 KiB L1 data cache
+// while every target reads it, beside the target's block and the factors' forms. Measured on a
+// 15-core AMD EPYC (48 KiB L1): 185-195 GB/s for 64 sources of 64 KiB into 200 targets with
+// AVX-512 GFNI, against 169-172 from 128 KiB read from the L2 cache.
 constexpr std::size_t preparedSourcesPerGroup = 64;
-constexpr std::size_t preparedBytes = 128 * 1024;
+constexpr std::size_t preparedBytes = 32 * 1024;
 // The buffer starts on a cache line, so that no vector read from it straddles two.
 constexpr std::size_t preparedAlignment = 64;
 // The forms of the factors made at once, for as many targets as fit here: a bound on a thread's
@@ -104,6 +106,7 @@ template <class Kernel>
                                                          std::size_t targetCount, std::size_t bytes) {
     constexpr std::size_t steps = Kernel::blockSteps, block = steps * Kernel::stepBytes;
     constexpr std::size_t preparedBlock = steps * Kernel::preparedStepBytes;
+    static_assert(preparedBytes >= preparedSourcesPerGroup * preparedBlock, "a block of each source must fit");
     const std::size_t blocked = bytes - bytes % block;
     // Kept by each thread from call to call: fresh ones would cost their pages' first touch each time.
     thread_local std::vector<typename Kernel::Form> forms;

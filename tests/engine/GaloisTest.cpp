@@ -240,10 +240,10 @@ TEST_F(GaloisKernels, EveryKernelAddsTheSameMatrixOfProductsToEachTarget) {
         {3, 4, 254},         // below a block of the widest kernel (256 bytes)
         {5, 4, 258},         // a block and a word
         {8, 7, 1030},        // blocks and a few words after them
-        {64, 4, 2050},       // one run of a group of 64 (2048 bytes each) and the start of the next
+        {64, 4, 2050},       // runs of a group of 64 (512 bytes each for the affine kernels), then words
         {65, 5, 4100},       // a second group of one source
         {130, 4, 512},       // three groups
-        {1, 4, 131072 + 66}, // one source in runs of 128 KiB
+        {1, 4, 131072 + 66}, // one source in runs of 32 KiB
         {9, 33, 700},        // many targets
         {64, 300, 258},      // more targets than one share of the forms (64 or 256 of them for 64 sources)
     };
