@@ -29,24 +29,14 @@ public:
     }
 
     std::vector<GroupChecksums> Read(unsigned threads, WorkProgress& progress) {
-        // The files in parts, a reader each. A vector step costs the same however few of its lanes
-        // are filled, so parts of a few files each would only cost more for nothing: the files go
-        // side by side in the lanes, a part for each lanes' width, unless there are threads enough
-        // for each file to have its own (its two MD5 chains interleaved, at 3 to 4 lanes' speed),
-        // half of them when the SHA-256 streams want the others.
-        const std::size_t width = FileHashers::Width();
-        const unsigned forMd5 = sha256_.empty() ? threads : std::max(1u, threads / 2);
-        const std::size_t parts =
-            forMd5 >= members_.size() ? members_.size() : (members_.size() + width - 1) / width;
-        std::vector<std::size_t> partStarts;
+        const std::vector<std::size_t> starts = PartStarts(threads);
         std::vector<FileHashers> md5s;
         std::vector<BytesInFlight::Reader> readers;
-        for (std::size_t part = 0; part < parts; ++part) {
-            partStarts.push_back(part * members_.size() / parts);
-            md5s.emplace_back((part + 1) * members_.size() / parts - partStarts.back(), sliceSize_);
+        for (std::size_t part = 0; part + 1 < starts.size(); ++part) {
+            md5s.emplace_back(starts[part + 1] - starts[part], sliceSize_);
         }
-        for (std::size_t part = 0; part < parts; ++part) {
-            readers.push_back([this, &md5s, first = partStarts[part], part,
+        for (std::size_t part = 0; part < md5s.size(); ++part) {
+            readers.push_back([this, &md5s, first = starts[part], part,
                                round = std::int64_t{0}](std::span<const std::byte> bytes) mutable {
                 const std::vector<std::span<const std::byte>> runs = Runs(round++, bytes);
                 md5s[part].Update(std::span(runs).subspan(first, md5s[part].Files()));
@@ -61,10 +51,10 @@ public:
         }
         Fill(readers, progress);
         std::vector<GroupChecksums> made(members_.size());
-        for (std::size_t part = 0; part < parts; ++part) {
+        for (std::size_t part = 0; part < md5s.size(); ++part) {
             std::vector<FileHasher::Checksums> checksums = md5s[part].Final();
             for (std::size_t k = 0; k < checksums.size(); ++k) {
-                made[partStarts[part] + k].par2 = std::move(checksums[k]);
+                made[starts[part] + k].par2 = std::move(checksums[k]);
             }
         }
         for (auto& [index, sha256] : sha256_) {
@@ -79,6 +69,23 @@ public:
     }
 
 private:
+    // Where each part of the files begins, then the end: a reader each. A vector step costs the same
+    // however few of its lanes are filled, so parts of a few files each would only cost more: the
+    // files go side by side in the lanes, a part for each lanes' width, unless there are threads
+    // enough for each file to have its own (its two MD5 chains interleaved, at 3 lanes' speed),
+    // half of them when the SHA-256 streams want the others.
+    std::vector<std::size_t> PartStarts(unsigned threads) const {
+        const std::size_t width = FileHashers::Width();
+        const unsigned forMd5 = sha256_.empty() ? threads : std::max(1u, threads / 2);
+        const std::size_t files = members_.size();
+        const std::size_t parts = forMd5 >= files ? files : (files + width - 1) / width;
+        std::vector<std::size_t> starts;
+        for (std::size_t part = 0; part <= parts; ++part) {
+            starts.push_back(part * files / parts);
+        }
+        return starts;
+    }
+
     // The run of each file in the buffer of round `round`: run_ bytes of each until it ends.
     std::vector<std::span<const std::byte>> Runs(std::int64_t round, std::span<const std::byte> buffer) const {
         std::vector<std::span<const std::byte>> runs;
