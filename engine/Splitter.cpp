@@ -16,15 +16,18 @@
 #include "engine/par2/Md5.h"
 #include "engine/par2/PassingFilesHasher.h"
 #include "engine/par2/Recovery.h"
+#include "engine/par2/SliceMath.h"
 
 #include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -154,6 +157,7 @@ par2::CreateOptions RecoveryOptions(const SplitOptions& options) {
     par2::CreateOptions recovery;
     recovery.amount.percent = options.recoveryPercent;
     recovery.amount.wholeFiles = options.recoveryPieces;
+    recovery.work.threads = options.recoveryThreads;
     return recovery;
 }
 
@@ -368,9 +372,11 @@ void CopyAllPieces(const SplitJob& job, std::int64_t pieceCount, unsigned thread
 
 // Copies every piece in order on the calling thread, each buffer read once: written as it is and
 // hashed by the flight's readers, so that the checksum file lists what the pieces hold, even when
-// the source was changed while it was read. `created` gets the number of each piece made.
+// the source was changed while it was read. `created` gets the number of each piece made; `written`
+// is told each piece once it is whole and closed (the first stays open: the job's).
 void CopyPiecesThroughFlight(const SplitJob& job, std::int64_t pieceCount, BytesInFlight& flight,
-                             TProgressBar& progress, std::vector<std::int64_t>& created) {
+                             TProgressBar& progress, std::vector<std::int64_t>& created,
+                             const std::function<void(std::int64_t number)>& written) {
     ReportedCopy copy(progress, job.sourceSize);
     for (std::int64_t number = 1; number <= pieceCount; ++number) {
         if (progress.CancelRequested()) {
@@ -386,6 +392,7 @@ void CopyPiecesThroughFlight(const SplitJob& job, std::int64_t pieceCount, Bytes
         if (made) {
             made->Close();
         }
+        written(number);
         progress.SetPosition(ProgressPercent(job.Start(number) + job.Bytes(number), job.sourceSize));
     }
 }
@@ -400,26 +407,54 @@ std::vector<std::int64_t> PieceSizes(const SplitJob& job, std::int64_t pieceCoun
 
 // PAR2's checksums of the pieces the recovery data covers. Small pieces are made by a reader of the
 // flight as their bytes pass, gathered for the MD5 lanes, so that the recovery data reads none of
-// them back. Several large ones are left for the recovery data to read back side by side once they
-// are written (in the system's cache then): each one's MD5 is one chain of dependent steps, slower
-// than the copy it would hold up, where side by side they share the lanes and the cores.
+// them back. Several large ones are read back instead, from the system's cache where they have just
+// been written: each one's MD5 is one chain of dependent steps, slower than the copy it would hold
+// up. With cores enough each is read back on a thread of its own as soon as it is written, while the
+// copy goes on; else the recovery data reads them side by side once the copy is over, their MD5s in
+// the lanes.
 class RecoveryHashing {
 public:
-    RecoveryHashing(const std::vector<std::int64_t>& sizes, std::int64_t sliceSize)
-        : hasher_(Files(sizes, sliceSize), [this](std::size_t file, par2::FileHasher::Checksums checksums) {
+    RecoveryHashing(const std::vector<std::int64_t>& sizes, std::int64_t sliceSize, unsigned threads)
+        : sizes_(sizes),
+          hasher_(Files(sizes, sliceSize), [this](std::size_t file, par2::FileHasher::Checksums checksums) {
               checksums_.emplace(file, std::move(checksums));
-          }) {}
+          }) {
+        if (!left_.empty() && threads >= kLeastThreadsToHashBehind) {
+            behind_.emplace(sliceSize, std::max(2u, threads / 4));
+        }
+    }
 
     void Hash(std::span<const std::byte> bytes) { hasher_.Update(bytes); }
+
+    // Piece `index` of the set is written: read back now, if it is one to read back as the copy goes on.
+    void Written(std::size_t index, const FileStream* held, std::string path) {
+        if (behind_ && left_.contains(index)) {
+            behind_->Hash(index, held, std::move(path), sizes_[index]);
+        }
+    }
 
     // The memory the pieces gathered for the MD5 lanes take at most while the bytes pass.
     std::int64_t MostGathered() const { return hasher_.MostGathered(); }
 
-    // The bytes of the pieces left to be read back.
-    std::int64_t LeftToHash() const { return leftToHash_; }
+    // The bytes of the pieces left for the recovery data to read back once the copy is over.
+    std::int64_t LeftToHash() const {
+        std::int64_t bytes = 0;
+        for (const std::size_t index : left_) {
+            bytes += behind_ ? 0 : sizes_[index];
+        }
+        return bytes;
+    }
+
+    // The memory the pieces read back take for their buffers.
+    std::size_t ReadBackMemory() const {
+        return behind_ ? behind_->Memory() : left_.empty() ? 0 : par2::kGroupHashingMemory;
+    }
 
     // Once the flight has ended: the checksums of the pieces hashed, under their names.
     std::map<std::string, par2::FileHasher::Checksums> ByName(const std::vector<std::string>& names) {
+        if (behind_) {
+            checksums_.merge(behind_->Take());
+        }
         std::map<std::string, par2::FileHasher::Checksums> byName;
         for (auto& [file, checksums] : checksums_) {
             byName.emplace(names[file], std::move(checksums));
@@ -428,6 +463,11 @@ public:
     }
 
 private:
+    // Pieces read back behind the copy need a thread for every two or three a core's copy passes
+    // (a piece's MD5 takes 0.11 s a 100 MiB, its copy 0.06 s): worth it only where cores are many,
+    // else the lanes cost less.
+    static constexpr unsigned kLeastThreadsToHashBehind = 8;
+
     std::vector<par2::PassingFilesHasher::File> Files(const std::vector<std::int64_t>& sizes,
                                                       std::int64_t sliceSize) {
         const auto large = [](std::int64_t size) { return size > par2::PassingFilesHasher::kGatheredMost; };
@@ -435,17 +475,21 @@ private:
         // more than they save.
         const bool largeLeft = FileStream::CacheIsVisible() && std::ranges::count_if(sizes, large) > 1;
         std::vector<par2::PassingFilesHasher::File> files;
-        for (const std::int64_t size : sizes) {
-            const bool left = largeLeft && large(size);
-            files.push_back({size, left ? std::nullopt : std::optional(sliceSize)});
-            leftToHash_ += left ? size : 0;
+        for (std::size_t index = 0; index < sizes.size(); ++index) {
+            const bool left = largeLeft && large(sizes[index]);
+            files.push_back({sizes[index], left ? std::nullopt : std::optional(sliceSize)});
+            if (left) {
+                left_.insert(index);
+            }
         }
         return files;
     }
 
-    std::int64_t leftToHash_ = 0;
+    std::vector<std::int64_t> sizes_;
+    std::set<std::size_t> left_;                                   // the pieces the flight does not hash
     std::map<std::size_t, par2::FileHasher::Checksums> checksums_; // by the piece's place in the set
     par2::PassingFilesHasher hasher_;
+    std::optional<par2::FilesHashedBehind> behind_; // last: its threads go first
 };
 
 // The pieces the recovery data covers, as PAR2 names them and plans the set.
@@ -503,17 +547,16 @@ std::optional<std::vector<par2::Md5Digest>> FirstBytesMd5s(const SplitJob& job, 
 }
 
 // The recovery slices made of the pieces' bytes as they pass, when they fit the memory setting
-// beside the `gathered` bytes the PAR2 checksums hold meanwhile, the flight's larger buffers and,
-// when pieces are `leftToHash`, the buffers that read them back.
+// beside the `gathered` bytes the PAR2 checksums hold meanwhile, the flight's larger buffers and
+// the `readBack` bytes of the buffers that read large pieces back.
 // The set's order needs each piece's first 16 KiB before the first byte passes: they are read from
 // the source first. Should the source change before they are copied, the recovery data sees other
 // file IDs in the pieces written and reads the pieces back instead.
 std::unique_ptr<par2::RecoveryFeed> FeedFor(const SplitJob& job, const RecoveryPlan& plan, std::int64_t gathered,
-                                            bool leftToHash, TProgressBar& progress) {
+                                            std::size_t readBack, TProgressBar& progress) {
     par2::CreateOptions options = plan.options;
-    const std::size_t besides = static_cast<std::size_t>(gathered) +
-                                BytesInFlight::kBuffers * kFedFlightBufferSize +
-                                (leftToHash ? par2::kGroupHashingMemory : 0);
+    const std::size_t besides =
+        static_cast<std::size_t>(gathered) + BytesInFlight::kBuffers * kFedFlightBufferSize + readBack;
     options.work.memoryLimit -= std::min(options.work.memoryLimit, besides);
     if (!par2::RecoveryFeed::Fits(plan.set, options)) {
         return nullptr;
@@ -542,9 +585,10 @@ struct PieceHashing {
             readers = digests->Readers();
         }
         if (plan) {
-            recovery.emplace(PieceSizes(job, static_cast<std::int64_t>(plan->names.size())), plan->set.sliceSize);
+            recovery.emplace(PieceSizes(job, static_cast<std::int64_t>(plan->names.size())), plan->set.sliceSize,
+                             par2::ThreadsFor(plan->options.work.threads));
             readers.push_back([this](std::span<const std::byte> bytes) { recovery->Hash(bytes); });
-            feed = FeedFor(job, *plan, recovery->MostGathered(), recovery->LeftToHash() > 0, progress);
+            feed = FeedFor(job, *plan, recovery->MostGathered(), recovery->ReadBackMemory(), progress);
         }
         std::vector<BytesInFlight::Reader> waitingReaders;
         if (feed) {
@@ -775,7 +819,13 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int64_t pieceSiz
         PartOfBar recoveryPart(progress, sourceSize, recoveryWork, sourceSize + recoveryWork);
         TProgressBar& piecesBar = recovery ? piecesPart : progress;
         if (hashing) {
-            CopyPiecesThroughFlight(job, pieceCount, *hashing->flight, piecesBar, created);
+            CopyPiecesThroughFlight(
+                job, pieceCount, *hashing->flight, piecesBar, created, [&](std::int64_t number) {
+                    if (hashing->recovery) {
+                        hashing->recovery->Written(static_cast<std::size_t>(number - 1),
+                                                   number == 1 ? &job.firstPiece : nullptr, job.PiecePath(number));
+                    }
+                });
         } else {
             CopyAllPieces(job, pieceCount, CopyingThreads(options, pieceCount), piecesBar, created);
         }

@@ -13,8 +13,8 @@ struct SplitOptions {
     // Write the set's checksum file (ChecksumFile.h) beside the pieces.
     bool checksumFile = true;
     // Threads that copy pieces at once in the kernel without a checksum file; 0: one per core, at
-    // most two (more only wait on the disk). With one, the calling thread reads each byte once and
-    // writes it as it is, while two threads hash it.
+    // most eight. With one, the calling thread reads each byte once and writes it as it is, while
+    // two threads hash it.
     unsigned copyingThreads = 0;
     // PAR2 recovery files (par2/Recovery.h) beside the pieces, made after them: this share of the
     // set in percent, or, when recoveryPieces > 0, enough that any that many whole pieces can be
@@ -22,6 +22,8 @@ struct SplitOptions {
     // names go: those its checksum file lists, or that describe exactly its pieces; never another's.
     double recoveryPercent = 0;
     std::int32_t recoveryPieces = 0;
+    // The threads the recovery data's work may take; 0: one per core.
+    unsigned recoveryThreads = 0;
 };
 
 // What a split made.

@@ -1,5 +1,6 @@
 #include "engine/par2/GroupHashing.h"
 
+#include "engine/Error.h"
 #include "engine/Sha256.h"
 #include "engine/par2/FileHashers.h"
 #include "engine/par2/Work.h"
@@ -144,6 +145,89 @@ std::vector<GroupChecksums> HashGroup(std::span<const GroupMember> members, std:
         made.push_back(SideBySide(std::span(&member, 1), sliceSize).Read(threads, progress).front());
     }
     return made;
+}
+
+FilesHashedBehind::FilesHashedBehind(std::int64_t sliceSize, unsigned threads) : sliceSize_(sliceSize) {
+    for (unsigned thread = 0; thread < threads; ++thread) {
+        threads_.emplace_back([this] { Run(); });
+    }
+}
+
+FilesHashedBehind::~FilesHashedBehind() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) {
+        thread.join();
+    }
+}
+
+void FilesHashedBehind::Hash(std::size_t index, const FileStream* held, std::string path, std::int64_t length) {
+    {
+        const std::lock_guard lock(mutex_);
+        waiting_.push_back({index, held, std::move(path), length});
+    }
+    changed_.notify_all();
+}
+
+std::map<std::size_t, FileHasher::Checksums> FilesHashedBehind::Take() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return waiting_.empty() && busy_ == 0; });
+    return std::move(hashed_);
+}
+
+void FilesHashedBehind::Run() {
+    std::vector<std::byte> buffer(kBehindBuffer);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+        if (stopping_) {
+            return;
+        }
+        const File file = std::move(waiting_.front());
+        waiting_.pop_front();
+        ++busy_;
+        lock.unlock();
+        std::optional<FileHasher::Checksums> checksums = HashOne(file, buffer);
+        lock.lock();
+        --busy_;
+        if (checksums) {
+            hashed_.emplace(file.index, std::move(*checksums));
+        }
+        changed_.notify_all();
+    }
+}
+
+std::optional<FileHasher::Checksums> FilesHashedBehind::HashOne(const File& file,
+                                                                std::vector<std::byte>& buffer) const {
+    try {
+        std::optional<FileStream> opened;
+        if (!file.held) {
+            opened.emplace(FileStream::OpenRead(file.path, FileStream::Accepts::RegularFilesNoLinks));
+        }
+        const FileStream& stream = file.held ? *file.held : *opened;
+        if (stream.SizeNow() != file.length) {
+            return std::nullopt;
+        }
+        FileHasher hasher(sliceSize_);
+        for (std::int64_t done = 0; done < file.length;) {
+            if (stopping_) {
+                return std::nullopt;
+            }
+            const auto wanted =
+                static_cast<std::size_t>(std::min<std::int64_t>(file.length - done, buffer.size()));
+            if (stream.ReadAt(done, buffer.data(), wanted) != wanted) {
+                return std::nullopt;
+            }
+            hasher.Update({buffer.data(), wanted});
+            done += static_cast<std::int64_t>(wanted);
+        }
+        return hasher.Final();
+    } catch (const Error&) {
+        return std::nullopt; // the caller hashes it again and says what is wrong
+    }
 }
 
 } // namespace fendrel::par2

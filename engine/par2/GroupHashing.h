@@ -4,10 +4,16 @@
 #include "engine/Hashing.h"
 #include "engine/par2/FileHasher.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fendrel::par2 {
@@ -43,5 +49,50 @@ struct GroupChecksums {
 // Cancelled once it was asked to stop.
 std::vector<GroupChecksums> HashGroup(std::span<const GroupMember> members, std::int64_t sliceSize,
                                       unsigned threads, WorkProgress& progress);
+
+// Files hashed for PAR2 one at a time as they are handed over, each read back whole on one of a few
+// threads of its own while the caller goes on (a split writing its next piece meanwhile), so that
+// once the caller is done only the last file is left to hash. Memory: kBehindBuffer a thread.
+class FilesHashedBehind {
+public:
+    static constexpr std::size_t kBehindBuffer = 1 << 20;
+
+    FilesHashedBehind(std::int64_t sliceSize, unsigned threads);
+    // Stops the threads at their next read and waits for them.
+    ~FilesHashedBehind();
+    FilesHashedBehind(const FilesHashedBehind&) = delete;
+    FilesHashedBehind& operator=(const FilesHashedBehind&) = delete;
+
+    // Hashes file `index`: `length` bytes of `held` (the caller's, open till Take), or else of the file
+    // at `path`, opened refusing a link.
+    void Hash(std::size_t index, const FileStream* held, std::string path, std::int64_t length);
+
+    // The memory its threads' buffers take.
+    std::size_t Memory() const { return threads_.size() * kBehindBuffer; }
+
+    // Waits for every file handed over: the checksums of each read whole at its length, by index.
+    // A file that could not be read, or was not of its length, is left out, for the caller to hash
+    // another way and say what is wrong.
+    std::map<std::size_t, FileHasher::Checksums> Take();
+
+private:
+    struct File {
+        std::size_t index;
+        const FileStream* held;
+        std::string path;
+        std::int64_t length;
+    };
+    void Run();
+    std::optional<FileHasher::Checksums> HashOne(const File& file, std::vector<std::byte>& buffer) const;
+
+    std::int64_t sliceSize_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<File> waiting_;
+    std::size_t busy_ = 0;
+    std::atomic<bool> stopping_{false}; // read by the threads between reads
+    std::map<std::size_t, FileHasher::Checksums> hashed_;
+    std::vector<std::thread> threads_; // last: they use the rest
+};
 
 } // namespace fendrel::par2

@@ -429,9 +429,10 @@ TEST_F(Par2, CancelLeavesNoFile) {
     EXPECT_EQ(test::FilesIn(folder.Path()), before);
 }
 
-// The split hashes small pieces for PAR2 as their bytes pass, and reads several large ones back side
-// by side once they are written: either way its packets are par2cmdline's, made of the same pieces
-// read from disk, with and without the checksum file, and the bar only goes on.
+// The split hashes small pieces for PAR2 as their bytes pass, and reads several large ones back: each
+// on a thread of its own as soon as it is written where threads are many, else side by side once the
+// copy is over. Either way its packets are par2cmdline's, made of the same pieces read from disk,
+// with and without the checksum file, and the bar only goes on.
 TEST(SplitWithRecoveryData, PacketsMadeAsThePiecesPassAreThoseOfPar2Create) {
     if (RunCommand("par2 --version >/dev/null 2>&1").exitCode != 0) {
         GTEST_SKIP() << "par2 is not installed";
@@ -440,10 +441,13 @@ TEST(SplitWithRecoveryData, PacketsMadeAsThePiecesPassAreThoseOfPar2Create) {
     const struct {
         std::int64_t pieceSize;
         bool checksumFile;
-    } cases[] = {{kPieceSize, true}, {kPieceSize, false}, {kLargePiece, true}, {kLargePiece, false}};
+        unsigned threads;
+    } cases[] = {{kPieceSize, true, 0},   {kPieceSize, false, 0},  {kLargePiece, true, 2},
+                 {kLargePiece, false, 2}, {kLargePiece, true, 16}, {kLargePiece, false, 16}};
     for (const auto& row : cases) {
         const std::int64_t sourceSize = 3 * row.pieceSize + row.pieceSize / 3;
-        SCOPED_TRACE(std::to_string(row.pieceSize) + (row.checksumFile ? " with" : " without") + " checksums");
+        SCOPED_TRACE(std::to_string(row.pieceSize) + (row.checksumFile ? " with" : " without") + " checksums, " +
+                     std::to_string(row.threads) + " threads");
         TestFolder folder;
         TestFolder theirs;
         WriteFile(folder.Path("a.bin"), RandomBytes(sourceSize, 9));
@@ -451,6 +455,7 @@ TEST(SplitWithRecoveryData, PacketsMadeAsThePiecesPassAreThoseOfPar2Create) {
         SplitOptions options;
         options.checksumFile = row.checksumFile;
         options.recoveryPercent = 10;
+        options.recoveryThreads = row.threads;
         const SplitResult made =
             SplitIntoPieces(folder.Path("a.bin"), row.pieceSize, "a.bin.bin", folder.Path(), bar, options);
 
@@ -910,12 +915,17 @@ TEST(SplitWithRecoveryData, ACancelWhileRecoveryFilesAreMadeRemovesTheWholeSet) 
 // while the first bytes of the pieces are read, the pieces copied, large ones read back or the
 // recovery files written, leaves only the source.
 TEST(SplitWithRecoveryData, AStopAtAnyMomentOfASplitWithRecoveryDataRemovesTheWholeSet) {
-    for (const std::int64_t pieceSize : {std::int64_t{300'000}, std::int64_t{(2 << 20) + 4096}}) {
-        SCOPED_TRACE(std::to_string(pieceSize) + "-byte pieces");
+    const struct {
+        std::int64_t pieceSize;
+        unsigned threads; // 16: large pieces read back behind the copy
+    } cases[] = {{300'000, 0}, {(2 << 20) + 4096, 2}, {(2 << 20) + 4096, 16}};
+    for (const auto& [pieceSize, threads] : cases) {
+        SCOPED_TRACE(std::to_string(pieceSize) + "-byte pieces, " + std::to_string(threads) + " threads");
         TestFolder folder;
         WriteFile(folder.Path("a.bin"), RandomBytes(static_cast<std::size_t>(3 * pieceSize + pieceSize / 3)));
         SplitOptions options;
         options.recoveryPercent = 10;
+        options.recoveryThreads = threads;
         int stops = 0;
         for (int stopAt = 1;; ++stopAt) {
             par2::StoppingAtQuestion bar(stopAt);
