@@ -438,9 +438,12 @@ public:
 
     // The bytes of the pieces left for the recovery data to read back once the copy is over.
     std::int64_t LeftToHash() const {
+        if (behind_) {
+            return 0;
+        }
         std::int64_t bytes = 0;
         for (const std::size_t index : left_) {
-            bytes += behind_ ? 0 : sizes_[index];
+            bytes += sizes_[index];
         }
         return bytes;
     }

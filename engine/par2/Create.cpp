@@ -292,10 +292,11 @@ void HashInputs(std::vector<Input>& inputs, const SetPlan& plan, const CreateOpt
             unhashed.push_back(&input);
         }
     }
-    const std::size_t together = std::max<std::size_t>(FileHashers::Width(), ThreadsFor(options.work.threads));
+    const unsigned threads = ThreadsFor(options.work.threads);
+    const std::size_t together = FilesAtOnce(threads);
     for (std::size_t first = 0; first < unhashed.size(); first += together) {
         HashGroupOfInputs(std::span(unhashed).subspan(first, std::min(together, unhashed.size() - first)),
-                          plan.sliceSize, ThreadsFor(options.work.threads), work);
+                          plan.sliceSize, threads, work);
     }
     std::sort(inputs.begin(), inputs.end(), [](const Input& left, const Input& right) {
         return FileIdBefore(left.description.fileId, right.description.fileId);

@@ -147,6 +147,10 @@ std::vector<GroupChecksums> HashGroup(std::span<const GroupMember> members, std:
     return made;
 }
 
+std::size_t FilesAtOnce(unsigned threads) {
+    return std::max<std::size_t>(FileHashers::Width(), threads);
+}
+
 FilesHashedBehind::FilesHashedBehind(std::int64_t sliceSize, unsigned threads) : sliceSize_(sliceSize) {
     for (unsigned thread = 0; thread < threads; ++thread) {
         threads_.emplace_back([this] { Run(); });

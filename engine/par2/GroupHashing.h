@@ -43,12 +43,15 @@ struct GroupChecksums {
 // The PAR2 checksums at `sliceSize` of each member, and its SHA-256 where wanted. Side by side, a
 // run of each in every buffer, when the system's cache holds them all: their MD5s then share the
 // processor's vector lanes, spread over up to `threads` threads, while the SHA-256s are made on
-// other threads. Else one after another,
-// as a disk or a disc would seek from file to file for every run, when in order it gives its bytes
-// fastest. Counts the bytes read in `progress`, reports from the calling thread and throws
-// Cancelled once it was asked to stop.
+// other threads. Else one after another, as a disk or a disc would seek from file to file for every
+// run, when in order it gives its bytes fastest. Counts the bytes read in `progress`, reports from
+// the calling thread and throws Cancelled once it was asked to stop.
 std::vector<GroupChecksums> HashGroup(std::span<const GroupMember> members, std::int64_t sliceSize,
                                       unsigned threads, WorkProgress& progress);
+
+// How many files a group for HashGroup holds: as many as fill the vector lanes, and at least one a
+// thread. Callers open a group's files at a time, so that a set of many pieces keeps few open.
+std::size_t FilesAtOnce(unsigned threads);
 
 // Files hashed for PAR2 one at a time as they are handed over, each read back whole on one of a few
 // threads of its own while the caller goes on (a split writing its next piece meanwhile), so that

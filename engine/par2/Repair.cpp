@@ -9,7 +9,6 @@
 #include "engine/Sha256.h"
 #include "engine/galois/Galois16.h"
 #include "engine/par2/FileHasher.h"
-#include "engine/par2/FileHashers.h"
 #include "engine/par2/GroupHashing.h"
 #include "engine/par2/Layout.h"
 #include "engine/par2/Recovery.h"
@@ -449,11 +448,12 @@ void ReadPieces(const std::vector<PieceFound*>& pieces, std::int64_t counted, co
         bySliceSize[HashedSliceSize(*piece, piece->entry->size)].push_back(piece);
     }
     progress.AddToTotal(bytes - counted); // what was counted before them, put right
-    const std::size_t together = std::max<std::size_t>(FileHashers::Width(), ThreadsFor(work.threads));
+    const unsigned threads = ThreadsFor(work.threads);
+    const std::size_t together = FilesAtOnce(threads);
     for (const auto& [sliceSize, found] : bySliceSize) {
         for (std::size_t first = 0; first < found.size(); first += together) {
             const auto group = std::span(found).subspan(first, std::min(together, found.size() - first));
-            ReadGroup(group, sliceSize, ThreadsFor(work.threads), progress);
+            ReadGroup(group, sliceSize, threads, progress);
         }
     }
 }
