@@ -454,9 +454,11 @@ public:
     }
 
     // Once the flight has ended: the checksums of the pieces hashed, under their names.
-    std::map<std::string, par2::FileHasher::Checksums> ByName(const std::vector<std::string>& names) {
+    // Waits for those read back as the copy went on, asking `progress`.
+    std::map<std::string, par2::FileHasher::Checksums> ByName(const std::vector<std::string>& names,
+                                                              TProgressBar& progress) {
         if (behind_) {
-            checksums_.merge(behind_->Take());
+            checksums_.merge(behind_->Take(progress));
         }
         std::map<std::string, par2::FileHasher::Checksums> byName;
         for (auto& [file, checksums] : checksums_) {
@@ -837,7 +839,7 @@ SplitResult SplitIntoPieces(const std::string& sourcePath, std::int64_t pieceSiz
         RequireWholeSourceCopied(source, sourcePath, sourceSize);
         if (recovery) {
             hashing->flight->Wait(recoveryPart);
-            recovery->options.hashedInputs = hashing->recovery->ByName(recovery->names);
+            recovery->options.hashedInputs = hashing->recovery->ByName(recovery->names, recoveryPart);
             recovery->options.fed = hashing->feed.get();
             AddRecoveryFiles(job, *recovery, recoveryPart, result);
         }

@@ -6,6 +6,7 @@
 #include "engine/par2/Work.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace fendrel::par2 {
@@ -176,9 +177,15 @@ void FilesHashedBehind::Hash(std::size_t index, const FileStream* held, std::str
     changed_.notify_all();
 }
 
-std::map<std::size_t, FileHasher::Checksums> FilesHashedBehind::Take() {
+std::map<std::size_t, FileHasher::Checksums> FilesHashedBehind::Take(TProgressBar& progress) {
+    // As often as a copy asks, so that a stop is obeyed while many pieces are still to hash.
+    constexpr std::chrono::milliseconds kLongestWithoutAsking{100};
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return waiting_.empty() && busy_ == 0; });
+    while (!changed_.wait_for(lock, kLongestWithoutAsking, [this] { return waiting_.empty() && busy_ == 0; })) {
+        if (progress.CancelRequested()) {
+            throw Cancelled();
+        }
+    }
     return std::move(hashed_);
 }
 

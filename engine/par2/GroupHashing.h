@@ -75,8 +75,9 @@ public:
 
     // Waits for every file handed over: the checksums of each read whole at its length, by index.
     // A file that could not be read, or was not of its length, is left out, for the caller to hash
-    // another way and say what is wrong.
-    std::map<std::size_t, FileHasher::Checksums> Take();
+    // another way and say what is wrong. Asks `progress` while it waits, and throws Cancelled once
+    // it was asked to stop.
+    std::map<std::size_t, FileHasher::Checksums> Take(TProgressBar& progress);
 
 private:
     struct File {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,43 @@ TEST_F(HashGroupTest, AFileChangedSinceItWasLookedAtGetsNothing) {
             ExpectSame(*made[index].par2, *Alone(contents[index]).par2);
         }
     }
+}
+
+// Files handed over one at a time are each hashed whole on the threads behind the caller; one not
+// of the length it was handed over with is left out, for the caller to hash and say what is wrong.
+TEST_F(HashGroupTest, FilesHashedBehindGiveWhatEachGivesAloneAndLeaveOutAChangedOne) {
+    NoProgress unasked;
+    FilesHashedBehind behind(kSliceSize, 3);
+    for (std::size_t index = 0; index < contents.size(); ++index) {
+        const auto length = static_cast<std::int64_t>(contents[index].size()) + (index == 7 ? 1 : 0);
+        behind.Hash(index, index % 3 == 0 ? &streams[index] : nullptr, folder.Path(std::to_string(index)), length);
+    }
+    const std::map<std::size_t, FileHasher::Checksums> hashed = behind.Take(unasked);
+    EXPECT_FALSE(hashed.contains(7));
+    for (std::size_t index = 0; index < contents.size(); ++index) {
+        SCOPED_TRACE("file " + std::to_string(index));
+        if (index != 7) {
+            ASSERT_TRUE(hashed.contains(index));
+            ExpectSame(hashed.at(index), *Alone(contents[index]).par2);
+        }
+    }
+}
+
+// A stop asked while files are still being hashed behind is obeyed, without waiting for them.
+TEST_F(HashGroupTest, AStopWhileFilesAreHashedBehindIsObeyed) {
+    class Stopping : public TProgressBar {
+    public:
+        void SetPosition(int) override {}
+        bool CancelRequested() override { return true; }
+    };
+    // Some seconds of hashing: a file of 2 GiB with no bytes stored.
+    constexpr std::int64_t kLarge = std::int64_t{2} << 30;
+    WriteFile(folder.Path("large"), "");
+    std::filesystem::resize_file(test::Native(folder.Path("large")), static_cast<std::uintmax_t>(kLarge));
+    FilesHashedBehind behind(kSliceSize, 1);
+    behind.Hash(0, nullptr, folder.Path("large"), kLarge);
+    Stopping stopping;
+    EXPECT_THROW(behind.Take(stopping), Cancelled);
 }
 
 } // namespace
