@@ -159,6 +159,10 @@ FilesHashedBehind::FilesHashedBehind(std::int64_t sliceSize, unsigned threads) :
 }
 
 FilesHashedBehind::~FilesHashedBehind() {
+    Stop();
+}
+
+void FilesHashedBehind::Stop() {
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -167,6 +171,7 @@ FilesHashedBehind::~FilesHashedBehind() {
     for (std::thread& thread : threads_) {
         thread.join();
     }
+    threads_.clear();
 }
 
 void FilesHashedBehind::Hash(std::size_t index, const FileStream* held, std::string path, std::int64_t length) {
@@ -180,12 +185,16 @@ void FilesHashedBehind::Hash(std::size_t index, const FileStream* held, std::str
 std::map<std::size_t, FileHasher::Checksums> FilesHashedBehind::Take(TProgressBar& progress) {
     // As often as a copy asks, so that a stop is obeyed while many pieces are still to hash.
     constexpr std::chrono::milliseconds kLongestWithoutAsking{100};
-    std::unique_lock lock(mutex_);
-    while (!changed_.wait_for(lock, kLongestWithoutAsking, [this] { return waiting_.empty() && busy_ == 0; })) {
-        if (progress.CancelRequested()) {
-            throw Cancelled();
+    {
+        std::unique_lock lock(mutex_);
+        while (
+            !changed_.wait_for(lock, kLongestWithoutAsking, [this] { return waiting_.empty() && busy_ == 0; })) {
+            if (progress.CancelRequested()) {
+                throw Cancelled();
+            }
         }
     }
+    Stop(); // their buffers go back for the work that follows
     return std::move(hashed_);
 }
 

@@ -76,7 +76,7 @@ public:
     // Waits for every file handed over: the checksums of each read whole at its length, by index.
     // A file that could not be read, or was not of its length, is left out, for the caller to hash
     // another way and say what is wrong. Asks `progress` while it waits, and throws Cancelled once
-    // it was asked to stop.
+    // it was asked to stop. Ends the threads.
     std::map<std::size_t, FileHasher::Checksums> Take(TProgressBar& progress);
 
 private:
@@ -87,6 +87,7 @@ private:
         std::int64_t length;
     };
     void Run();
+    void Stop(); // the threads stopped at their next read and waited for
     std::optional<FileHasher::Checksums> HashOne(const File& file, std::vector<std::byte>& buffer) const;
 
     std::int64_t sliceSize_;
