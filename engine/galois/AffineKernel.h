@@ -30,13 +30,17 @@ alignas(16) constexpr unsigned char outOfExchangedHalves[16] = {8,  0, 9,  1, 10
 
 // Ops holds a Vector type and the instructions of its width: Broadcast (16 bytes to every 128-bit
 // lane), Shuffle (bytes picked within each 128-bit lane), Affine (each 64-bit lane's bytes through
-// that lane's 8x8 matrix); and blockVectors, the vectors of the target kept in registers.
+// that lane's 8x8 matrix), Xor3 (a ^ b ^ c, in one instruction where there is one); blockVectors and
+// matrixBlockVectors, the vectors of the target kept in registers by MultiplyAddMany and by
+// MultiplyAddMatrix; and pinsWords, whether the registers are enough to hold each source vector
+// read for both its products.
 template <class Ops> struct AffineKernel {
     using Vector = typename Ops::Vector;
     using Form = AffineMatrices;
     static constexpr std::size_t perPass = affineSourcesPerPass;
     static constexpr std::size_t stepBytes = sizeof(Vector);
     static constexpr std::size_t blockSteps = Ops::blockVectors;
+    static constexpr std::size_t matrixBlockSteps = Ops::matrixBlockVectors;
     // A step in the layout MultiplyAddMatrix makes: the same vector in halves.
     static constexpr std::size_t preparedStepBytes = sizeof(Vector);
 
@@ -60,7 +64,22 @@ template <class Ops> struct AffineKernel {
             return Ops::Shuffle(Load<Vector>(in), halves);
         }
     };
-    // ...or shuffled before, into a block laid out source after source (see PrepareBlocks).
+    // ...and also kept, in a block laid out source after source, for the targets that follow...
+    template <std::size_t count> struct ShuffledAndKept {
+        ShuffledAsRead read;
+        unsigned char* block;
+        [[gnu::always_inline]] Vector operator()(std::size_t i, std::size_t v) const {
+            const Vector halves = read(i, v);
+            Store(block + (i * count + v) * sizeof(Vector), halves);
+            return halves;
+        }
+    };
+    template <std::size_t count>
+    [[gnu::always_inline]] static ShuffledAndKept<count> LayingOut(const void* const* sources, std::size_t at,
+                                                                   unsigned char* block) {
+        return {{sources, at, Ops::Broadcast(intoHalves)}, block};
+    }
+    // ...which read it from there.
     template <std::size_t count> struct Prepared {
         const unsigned char* block;
         [[gnu::always_inline]] Vector operator()(std::size_t i, std::size_t v) const {
@@ -86,10 +105,15 @@ template <class Ops> struct AffineKernel {
             const Vector own1 = Ops::Broadcast(&matrices[i + 1].lowFromLow);
             const Vector other1 = Ops::Broadcast(&matrices[i + 1].highFromLow);
             for (std::size_t v = 0; v < count; ++v) {
-                const Vector words0 = words(i, v);
-                const Vector words1 = words(i + 1, v);
-                own[v] = own[v] ^ Ops::Affine(words0, own0) ^ Ops::Affine(words1, own1);
-                other[v] = other[v] ^ Ops::Affine(words0, other0) ^ Ops::Affine(words1, other1);
+                Vector words0 = words(i, v);
+                Vector words1 = words(i + 1, v);
+                // In registers from here on: GCC would otherwise load each vector again for its
+                // second product, and the loads would outnumber what the load units take a cycle.
+                if constexpr (Ops::pinsWords) {
+                    asm("" : "+v"(words0), "+v"(words1));
+                }
+                own[v] = Ops::Xor3(own[v], Ops::Affine(words0, own0), Ops::Affine(words1, own1));
+                other[v] = Ops::Xor3(other[v], Ops::Affine(words0, other0), Ops::Affine(words1, other1));
             }
         }
         if (i < sourceCount) {
@@ -113,23 +137,6 @@ template <class Ops> struct AffineKernel {
                                                 std::size_t sourceCount, unsigned char* target, std::size_t at) {
         AddWords<count>(matrices, sourceCount, ShuffledAsRead{sources, at, Ops::Broadcast(intoHalves)},
                         target + at);
-    }
-
-    // Shuffles `blocks` blocks of each of `count` sources from `at` on into halves, block by block
-    // and in each block source by source, so that a target's block then reads one stream.
-    [[gnu::always_inline]] static void PrepareBlocks(const void* const* sources, std::size_t count, std::size_t at,
-                                                     std::size_t blocks, unsigned char* prepared) {
-        const Vector halves = Ops::Broadcast(intoHalves);
-        for (std::size_t block = 0; block < blocks; ++block) {
-            for (std::size_t i = 0; i < count; ++i) {
-                const auto* in =
-                    static_cast<const unsigned char*>(sources[i]) + at + block * blockSteps * sizeof(Vector);
-                for (std::size_t v = 0; v < blockSteps; ++v) {
-                    Store(prepared, Ops::Shuffle(Load<Vector>(in + v * sizeof(Vector)), halves));
-                    prepared += sizeof(Vector);
-                }
-            }
-        }
     }
 };
 

@@ -53,8 +53,9 @@ void RequireEven(std::size_t bytes) {
 constexpr std::size_t cachedSourceBytes = 1024 * 1024;
 constexpr std::size_t shortestRun = 1024;
 // A kernel's own layout of the sources, made once for all the targets, repays its making from this
-// many targets on (bench/galois-bench: for fewer, the sources' copy costs more than it saves).
-constexpr std::size_t fewestTargetsForLayout = 4;
+// many targets on. Measured with 64 sources of 64 KiB and of 4 KiB (AVX-512 GFNI, 15-core AMD EPYC):
+// 118 and 123 GB/s into 3 targets with the layout, 95 a target at a time; into 2, no clear winner.
+constexpr std::size_t fewestTargetsForLayout = 3;
 
 // MultiplyAddMatrix a target at a time, for the kernels with no layout of their own and for few
 // targets, which would not repay the making of one.

@@ -13,8 +13,13 @@ namespace {
 struct Avx512Gfni {
     using Vector = __m512i;
 
-    // 2 * 4 of the 32 registers hold the target.
+    // 2 * 4 of the 32 registers hold the target in MultiplyAddMany; 2 * 8 in MultiplyAddMatrix, which
+    // halves the loads of the matrices a source vector. Measured on a 15-core AMD EPYC, 64 sources
+    // into 200 targets: 218-234 GB/s against 205 with 4; MultiplyAddMany, whose sources are read
+    // as they are, does best with 4 (88-90 GB/s against 77-81).
     static constexpr std::size_t blockVectors = 4;
+    static constexpr std::size_t matrixBlockVectors = 8;
+    static constexpr bool pinsWords = true;
 
     [[gnu::always_inline]] static __m512i Broadcast(const void* at) {
         // The masked form, whose unmasked twin trips GCC 12's -Wmaybe-uninitialized in its own header.
@@ -22,6 +27,9 @@ struct Avx512Gfni {
     }
     [[gnu::always_inline]] static __m512i Shuffle(__m512i bytes, __m512i index) {
         return _mm512_shuffle_epi8(bytes, index);
+    }
+    [[gnu::always_inline]] static __m512i Xor3(__m512i a, __m512i b, __m512i c) {
+        return _mm512_ternarylogic_epi64(a, b, c, 0x96);
     }
     [[gnu::always_inline]] static __m512i Affine(__m512i bytes, __m512i matrices) {
         return _mm512_gf2p8affine_epi64_epi8(bytes, matrices, 0);

@@ -61,6 +61,7 @@ template <class Ops> struct ShuffleKernel {
     // A step is a pair of vectors: one of low bytes and one of high bytes once split.
     static constexpr std::size_t stepBytes = 2 * sizeof(Vector);
     static constexpr std::size_t blockSteps = shufflePairsPerBlock;
+    static constexpr std::size_t matrixBlockSteps = shufflePairsPerBlock;
     // A step in the layout MultiplyAddMatrix makes: its four parts.
     static constexpr std::size_t preparedStepBytes = 4 * sizeof(Vector);
 
@@ -91,7 +92,25 @@ template <class Ops> struct ShuffleKernel {
             return PartsOf(static_cast<const unsigned char*>(sources[i]) + at + pair * stepBytes);
         }
     };
-    // ...or split before, into a block laid out source after source (see PrepareBlocks).
+    // ...and also kept, in a block laid out source after source, for the targets that follow...
+    template <std::size_t pairs> struct SplitAndKept {
+        SplitAsRead read;
+        unsigned char* block;
+        [[gnu::always_inline]] Parts operator()(std::size_t i, std::size_t pair) const {
+            const Parts parts = read(i, pair);
+            unsigned char* at = block + (i * pairs + pair) * preparedStepBytes;
+            for (int part = 0; part < 4; ++part) {
+                Store(at + part * sizeof(Vector), parts.parts[part]);
+            }
+            return parts;
+        }
+    };
+    template <std::size_t pairs>
+    [[gnu::always_inline]] static SplitAndKept<pairs> LayingOut(const void* const* sources, std::size_t at,
+                                                                unsigned char* block) {
+        return {{sources, at}, block};
+    }
+    // ...which read it from there.
     template <std::size_t pairs> struct Prepared {
         const unsigned char* block;
         [[gnu::always_inline]] Parts operator()(std::size_t i, std::size_t pair) const {
@@ -136,25 +155,6 @@ template <class Ops> struct ShuffleKernel {
     [[gnu::always_inline]] static void AddBlock(const NibbleTables* tables, const void* const* sources,
                                                 std::size_t sourceCount, unsigned char* target, std::size_t at) {
         AddWords<pairs>(tables, sourceCount, SplitAsRead{sources, at}, target + at);
-    }
-
-    // Splits `blocks` blocks of each of `count` sources from `at` on into their parts, block by
-    // block and in each block source by source, so that a target's block then reads one stream.
-    [[gnu::always_inline]] static void PrepareBlocks(const void* const* sources, std::size_t count, std::size_t at,
-                                                     std::size_t blocks, unsigned char* prepared) {
-        for (std::size_t block = 0; block < blocks; ++block) {
-            for (std::size_t i = 0; i < count; ++i) {
-                const auto* in =
-                    static_cast<const unsigned char*>(sources[i]) + at + block * blockSteps * stepBytes;
-                for (std::size_t pair = 0; pair < blockSteps; ++pair) {
-                    const Parts parts = PartsOf(in + pair * stepBytes);
-                    for (int part = 0; part < 4; ++part) {
-                        Store(prepared, parts.parts[part]);
-                        prepared += sizeof(Vector);
-                    }
-                }
-            }
-        }
     }
 };
 

@@ -95,16 +95,18 @@ template <class Kernel>
 }
 
 // The frame of a SIMD kernel's MultiplyAddMatrix. Each run of a group of sources is put into the
-// kernel's layout once (Kernel::PrepareBlocks, preparedStepBytes a step), into a buffer that stays
-// in the L2 cache, and then serves every target (Kernel::AddWords, reading it through
-// Kernel::Prepared); the forms of the group's factors are made once for every target, or once for
-// each share of the targets whose forms fit formBytes. Only the few words past the last whole block
-// go through MultiplyAddMany, a target at a time.
+// kernel's layout once (preparedStepBytes a step), into a buffer that stays in the L1 cache, and
+// then serves every target (Kernel::AddWords, reading it through Kernel::Prepared). The first
+// target reads the sources themselves and lays them out as it goes (Kernel::LayingOut), so that
+// waiting for them, often from the L3 cache, overlaps with its work instead of adding to it. The
+// forms of the group's factors are made once for every target, or once for each share of the
+// targets whose forms fit formBytes. Only the few words past the last whole block go through
+// MultiplyAddMany, a target at a time.
 template <class Kernel>
 [[gnu::always_inline]] inline void MultiplyAddMatrixWith(const std::uint16_t* factors, const void* const* sources,
                                                          std::size_t sourceCount, void* const* targets,
                                                          std::size_t targetCount, std::size_t bytes) {
-    constexpr std::size_t steps = Kernel::blockSteps, block = steps * Kernel::stepBytes;
+    constexpr std::size_t steps = Kernel::matrixBlockSteps, block = steps * Kernel::stepBytes;
     constexpr std::size_t preparedBlock = steps * Kernel::preparedStepBytes;
     static_assert(preparedBytes >= preparedSourcesPerGroup * preparedBlock, "a block of each source must fit");
     const std::size_t blocked = bytes - bytes % block;
@@ -129,14 +131,20 @@ template <class Kernel>
             }
             for (std::size_t at = 0; at < blocked; at += run) {
                 const std::size_t blocks = std::min(run, blocked - at) / block;
-                Kernel::PrepareBlocks(sources + first, count, at, blocks, prepared);
                 for (std::size_t t = 0; t < chosen; ++t) {
                     unsigned char* out = static_cast<unsigned char*>(targets[firstTarget + t]) + at;
                     for (std::size_t b = 0; b < blocks; ++b) {
-                        Kernel::template AddWords<steps>(
-                            forms.data() + t * count, count,
-                            typename Kernel::template Prepared<steps>{prepared + b * count * preparedBlock},
-                            out + b * block);
+                        unsigned char* layout = prepared + b * count * preparedBlock;
+                        if (t == 0) {
+                            Kernel::template AddWords<steps>(
+                                forms.data(), count,
+                                Kernel::template LayingOut<steps>(sources + first, at + b * block, layout),
+                                out + b * block);
+                        } else {
+                            Kernel::template AddWords<steps>(forms.data() + t * count, count,
+                                                             typename Kernel::template Prepared<steps>{layout},
+                                                             out + b * block);
+                        }
                     }
                 }
             }

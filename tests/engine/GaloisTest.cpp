@@ -237,8 +237,8 @@ TEST_F(GaloisKernels, EveryKernelAddsTheSameMatrixOfProductsToEachTarget) {
         {0, 5, 256},         // no sources: the targets stay as they were
         {3, 2, 1030},        // too few targets for a layout of the sources: one target at a time
         {1, 4, 2},           // one word, below any block
-        {3, 4, 254},         // below a block of the widest kernel (256 bytes)
-        {5, 4, 258},         // a block and a word
+        {3, 4, 510},         // below a block of the widest kernel (512 bytes)
+        {5, 4, 514},         // a block and a word
         {8, 7, 1030},        // blocks and a few words after them
         {64, 4, 2050},       // runs of a group of 64 (512 bytes each for the affine kernels), then words
         {65, 5, 4100},       // a second group of one source
