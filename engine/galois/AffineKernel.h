@@ -49,9 +49,10 @@ template <class Ops> struct AffineKernel {
     static_assert(offsetof(AffineMatrices, highFromHigh) == offsetof(AffineMatrices, lowFromLow) + 8 &&
                   offsetof(AffineMatrices, lowFromHigh) == offsetof(AffineMatrices, highFromLow) + 8);
 
-    static Form FormOf(std::uint16_t factor) {
+    // The forms of the factors' 4-bit parts, which FormOfParts sums into a factor's.
+    static const Form* PartForms() {
         static const AffineMatrices* const parts = AffineMatricesOfParts();
-        return FormOfParts(parts, factor);
+        return parts;
     }
 
     // Vector v of a block of source i in halves, read from the source and shuffled as it comes...

@@ -65,9 +65,10 @@ template <class Ops> struct ShuffleKernel {
     // A step in the layout MultiplyAddMatrix makes: its four parts.
     static constexpr std::size_t preparedStepBytes = 4 * sizeof(Vector);
 
-    static Form FormOf(std::uint16_t factor) {
+    // The forms of the factors' 4-bit parts, which FormOfParts sums into a factor's.
+    static const Form* PartForms() {
         static const NibbleTables* const parts = NibbleTablesOfParts();
-        return FormOfParts(parts, factor);
+        return parts;
     }
 
     // The four 4-bit parts of a step's words, each in the low 4 bits of its byte: the low bytes'

@@ -62,11 +62,12 @@ template <class Form> [[gnu::always_inline]] inline Form FormOfParts(const Form*
 }
 
 // The frame of every SIMD kernel's MultiplyAddMany. Kernel gives the Form a factor takes (tables or
-// matrices) and its maker FormOf, how many factors a pass makes at once (perPass: on the stack,
-// in the L1 cache), the bytes of a step (stepBytes) and of the steps in a block (blockSteps), and
-// AddBlock<steps>(forms, sources, count, target, at), which adds the products of a group's sources
-// to `steps` steps of the target from `at` on. Each group of a pass goes over the whole target. The
-// words after the last whole step are done one at a time.
+// matrices) and the forms of the 4-bit parts that FormOfParts sums (PartForms), how many factors a
+// pass makes at once (perPass: on the stack, in the L1 cache), the bytes of a step (stepBytes) and
+// of the steps in a block (blockSteps), and AddBlock<steps>(forms, sources, count, target, at),
+// which adds the products of a group's sources to `steps` steps of the target from `at` on. Each
+// group of a pass goes over the whole target. The words after the last whole step are done one at
+// a time.
 template <class Kernel>
 [[gnu::always_inline]] inline void MultiplyAddManyWith(const std::uint16_t* factors, const void* const* sources,
                                                        std::size_t sourceCount, void* target, std::size_t bytes) {
@@ -76,7 +77,7 @@ template <class Kernel>
     for (std::size_t first = 0; first < sourceCount; first += perPass) {
         const std::size_t count = sourceCount - first < perPass ? sourceCount - first : perPass;
         for (std::size_t i = 0; i < count; ++i) {
-            forms[i] = Kernel::FormOf(factors[first + i]);
+            forms[i] = FormOfParts(Kernel::PartForms(), factors[first + i]);
         }
         for (std::size_t group = 0; group < count; group += sourcesPerGroup) {
             const typename Kernel::Form* groupForms = forms + group;
@@ -124,10 +125,15 @@ template <class Kernel>
         for (std::size_t firstTarget = 0; firstTarget < targetCount; firstTarget += targetsAtOnce) {
             const std::size_t chosen = std::min(targetsAtOnce, targetCount - firstTarget);
             forms.resize(chosen * count);
+            // Out of the thread's vector and the parts' guard once, not for each factor.
+            const typename Kernel::Form* const parts = Kernel::PartForms();
+            typename Kernel::Form* form = forms.data();
             for (std::size_t t = 0; t < chosen; ++t) {
+                const std::uint16_t* row = factors + (firstTarget + t) * sourceCount + first;
                 for (std::size_t i = 0; i < count; ++i) {
-                    forms[t * count + i] = Kernel::FormOf(factors[(firstTarget + t) * sourceCount + first + i]);
+                    form[i] = FormOfParts(parts, row[i]);
                 }
+                form += count;
             }
             for (std::size_t at = 0; at < blocked; at += run) {
                 const std::size_t blocks = std::min(run, blocked - at) / block;
