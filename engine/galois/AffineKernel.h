@@ -49,7 +49,7 @@ template <class Ops> struct AffineKernel {
     static_assert(offsetof(AffineMatrices, highFromHigh) == offsetof(AffineMatrices, lowFromLow) + 8 &&
                   offsetof(AffineMatrices, lowFromHigh) == offsetof(AffineMatrices, highFromLow) + 8);
 
-    // The forms of the factors' 4-bit parts, which FormOfParts sums into a factor's.
+    // The forms of the factors' parts, which FormOfParts sums into a factor's.
     static const Form* PartForms() {
         static const AffineMatrices* const parts = AffineMatricesOfParts();
         return parts;

@@ -1,5 +1,5 @@
-// What the SIMD kernels make of a factor before they use it: the forms of the 64 factors v << 4p,
-// from which a kernel sums the form of any factor (FormOfParts in Vectors.h).
+// What the SIMD kernels make of a factor before they use it: the forms of the factors v << bp, from
+// which a kernel sums the form of any factor (FormOfParts in Vectors.h).
 #include "engine/galois/Galois16.h"
 #include "engine/galois/Kernels.h"
 
@@ -55,14 +55,15 @@ AffineMatrices AffineMatricesFromField(std::uint16_t factor) {
             AffineMatrix(products, 8, 0)};
 }
 
-// The forms of v << 4p for each 4-bit part p of a word and each value v, at [16 * p + v].
+// The forms of v << bp for each b-bit part p of a word and each value v, at [2^b * p + v].
 template <class Form, Form (*fromField)(std::uint16_t)> struct FormsOfParts {
-    Form forms[4 * 16];
+    static constexpr unsigned bits = partBits<Form>, values = 1u << bits;
+    Form forms[16 / bits * values];
 
     FormsOfParts() {
-        for (unsigned part = 0; part < 4; ++part) {
-            for (unsigned value = 0; value < 16; ++value) {
-                forms[16 * part + value] = fromField(static_cast<std::uint16_t>(value << (4 * part)));
+        for (unsigned part = 0; part < 16 / bits; ++part) {
+            for (unsigned value = 0; value < values; ++value) {
+                forms[values * part + value] = fromField(static_cast<std::uint16_t>(value << (bits * part)));
             }
         }
     }

@@ -38,11 +38,16 @@ struct AffineMatrices {
     std::uint64_t lowFromHigh;
 };
 
-// The forms above of v << 4p for each 4-bit part p of a word and each value v, at [16 * p + v],
+// The forms above of v << bp for each b-bit part p of a word and each value v, at [2^b * p + v],
 // made on first use. Both forms are linear in the factor (the products of a + b are those of a plus
-// those of b), so a factor's form is the XOR of the forms of its four parts (FormOfParts in
-// Vectors.h): a few loads and XORs, where making it from the field would cost some hundred cycles,
-// as much as multiplying a few KiB.
+// those of b), so a factor's form is the XOR of the forms of its parts (FormOfParts in Vectors.h):
+// a few loads and XORs, where making it from the field would cost some hundred cycles, as much as
+// multiplying a few KiB. The tables take 4-bit parts (64 forms, 8 KiB); the matrices, a quarter of
+// their size, take bytes: two loads a factor instead of four, from 512 forms in 16 KiB. A matrix
+// kernel makes a form for each pair of source and target, which for 4 KiB slices was 7 % of its
+// time with 4-bit parts.
+template <class Form> inline constexpr unsigned partBits = 4;
+template <> inline constexpr unsigned partBits<AffineMatrices> = 8;
 const NibbleTables* NibbleTablesOfParts();
 const AffineMatrices* AffineMatricesOfParts();
 

@@ -65,7 +65,7 @@ template <class Ops> struct ShuffleKernel {
     // A step in the layout MultiplyAddMatrix makes: its four parts.
     static constexpr std::size_t preparedStepBytes = 4 * sizeof(Vector);
 
-    // The forms of the factors' 4-bit parts, which FormOfParts sums into a factor's.
+    // The forms of the factors' parts, which FormOfParts sums into a factor's.
     static const Form* PartForms() {
         static const NibbleTables* const parts = NibbleTablesOfParts();
         return parts;

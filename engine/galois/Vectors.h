@@ -44,16 +44,17 @@ template <class Vector> [[gnu::always_inline]] inline void Store(unsigned char* 
     __builtin_memcpy(at, &value, sizeof value);
 }
 
-// The form of `factor`: the XOR of its four 4-bit parts' forms, 16 bytes at a time.
+// The form of `factor`: the XOR of its parts' forms, 16 bytes at a time.
 template <class Form> [[gnu::always_inline]] inline Form FormOfParts(const Form* parts, std::uint16_t factor) {
     typedef std::uint64_t Chunk __attribute__((vector_size(16)));
     static_assert(sizeof(Form) % sizeof(Chunk) == 0);
+    constexpr unsigned bits = partBits<Form>, values = 1u << bits;
     unsigned char sum[sizeof(Form)];
     for (std::size_t at = 0; at < sizeof(Form); at += sizeof(Chunk)) {
         Chunk chunk{};
-        for (unsigned part = 0; part < 4; ++part) {
-            const auto* form =
-                reinterpret_cast<const unsigned char*>(&parts[16 * part + ((factor >> (4 * part)) & 15)]);
+        for (unsigned part = 0; part < 16 / bits; ++part) {
+            const auto* form = reinterpret_cast<const unsigned char*>(
+                &parts[values * part + ((factor >> (bits * part)) & (values - 1))]);
             chunk ^= Load<Chunk>(form + at);
         }
         Store(sum + at, chunk);
