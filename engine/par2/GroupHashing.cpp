@@ -15,12 +15,31 @@ namespace {
 // A file's run in a buffer is at least this long.
 constexpr std::size_t kLeastRun = 4096;
 
-// Files read side by side, a run of each in every buffer of a flight.
+// Where each part of a group begins, then the end: a part is read and hashed on threads of its own.
+// A vector step costs the same however few of its lanes are filled, so parts of a few files each
+// would only cost more: the files go side by side in the lanes, a part for each lanes' width, unless
+// there are threads enough for each file to have its own. Its two MD5 chains interleaved then hash
+// it three times as fast as the lanes do each of theirs, for about twice the processor time: on 15
+// cores, 11 pieces of 100 MiB and their SHA-256s took 0.16 s so, against 0.30 s in the lanes.
+std::vector<std::size_t> PartStarts(std::span<const GroupMember> members, unsigned threads) {
+    const std::size_t width = FileHashers::Width();
+    const std::size_t files = members.size();
+    const std::size_t parts = threads >= files ? files : (files + width - 1) / width;
+    std::vector<std::size_t> starts;
+    for (std::size_t part = 0; part <= parts; ++part) {
+        starts.push_back(part * files / parts);
+    }
+    return starts;
+}
+
+// Files read side by side, a run of each in every buffer of a flight, their MD5s in the lanes of
+// one reader and each SHA-256 wanted in a reader of its own.
 class SideBySide {
 public:
-    SideBySide(std::span<const GroupMember> members, std::int64_t sliceSize)
+    // Its buffers of about `bufferBytes` each.
+    SideBySide(std::span<const GroupMember> members, std::int64_t sliceSize, std::size_t bufferBytes)
         : members_(members), sliceSize_(sliceSize),
-          run_(std::max(kLeastRun, kGroupBuffer / members.size() / kLeastRun * kLeastRun)),
+          run_(std::max(kLeastRun, bufferBytes / members.size() / kLeastRun * kLeastRun)),
           cutShort_(members.size(), false) {
         for (std::size_t index = 0; index < members.size(); ++index) {
             cutShort_[index] = members[index].stream->SizeNow() != members[index].length;
@@ -30,20 +49,14 @@ public:
         }
     }
 
-    std::vector<GroupChecksums> Read(unsigned threads, WorkProgress& progress) {
-        const std::vector<std::size_t> starts = PartStarts(threads);
-        std::vector<FileHashers> md5s;
+    // Tells `progress` between reads when `reports` (on the thread that owns it), else only asks
+    // whether to stop.
+    std::vector<GroupChecksums> Read(WorkProgress& progress, bool reports) {
+        FileHashers md5s(members_.size(), sliceSize_);
         std::vector<BytesInFlight::Reader> readers;
-        for (std::size_t part = 0; part + 1 < starts.size(); ++part) {
-            md5s.emplace_back(starts[part + 1] - starts[part], sliceSize_);
-        }
-        for (std::size_t part = 0; part < md5s.size(); ++part) {
-            readers.push_back([this, &md5s, first = starts[part], part,
-                               round = std::int64_t{0}](std::span<const std::byte> bytes) mutable {
-                const std::vector<std::span<const std::byte>> runs = Runs(round++, bytes);
-                md5s[part].Update(std::span(runs).subspan(first, md5s[part].Files()));
-            });
-        }
+        readers.push_back([this, &md5s, round = std::int64_t{0}](std::span<const std::byte> bytes) mutable {
+            md5s.Update(Runs(round++, bytes));
+        });
         for (auto& [index, sha256] : sha256_) {
             readers.push_back(
                 [this, index, &sha256, round = std::int64_t{0}](std::span<const std::byte> bytes) mutable {
@@ -51,13 +64,11 @@ public:
                     sha256.Update(run.data(), run.size());
                 });
         }
-        Fill(readers, progress);
+        Fill(readers, progress, reports);
         std::vector<GroupChecksums> made(members_.size());
-        for (std::size_t part = 0; part < md5s.size(); ++part) {
-            std::vector<FileHasher::Checksums> checksums = md5s[part].Final();
-            for (std::size_t k = 0; k < checksums.size(); ++k) {
-                made[starts[part] + k].par2 = std::move(checksums[k]);
-            }
+        std::vector<FileHasher::Checksums> checksums = md5s.Final();
+        for (std::size_t index = 0; index < members_.size(); ++index) {
+            made[index].par2 = std::move(checksums[index]);
         }
         for (auto& [index, sha256] : sha256_) {
             made[index].sha256 = sha256.HexDigest();
@@ -71,23 +82,6 @@ public:
     }
 
 private:
-    // Where each part of the files begins, then the end: a reader each. A vector step costs the same
-    // however few of its lanes are filled, so parts of a few files each would only cost more: the
-    // files go side by side in the lanes, a part for each lanes' width, unless there are threads
-    // enough for each file to have its own (its two MD5 chains interleaved, at 3 lanes' speed),
-    // half of them when the SHA-256 streams want the others.
-    std::vector<std::size_t> PartStarts(unsigned threads) const {
-        const std::size_t width = FileHashers::Width();
-        const unsigned forMd5 = sha256_.empty() ? threads : std::max(1u, threads / 2);
-        const std::size_t files = members_.size();
-        const std::size_t parts = forMd5 >= files ? files : (files + width - 1) / width;
-        std::vector<std::size_t> starts;
-        for (std::size_t part = 0; part <= parts; ++part) {
-            starts.push_back(part * files / parts);
-        }
-        return starts;
-    }
-
     // The run of each file in the buffer of round `round`: run_ bytes of each until it ends.
     std::vector<std::span<const std::byte>> Runs(std::int64_t round, std::span<const std::byte> buffer) const {
         std::vector<std::span<const std::byte>> runs;
@@ -101,11 +95,15 @@ private:
         return runs;
     }
 
-    void Fill(std::vector<BytesInFlight::Reader>& readers, WorkProgress& progress) {
+    void Fill(std::vector<BytesInFlight::Reader>& readers, WorkProgress& progress, bool reports) {
         BytesInFlight flight(std::move(readers), {}, run_ * members_.size());
         const std::int64_t longest = std::ranges::max_element(members_, {}, &GroupMember::length)->length;
         for (std::int64_t from = 0; from < longest; from += static_cast<std::int64_t>(run_)) {
-            progress.Report();
+            if (reports) {
+                progress.Report();
+            } else {
+                progress.ThrowIfStopped();
+            }
             const std::span<std::byte> buffer = flight.NextBuffer();
             std::size_t at = 0;
             for (std::size_t index = 0; index < members_.size(); ++index) {
@@ -131,6 +129,29 @@ private:
     std::vector<bool> cutShort_;
 };
 
+// The parts of a group read and hashed at once, each on a thread of its own that reads it: one
+// thread copying every file from the system's cache would hold up the hashing (a core copies about
+// 4 GB/s; 11 files of 100 MiB, hashed a thread each, went at 7 GB/s). The parts share
+// kGroupHashingMemory.
+std::vector<GroupChecksums> HashPartsAtOnce(std::span<const GroupMember> members, std::int64_t sliceSize,
+                                            unsigned threads, WorkProgress& progress) {
+    const std::vector<std::size_t> starts = PartStarts(members, threads);
+    const std::size_t parts = starts.size() - 1;
+    if (parts == 1) {
+        return SideBySide(members, sliceSize, kGroupBuffer).Read(progress, true);
+    }
+    std::vector<GroupChecksums> made(members.size());
+    ForEachOnThreads(
+        parts, static_cast<unsigned>(parts),
+        [&](std::size_t part) {
+            const std::span<const GroupMember> share = members.subspan(starts[part], starts[part + 1] - starts[part]);
+            std::ranges::move(SideBySide(share, sliceSize, kGroupBuffer / parts).Read(progress, false),
+                              made.begin() + starts[part]);
+        },
+        progress);
+    return made;
+}
+
 } // namespace
 
 std::vector<GroupChecksums> HashGroup(std::span<const GroupMember> members, std::int64_t sliceSize,
@@ -139,11 +160,11 @@ std::vector<GroupChecksums> HashGroup(std::span<const GroupMember> members, std:
         return {};
     }
     if (std::ranges::all_of(members, [](const GroupMember& member) { return member.stream->InMemory(); })) {
-        return SideBySide(members, sliceSize).Read(threads, progress);
+        return HashPartsAtOnce(members, sliceSize, threads, progress);
     }
     std::vector<GroupChecksums> made;
     for (const GroupMember& member : members) {
-        made.push_back(SideBySide(std::span(&member, 1), sliceSize).Read(threads, progress).front());
+        made.push_back(SideBySide(std::span(&member, 1), sliceSize, kGroupBuffer).Read(progress, true).front());
     }
     return made;
 }

@@ -41,11 +41,12 @@ struct GroupChecksums {
 };
 
 // The PAR2 checksums at `sliceSize` of each member, and its SHA-256 where wanted. Side by side, a
-// run of each in every buffer, when the system's cache holds them all: their MD5s then share the
-// processor's vector lanes, spread over up to `threads` threads, while the SHA-256s are made on
-// other threads. Else one after another, as a disk or a disc would seek from file to file for every
-// run, when in order it gives its bytes fastest. Counts the bytes read in `progress`, reports from
-// the calling thread and throws Cancelled once it was asked to stop.
+// run of each in every buffer, when the system's cache holds them all: in parts read at once, each
+// a file when there are `threads` enough for each, else as many files as fill the vector lanes,
+// whose MD5s then share them; the SHA-256s are made on other threads. Else one after another, as a
+// disk or a disc would seek from file to file for every run, when in order it gives its bytes
+// fastest. Counts the bytes read in `progress`, reports from the calling thread and throws
+// Cancelled once it was asked to stop.
 std::vector<GroupChecksums> HashGroup(std::span<const GroupMember> members, std::int64_t sliceSize,
                                       unsigned threads, WorkProgress& progress);
 

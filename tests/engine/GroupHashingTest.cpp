@@ -100,6 +100,23 @@ TEST_F(HashGroupTest, AFileChangedSinceItWasLookedAtGetsNothing) {
     }
 }
 
+// A stop asked while a group is hashed is obeyed, whether the parts are read on the caller's thread
+// or on threads of their own (which can only ask whether to stop, and must end when told).
+TEST_F(HashGroupTest, AStopWhileAGroupIsHashedIsObeyedWhateverTheThreads) {
+    class Stopping : public TProgressBar {
+    public:
+        void SetPosition(int) override {}
+        bool CancelRequested() override { return true; }
+    };
+    const std::vector<GroupMember> members = Members();
+    for (const unsigned threads : {1u, 40u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        Stopping stopping;
+        WorkProgress progress(stopping, 0);
+        EXPECT_THROW(HashGroup(members, kSliceSize, threads, progress), Cancelled);
+    }
+}
+
 // Files handed over one at a time are each hashed whole on the threads behind the caller; one not
 // of the length it was handed over with is left out, for the caller to hash and say what is wrong.
 TEST_F(HashGroupTest, FilesHashedBehindGiveWhatEachGivesAloneAndLeaveOutAChangedOne) {
