@@ -63,7 +63,7 @@ template <class Form> [[gnu::always_inline]] inline Form FormOfParts(const Form*
 }
 
 // The frame of every SIMD kernel's MultiplyAddMany. Kernel gives the Form a factor takes (tables or
-// matrices) and the forms of the 4-bit parts that FormOfParts sums (PartForms), how many factors a
+// matrices) and the forms of the parts that FormOfParts sums (PartForms), how many factors a
 // pass makes at once (perPass: on the stack, in the L1 cache), the bytes of a step (stepBytes) and
 // of the steps in a block (blockSteps), and AddBlock<steps>(forms, sources, count, target, at),
 // which adds the products of a group's sources to `steps` steps of the target from `at` on. Each

@@ -23,6 +23,13 @@ using test::WriteFile;
 
 constexpr std::int64_t kSliceSize = 4096;
 
+// A bar that asks to stop at every question.
+class Stopping : public TProgressBar {
+public:
+    void SetPosition(int) override {}
+    bool CancelRequested() override { return true; }
+};
+
 // What each file gives alone: PAR2's checksums and the SHA-256.
 GroupChecksums Alone(const std::string& bytes) {
     FileHasher hasher(kSliceSize);
@@ -103,11 +110,6 @@ TEST_F(HashGroupTest, AFileChangedSinceItWasLookedAtGetsNothing) {
 // A stop asked while a group is hashed is obeyed, whether the parts are read on the caller's thread
 // or on threads of their own (which can only ask whether to stop, and must end when told).
 TEST_F(HashGroupTest, AStopWhileAGroupIsHashedIsObeyedWhateverTheThreads) {
-    class Stopping : public TProgressBar {
-    public:
-        void SetPosition(int) override {}
-        bool CancelRequested() override { return true; }
-    };
     const std::vector<GroupMember> members = Members();
     for (const unsigned threads : {1u, 40u}) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
@@ -139,11 +141,6 @@ TEST_F(HashGroupTest, FilesHashedBehindGiveWhatEachGivesAloneAndLeaveOutAChanged
 
 // A stop asked while files are still being hashed behind is obeyed, without waiting for them.
 TEST_F(HashGroupTest, AStopWhileFilesAreHashedBehindIsObeyed) {
-    class Stopping : public TProgressBar {
-    public:
-        void SetPosition(int) override {}
-        bool CancelRequested() override { return true; }
-    };
     // Some seconds of hashing: a file of 2 GiB with no bytes stored.
     constexpr std::int64_t kLarge = std::int64_t{2} << 30;
     WriteFile(folder.Path("large"), "");
